@@ -1,0 +1,79 @@
+#include "TApplication.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+// Set by the one TApplication the host creates; a plain pointer so that
+// nothing runs when the library loads.
+TApplication *s_application = nullptr;
+}
+
+TApplication::TApplication()
+{
+    s_application = this;
+}
+
+TApplication::~TApplication()
+{
+    // Components go in the reverse order of their creation, as the owner's
+    // destructor of the class library frees them.
+    while (!m_components.empty())
+        m_components.pop_back();
+    if (s_application == this)
+        s_application = nullptr;
+}
+
+void TApplication::HandleException(const std::exception &e)
+{
+    ShowException(exceptionMessage(e));
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    if (OnException) {
+        OnException(message);
+        return;
+    }
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QMessageBox::critical(nullptr, Title, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+void TApplication::InsertComponent(std::unique_ptr<QObject> component)
+{
+    m_components.push_back(std::move(component));
+}
+
+void TApplication::FreeComponent(QObject *component)
+{
+    auto it = std::find_if(m_components.begin(), m_components.end(),
+                           [component](const auto &owned) { return owned.get() == component; });
+    if (it == m_components.end())
+        return;
+    // Take it out of the list first: its destructor may reach the application.
+    std::unique_ptr<QObject> doomed = std::move(*it);
+    m_components.erase(it);
+}
+
+bool TApplication::Owns(const QObject *component) const
+{
+    return std::any_of(m_components.begin(), m_components.end(),
+                       [component](const auto &owned) { return owned.get() == component; });
+}
+
+TApplication &Application()
+{
+    if (!s_application)
+        throw Exception(QStringLiteral("No hay un objeto de aplicación."));
+    return *s_application;
+}
+
+bool HasApplication()
+{
+    return s_application != nullptr;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The application object of the class library. The host creates exactly one,
+// after QApplication and before loading any module, and destroys it before
+// QApplication goes. Its tag holds the current company code; it owns the
+// objects that modules create through it and shows the errors nobody caught.
+
+#include "VelborCoreExport.h"
+#include "Exception.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class VELBORCORE_EXPORT TApplication
+{
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // The current company code; 16-bit values, as the COD_EMPR columns.
+    int Tag = 0;
+    QString Title;
+
+    // Called instead of the default message box when set (scripted runs and
+    // tests record the messages this way).
+    std::function<void(const QString &message)> OnException;
+
+    // Shows an error that reached the application: OnException when set,
+    // otherwise a critical message box (or standard error without a display).
+    void HandleException(const std::exception &e);
+    void ShowException(const QString &message);
+
+    // Creates a component owned by the application, the way the class
+    // library's CreateForm does: the object is constructed, the caller's
+    // reference is set, and only then does its creation handler run. An error
+    // in the handler is shown and the object stays; an error in the
+    // constructor leaves the reference null and propagates.
+    template <class T>
+    void CreateForm(T *&reference)
+    {
+        reference = nullptr;
+        auto object = std::make_unique<T>();
+        T *created = object.get();
+        reference = created;
+        InsertComponent(std::move(object));
+        try {
+            if (created->OnCreate)
+                created->OnCreate(created);
+        } catch (const std::exception &e) {
+            HandleException(e);
+        }
+    }
+
+    // Takes ownership of a component.
+    void InsertComponent(std::unique_ptr<QObject> component);
+    // Destroys an owned component now; a component not owned is left alone.
+    void FreeComponent(QObject *component);
+    bool Owns(const QObject *component) const;
+
+private:
+    std::vector<std::unique_ptr<QObject>> m_components;
+};
+
+// The application object of this process. Throws when the host has created none.
+VELBORCORE_EXPORT TApplication &Application();
+VELBORCORE_EXPORT bool HasApplication();

@@ -1,0 +1,73 @@
+#pragma once
+
+// The dispatch interface of an application server, as the data-access layer
+// reaches it through SDCOMConnection. It carries what a remote data set and a
+// late-bound method call need, and nothing about how the server stores data.
+//
+// Providers are named (DtsPNmTeret, ...). Each provider keeps, per server
+// instance, at most one open cursor: AS_GetRecords with a reset runs the query
+// again and the following calls continue where the last packet ended, the way
+// the host's remote data sets fetch in packets.
+
+#include "VelborDataExport.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// A parameter as it travels with a query: its name without the colon, the
+// type the client gave it and its value (a null QVariant of that type for null).
+struct TParamValue
+{
+    QString name;
+    QMetaType::Type type = QMetaType::QString;
+    QVariant value;
+};
+using TParamList = QList<TParamValue>;
+
+struct TProviderColumn
+{
+    QString name;                               // as the database reports it
+    QMetaType::Type type = QMetaType::QString;  // QString, Int, Short, Double, QDateTime, QByteArray
+    int size = 0;                               // characters for texts, 0 when unknown
+};
+
+struct TDataPacket
+{
+    QList<TProviderColumn> columns;
+    QList<QVector<QVariant>> rows;   // values in column order; QDateTime for date-times
+    bool eof = true;                 // no rows left after these
+};
+
+// One row to store: it is found by its key values and by the original values
+// of the fields it changes; when no row matches nothing is written and the
+// server raises EDatabaseError.
+struct TRowUpdate
+{
+    QString table;
+    QList<QPair<QString, QVariant>> key;        // primary-key columns and their values
+    QList<QPair<QString, QVariant>> original;   // changed columns, values as read
+    QList<QPair<QString, QVariant>> changed;    // changed columns, new values
+};
+
+class VELBORDATA_EXPORT IAppServer
+{
+public:
+    virtual ~IAppServer();
+
+    // count < 0 fetches every remaining row. With reset the provider runs its
+    // query again: its own text, or commandText when the provider accepts the
+    // client's text (an empty commandText keeps the provider's own).
+    virtual TDataPacket AS_GetRecords(const QString &provider, int count, bool reset,
+                                      const QString &commandText, const TParamList &params) = 0;
+
+    // Stores one changed row through the provider. Throws EDatabaseError.
+    virtual void AS_ApplyUpdate(const QString &provider, const TRowUpdate &update) = 0;
+
+    // A method of the server called by name, with positional arguments passed
+    // by reference (the server may write them). Throws EDatabaseError for an
+    // unknown method.
+    virtual QVariant Invoke(const QString &method, QVariantList &args) = 0;
+};

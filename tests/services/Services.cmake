@@ -1,0 +1,28 @@
+# Real services started for the test run as CTest fixtures. A test that needs
+# one adds it to its FIXTURES_REQUIRED and reads where it listens from the
+# environment given here.
+
+set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
+
+# PostgreSQL 15: a throw-away cluster on loopback for the whole run.
+set(ZELVANO_PG_PORT 55432 CACHE STRING "Port of the test PostgreSQL server")
+set(ZELVANO_PG_ENV
+  ZELVANO_PG_HOST=127.0.0.1
+  ZELVANO_PG_PORT=${ZELVANO_PG_PORT}
+  ZELVANO_PG_DATABASE=zelvano_test
+  ZELVANO_PG_USER=zelvano_test
+  ZELVANO_PG_PASSWORD=zelvano_pw)
+add_test(NAME service.postgres.start
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh start ${ZELVANO_SERVICES_DIR}/postgres ${ZELVANO_PG_PORT})
+add_test(NAME service.postgres.stop
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh stop ${ZELVANO_SERVICES_DIR}/postgres ${ZELVANO_PG_PORT})
+set_tests_properties(service.postgres.start PROPERTIES FIXTURES_SETUP postgres)
+set_tests_properties(service.postgres.stop PROPERTIES FIXTURES_CLEANUP postgres)
+
+# Adds the PostgreSQL fixture and its environment to the given tests.
+function(zelvano_requires_postgres)
+  foreach(t ${ARGN})
+    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED postgres)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_PG_ENV})
+  endforeach()
+endfunction()
