@@ -1,0 +1,347 @@
+#include "TConditionClause.h"
+#include "Exception.h"
+
+#include <optional>
+
+namespace {
+
+enum class Tok { Name, Number, Text, Op, LParen, RParen, Comma, Dot, Minus, End };
+
+struct Token
+{
+    Tok kind;
+    QString text;   // as written; for Text the value with quotes undone
+    qsizetype pos;  // 1-based position in the clause
+};
+
+[[noreturn]] void refuse(const QString &what, qsizetype pos)
+{
+    throw Exception(QStringLiteral("No se puede aplicar la condición del filtro: no se entiende %1 "
+                                   "(posición %2).").arg(what).arg(pos));
+}
+
+// lenient: characters outside the grammar become operator tokens instead of
+// being refused (for reading the select list of a fixed statement).
+QList<Token> tokenize(const QString &s, bool lenient = false)
+{
+    QList<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto isNameStart = [](QChar c) { return c.unicode() < 128 && (c.isLetter() || c == u'_'); };
+    auto isNamePart = [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_'); };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.unicode() <= 32) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        if (isNameStart(c)) {
+            while (i < n && isNamePart(s[i]))
+                ++i;
+            out.append({Tok::Name, s.mid(start, i - start), start + 1});
+        } else if (c.isDigit() && c.unicode() < 128) {
+            while (i < n && s[i].isDigit() && s[i].unicode() < 128)
+                ++i;
+            if (i + 1 < n && s[i] == u'.' && s[i + 1].isDigit() && s[i + 1].unicode() < 128) {
+                ++i;
+                while (i < n && s[i].isDigit() && s[i].unicode() < 128)
+                    ++i;
+            }
+            if (i < n && isNameStart(s[i]) && !lenient)
+                refuse(QStringLiteral("«%1»").arg(s.mid(start, i - start + 1)), start + 1);
+            out.append({Tok::Number, s.mid(start, i - start), start + 1});
+        } else if (c == u'\'') {
+            QString value;
+            ++i;
+            for (;;) {
+                if (i >= n) {
+                    if (lenient)
+                        break;
+                    refuse(QStringLiteral("un texto sin cerrar"), start + 1);
+                }
+                if (s[i] == u'\'') {
+                    if (i + 1 < n && s[i + 1] == u'\'') {
+                        value += u'\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += s[i++];
+            }
+            out.append({Tok::Text, value, start + 1});
+        } else if (c == u'<' || c == u'>' || c == u'=' || c == u'!') {
+            ++i;
+            if (i < n && (s[i] == u'=' || (c == u'<' && s[i] == u'>')))
+                ++i;
+            const QString op = s.mid(start, i - start);
+            if (op == QLatin1String("!") && !lenient)
+                refuse(QStringLiteral("«!»"), start + 1);
+            out.append({Tok::Op, op, start + 1});
+        } else if (c == u'(') {
+            out.append({Tok::LParen, c, ++i});
+        } else if (c == u')') {
+            out.append({Tok::RParen, c, ++i});
+        } else if (c == u',') {
+            out.append({Tok::Comma, c, ++i});
+        } else if (c == u'.') {
+            out.append({Tok::Dot, c, ++i});
+        } else if (c == u'-') {
+            out.append({Tok::Minus, c, ++i});
+        } else if (lenient) {
+            out.append({Tok::Op, c, ++i});
+        } else {
+            refuse(QStringLiteral("«%1»").arg(c), start + 1);
+        }
+    }
+    out.append({Tok::End, QString(), n + 1});
+    return out;
+}
+
+bool isKeyword(const Token &t, const char *word)
+{
+    return t.kind == Tok::Name && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// Recursive descent over the tokens; renders while it parses.
+class TConditionParser
+{
+public:
+    TConditionParser(const QString &clause, const QStringList &columns, const QString &prefix)
+        : m_tokens(tokenize(clause)), m_columns(columns), m_prefix(prefix)
+    {
+    }
+
+    TConditionClause parse()
+    {
+        TConditionClause result;
+        if (isKeyword(peek(), "AND"))
+            ++m_at;
+        if (peek().kind == Tok::End) {
+            if (m_at == 0)
+                return result;
+            refuse(QStringLiteral("una condición vacía"), peek().pos);
+        }
+        result.m_sql = QLatin1Char('(') + parseOr() + QLatin1Char(')');
+        if (peek().kind != Tok::End)
+            refuse(describe(peek()), peek().pos);
+        result.m_params = m_params;
+        return result;
+    }
+
+private:
+    const Token &peek(qsizetype ahead = 0) const
+    {
+        return m_tokens[qMin(m_at + ahead, m_tokens.size() - 1)];
+    }
+    const Token &take() { return m_tokens[qMin(m_at++, m_tokens.size() - 1)]; }
+
+    static QString describe(const Token &t)
+    {
+        if (t.kind == Tok::End)
+            return QStringLiteral("el final de la condición");
+        if (t.kind == Tok::Text)
+            return QStringLiteral("el texto '%1'").arg(t.text);
+        return QStringLiteral("«%1»").arg(t.text);
+    }
+
+    void expectKeyword(const char *word)
+    {
+        if (!isKeyword(peek(), word))
+            refuse(describe(peek()), peek().pos);
+        ++m_at;
+    }
+
+    void expect(Tok kind)
+    {
+        if (peek().kind != kind)
+            refuse(describe(peek()), peek().pos);
+        ++m_at;
+    }
+
+    QString parseOr()
+    {
+        QString sql = parseAnd();
+        while (isKeyword(peek(), "OR")) {
+            ++m_at;
+            sql += QStringLiteral(" OR ") + parseAnd();
+        }
+        return sql;
+    }
+
+    QString parseAnd()
+    {
+        QString sql = parseNot();
+        while (isKeyword(peek(), "AND")) {
+            ++m_at;
+            sql += QStringLiteral(" AND ") + parseNot();
+        }
+        return sql;
+    }
+
+    QString parseNot()
+    {
+        if (isKeyword(peek(), "NOT")) {
+            ++m_at;
+            return QStringLiteral("NOT ") + parseNot();
+        }
+        if (peek().kind == Tok::LParen) {
+            ++m_at;
+            QString inner = parseOr();
+            expect(Tok::RParen);
+            return QLatin1Char('(') + inner + QLatin1Char(')');
+        }
+        return parsePredicate();
+    }
+
+    QString parsePredicate()
+    {
+        const QString column = parseColumn();
+        const Token &t = peek();
+        if (t.kind == Tok::Op) {
+            ++m_at;
+            const QString op = t.text == QLatin1String("!=") ? QStringLiteral("<>") : t.text;
+            return column + QLatin1Char(' ') + op + QLatin1Char(' ') + parseLiteral();
+        }
+        if (isKeyword(t, "IS")) {
+            ++m_at;
+            bool negated = false;
+            if (isKeyword(peek(), "NOT")) {
+                ++m_at;
+                negated = true;
+            }
+            expectKeyword("NULL");
+            return column + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        }
+        QString negation;
+        if (isKeyword(t, "NOT")) {
+            ++m_at;
+            negation = QStringLiteral(" NOT");
+        }
+        if (isKeyword(peek(), "IN")) {
+            ++m_at;
+            expect(Tok::LParen);
+            QStringList items{parseLiteral()};
+            while (peek().kind == Tok::Comma) {
+                ++m_at;
+                items << parseLiteral();
+            }
+            expect(Tok::RParen);
+            return column + negation + QStringLiteral(" IN (") + items.join(QStringLiteral(", "))
+                   + QLatin1Char(')');
+        }
+        if (isKeyword(peek(), "LIKE")) {
+            ++m_at;
+            return column + negation + QStringLiteral(" LIKE ") + parseLiteral();
+        }
+        if (isKeyword(peek(), "BETWEEN")) {
+            ++m_at;
+            const QString low = parseLiteral();
+            expectKeyword("AND");
+            const QString high = parseLiteral();
+            return column + negation + QStringLiteral(" BETWEEN ") + low + QStringLiteral(" AND ") + high;
+        }
+        refuse(describe(peek()), peek().pos);
+    }
+
+    // A column of the query, returned in the query's own qualified spelling.
+    QString parseColumn()
+    {
+        const Token first = take();
+        if (first.kind != Tok::Name)
+            refuse(describe(first), first.pos);
+        QString written = first.text;
+        if (peek().kind == Tok::Dot) {
+            ++m_at;
+            const Token second = take();
+            if (second.kind != Tok::Name)
+                refuse(describe(second), second.pos);
+            written += QLatin1Char('.') + second.text;
+        }
+        std::optional<QString> match;
+        for (const QString &column : m_columns) {
+            const bool qualifiedMatch = column.compare(written, Qt::CaseInsensitive) == 0;
+            const bool bareMatch = !written.contains(QLatin1Char('.'))
+                && column.section(QLatin1Char('.'), -1).compare(written, Qt::CaseInsensitive) == 0;
+            if (qualifiedMatch || bareMatch) {
+                if (match && *match != column)
+                    refuse(QStringLiteral("la columna ambigua «%1»").arg(written), first.pos);
+                match = column;
+            }
+        }
+        if (!match)
+            refuse(QStringLiteral("la columna «%1»").arg(written), first.pos);
+        return *match;
+    }
+
+    QString parseLiteral()
+    {
+        bool negative = false;
+        if (peek().kind == Tok::Minus) {
+            ++m_at;
+            negative = true;
+        }
+        const Token t = take();
+        QVariant value;
+        if (t.kind == Tok::Number) {
+            const QString digits = (negative ? QStringLiteral("-") : QString()) + t.text;
+            bool ok = false;
+            const qlonglong whole = digits.toLongLong(&ok);
+            value = ok ? QVariant(whole) : QVariant(digits.toDouble());
+        } else if (t.kind == Tok::Text && !negative) {
+            value = t.text;
+        } else {
+            refuse(describe(t), t.pos);
+        }
+        const QString name = m_prefix + QString::number(m_params.size() + 1);
+        m_params.append({name, value});
+        return QLatin1Char(':') + name;
+    }
+
+    QList<Token> m_tokens;
+    qsizetype m_at = 0;
+    QStringList m_columns;
+    QString m_prefix;
+    QList<QPair<QString, QVariant>> m_params;
+};
+
+TConditionClause TConditionClause::Parse(const QString &clause, const QStringList &columns,
+                                         const QString &paramPrefix)
+{
+    return TConditionParser(clause, columns, paramPrefix).parse();
+}
+
+QStringList TConditionClause::SelectListColumns(const QString &selectStatement)
+{
+    // Items are split at the commas outside parentheses up to the FROM of
+    // the outer SELECT; sub-selects and other expressions yield no column.
+    const QList<Token> tokens = tokenize(selectStatement, true);
+    QStringList columns;
+    qsizetype i = 0;
+    while (i < tokens.size() && !isKeyword(tokens[i], "SELECT"))
+        ++i;
+    ++i;
+    qsizetype itemStart = i;
+    int depth = 0;
+    for (; i < tokens.size(); ++i) {
+        const Token &t = tokens[i];
+        if (t.kind == Tok::LParen)
+            ++depth;
+        else if (t.kind == Tok::RParen)
+            --depth;
+        const bool itemEnds = depth == 0 && (t.kind == Tok::Comma || isKeyword(t, "FROM") || t.kind == Tok::End);
+        if (!itemEnds)
+            continue;
+        if (i - itemStart == 3 && tokens[itemStart].kind == Tok::Name && tokens[itemStart + 1].kind == Tok::Dot
+            && tokens[itemStart + 2].kind == Tok::Name)
+            columns << tokens[itemStart].text + QLatin1Char('.') + tokens[itemStart + 2].text;
+        itemStart = i + 1;
+        if (t.kind != Tok::Comma)
+            break;
+    }
+    return columns;
+}

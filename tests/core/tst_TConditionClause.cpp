@@ -1,0 +1,120 @@
+#include "Exception.h"
+#include "TConditionClause.h"
+
+#include <QTest>
+
+using Params = QList<QPair<QString, QVariant>>;
+Q_DECLARE_METATYPE(Params)
+
+namespace {
+const QStringList kColumns{QStringLiteral("A.CAS_CONT"), QStringLiteral("A.COD_EMPL"),
+                           QStringLiteral("A.EST_SOLI"), QStringLiteral("A.FEC_INIC"),
+                           QStringLiteral("B.COD_RESP"), QStringLiteral("BI_EMPLE.NOM_EMPL"),
+                           QStringLiteral("A.NOM_BEPA"), QStringLiteral("X.NOM_BEPA")};
+}
+
+class tst_TConditionClause : public QObject
+{
+    Q_OBJECT
+private slots:
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+    void selectList();
+};
+
+void tst_TConditionClause::accepted_data()
+{
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<Params>("params");
+
+    const auto p = [](std::initializer_list<QVariant> values) {
+        Params out;
+        int n = 0;
+        for (const QVariant &v : values)
+            out.append({QStringLiteral("P_HPV_%1").arg(++n), v});
+        return out;
+    };
+    QTest::newRow("empty") << "" << "" << Params{};
+    QTest::newRow("host's clause") << "AND A.COD_EMPL = 15" << "(A.COD_EMPL = :P_HPV_1)" << p({15ll});
+    QTest::newRow("lower-case key words, bare column")
+        << "and cas_cont = 7" << "(A.CAS_CONT = :P_HPV_1)" << p({7ll});
+    QTest::newRow("text with a doubled quote")
+        << "AND A.EST_SOLI = 'P''; DROP TABLE NM_TERET --'"
+        << "(A.EST_SOLI = :P_HPV_1)" << p({QStringLiteral("P'; DROP TABLE NM_TERET --")});
+    QTest::newRow("or, not, parentheses")
+        << "AND (A.CAS_CONT = 1 OR NOT A.CAS_CONT >= 2.5) AND B.COD_RESP <> -3"
+        << "((A.CAS_CONT = :P_HPV_1 OR NOT A.CAS_CONT >= :P_HPV_2) AND B.COD_RESP <> :P_HPV_3)"
+        << p({1ll, 2.5, -3ll});
+    QTest::newRow("in list") << "AND A.EST_SOLI IN ('A', 'R')"
+                             << "(A.EST_SOLI IN (:P_HPV_1, :P_HPV_2))" << p({"A", "R"});
+    QTest::newRow("not in, not like")
+        << "AND A.EST_SOLI NOT IN ('P') AND BI_EMPLE.NOM_EMPL NOT LIKE 'ANA%'"
+        << "(A.EST_SOLI NOT IN (:P_HPV_1) AND BI_EMPLE.NOM_EMPL NOT LIKE :P_HPV_2)" << p({"P", "ANA%"});
+    QTest::newRow("between") << "AND A.FEC_INIC BETWEEN '2026-01-01' AND '2026-12-31'"
+                             << "(A.FEC_INIC BETWEEN :P_HPV_1 AND :P_HPV_2)"
+                             << p({"2026-01-01", "2026-12-31"});
+    QTest::newRow("is null, is not null") << "AND A.COD_EMPL IS NULL OR B.COD_RESP IS NOT NULL"
+                                          << "(A.COD_EMPL IS NULL OR B.COD_RESP IS NOT NULL)" << Params{};
+    QTest::newRow("!= becomes <>") << "AND A.CAS_CONT != 4" << "(A.CAS_CONT <> :P_HPV_1)" << p({4ll});
+    QTest::newRow("qualified name picks among same bare names")
+        << "AND X.NOM_BEPA = 'x'" << "(X.NOM_BEPA = :P_HPV_1)" << p({"x"});
+}
+
+void tst_TConditionClause::accepted()
+{
+    QFETCH(QString, clause);
+    QFETCH(QString, sql);
+    QFETCH(Params, params);
+    const TConditionClause c = TConditionClause::Parse(clause, kColumns);
+    QCOMPARE(c.Sql(), sql);
+    QCOMPARE(c.Params(), params);
+}
+
+void tst_TConditionClause::refused_data()
+{
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("unknown column") << "AND A.PASSWORD = 1" << "«A.PASSWORD»";
+    QTest::newRow("ambiguous bare column") << "AND NOM_BEPA = 'x'" << "ambigua «NOM_BEPA»";
+    QTest::newRow("sub-select") << "AND A.CAS_CONT IN (SELECT CAS_CONT FROM NM_TERET)" << "«SELECT»";
+    QTest::newRow("column compared with column") << "AND A.CAS_CONT = A.COD_EMPL" << "«A»";
+    QTest::newRow("function call") << "AND UPPER(A.EST_SOLI) = 'P'" << "la columna «UPPER»";
+    QTest::newRow("statement separator") << "AND A.CAS_CONT = 1; DELETE FROM NM_TERET" << "«;»";
+    QTest::newRow("comment") << "AND A.CAS_CONT = 1 -- x" << "«-»";
+    QTest::newRow("unclosed text") << "AND A.EST_SOLI = 'P" << "un texto sin cerrar";
+    QTest::newRow("bare AND") << "AND" << "una condición vacía";
+    QTest::newRow("word glued to AND") << "ANDA.CAS_CONT = 1" << "la columna «ANDA.CAS_CONT»";
+    QTest::newRow("missing operand") << "AND A.CAS_CONT =" << "el final de la condición";
+    QTest::newRow("unbalanced parenthesis") << "AND (A.CAS_CONT = 1" << "el final de la condición";
+    QTest::newRow("trailing junk") << "AND A.CAS_CONT = 1 2" << "«2»";
+}
+
+void tst_TConditionClause::refused()
+{
+    QFETCH(QString, clause);
+    QFETCH(QString, named);
+    try {
+        TConditionClause::Parse(clause, kColumns);
+        QFAIL("the clause was accepted");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().startsWith(QStringLiteral("No se puede aplicar la condición del filtro")),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(named), qPrintable(e.Message()));
+    }
+}
+
+void tst_TConditionClause::selectList()
+{
+    const QString query = QStringLiteral(
+        " SELECT A.ACT_USUA, A.CAS_CONT, B.COD_RESP, BI_EMPLE.NOM_EMPL, "
+        "(SELECT X.Y FROM T X) AS DtfX, CONCAT(A.B, 'a,b') AS C, A.FEC_ESCR FROM NM_TERET A, WF_NHTAR B");
+    QCOMPARE(TConditionClause::SelectListColumns(query),
+             (QStringList{"A.ACT_USUA", "A.CAS_CONT", "B.COD_RESP", "BI_EMPLE.NOM_EMPL", "A.FEC_ESCR"}));
+}
+
+QTEST_APPLESS_MAIN(tst_TConditionClause)
+#include "tst_TConditionClause.moc"
