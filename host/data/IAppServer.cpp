@@ -1,0 +1,4 @@
+// Out-of-line destructor: anchors the interface's type information in VelborData.
+#include "IAppServer.h"
+
+IAppServer::~IAppServer() = default;

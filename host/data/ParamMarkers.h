@@ -1,0 +1,20 @@
+#pragma once
+
+// Finds the parameter markers of a statement text: a colon followed by an
+// identifier (a letter or '_', then letters, digits or '_'). Colons inside
+// string literals ('...', '' escapes a quote) and quoted identifiers ("...")
+// are not markers, and a double colon (PostgreSQL's cast) is never one.
+
+#include "VelborDataExport.h"
+
+#include <QList>
+#include <QString>
+
+struct TParamMarker
+{
+    QString name;   // without the colon
+    int position;   // of the colon in the text
+    int length;     // colon included
+};
+
+VELBORDATA_EXPORT QList<TParamMarker> ScanParamMarkers(const QString &sql);

@@ -1,0 +1,202 @@
+#pragma once
+
+// The host's remote data set: rows come from a named provider of the
+// application server behind RemoteServer and a posted row goes back through
+// the same provider into SMainTable. Rows are fetched in packets of
+// PacketRecords as the data set moves past what it holds (-1: all at once).
+//
+// Calculated fields are computed per row and kept with the row: when a row
+// becomes current, when a grid reads a row that was not calculated yet, and
+// after each field change while editing. Opening calculates only the current
+// row, so the cost of OnCalcFields follows what is shown, not what is fetched.
+
+#include "IAppServer.h"
+#include "TField.h"
+#include "TFieldType.h"
+#include "VelborDataExport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SDCOMConnection;
+class TParams;
+class TStrings;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsCalcFields };
+
+class VELBORDATA_EXPORT SClientDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    using TDataSetNotifyEvent = std::function<void(SClientDataSet *dataSet)>;
+
+    explicit SClientDataSet(QObject *parent = nullptr);
+    ~SClientDataSet() override;
+
+    // Settings.
+    const QString &ProviderName() const { return m_providerName; }
+    void setProviderName(const QString &name) { m_providerName = name; }
+    SDCOMConnection *RemoteServer() const { return m_remoteServer; }
+    void setRemoteServer(SDCOMConnection *connection);
+    int Company() const { return m_company; }
+    void setCompany(int company) { m_company = company; }
+    const QString &SMainTable() const { return m_mainTable; }
+    void setSMainTable(const QString &table) { m_mainTable = table; }
+    // When true, Post stamps ACT_USUA and ACT_HORA (if the data set has them).
+    bool SAuditFields() const { return m_auditFields; }
+    void setSAuditFields(bool on) { m_auditFields = on; }
+    bool StoreDefs() const { return m_storeDefs; }
+    void setStoreDefs(bool on) { m_storeDefs = on; }
+    // The fields whose values as read identify a row when it is posted.
+    const QStringList &PrimaryIndex() const { return m_primaryIndex; }
+    void setPrimaryIndex(const QStringList &fieldNames) { m_primaryIndex = fieldNames; }
+    int PacketRecords() const { return m_packetRecords; }
+    void setPacketRecords(int count) { m_packetRecords = count; }
+
+    // The query: CommandText and SQL are two views of the same text. Setting
+    // either rebuilds Params from the markers of the new text. An empty text
+    // runs the provider's own query.
+    const QString &CommandText() const { return m_commandText; }
+    void setCommandText(const QString &text);
+    TStrings &SQL() const { return *m_sql; }
+    TParams &Params() const { return *m_params; }
+
+    // Persistent fields, in order; only while closed. A data set without
+    // persistent fields gets one field per returned column at each Open,
+    // dropped again at Close. Throws EDatabaseError when the name is taken.
+    TField *AddField(const QString &fieldName, TFieldType dataType, int size = 0,
+                     TFieldKind kind = fkData);
+    QList<TField *> Fields() const;
+    int FieldCount() const { return int(m_fields.size()); }
+    TField *FindField(const QString &fieldName) const;
+    // Throws EDatabaseError "Campo 'X' no encontrado".
+    TField *FieldByName(const QString &fieldName) const;
+
+    // Open and close. Open throws EDatabaseError (no connection, provider or
+    // server failure, a persistent data field without its column) and stays closed.
+    void Open();
+    void Close();
+    bool Active() const { return m_state != dsInactive; }
+    void setActive(bool active);
+    TDataSetState State() const { return m_state; }
+    bool IsEmpty() const;
+
+    // Moves. Each move first posts a pending edit.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    int RecNo() const;   // 1-based; 0 when there is no current row
+    // Throws EDatabaseError when there is no such row.
+    void setRecNo(int recNo);
+    int RecordCount();   // fetches every row
+    int FetchedCount() const { return int(m_rows.size()); }
+    bool CanFetchMore() const { return Active() && !m_fetchedAll; }
+    // Fetches the next packet; false when nothing was left.
+    bool FetchMore();
+
+    // Editing the current row. Edit throws on an empty or closed data set.
+    void Edit();
+    // Stores the changed fields through the provider. On failure the data
+    // set stays in edit state with every value typed, and the error propagates.
+    void Post();
+    void Cancel();
+    bool Modified() const { return m_state == dsEdit && !m_assigned.isEmpty(); }
+
+    // What a grid shows for a row that need not be current (1-based recNo,
+    // fetching up to it and calculating it when needed).
+    QString DisplayText(int recNo, const TField *field);
+    QVariant Value(int recNo, const TField *field);
+
+    TDataSetNotifyEvent AfterOpen;
+    TDataSetNotifyEvent AfterClose;
+    TDataSetNotifyEvent BeforePost;
+    TDataSetNotifyEvent AfterPost;
+    // After every move to another row, and after First, Last, and an Open
+    // that returned rows.
+    TDataSetNotifyEvent AfterScroll;
+    TDataSetNotifyEvent OnCalcFields;
+
+signals:
+    void ActiveChanged();
+    void StateChanged();
+    void CurrentChanged();                 // another row became current
+    void FieldChanged(TField *field);      // a field of the current row changed; nullptr: all
+    void RowsFetched(int first, int count);  // 0-based, appended
+    void UpdatingRecord();                 // Post is about to read the fields
+
+private:
+    friend class TField;
+    struct TRecord;
+    class ActiveRecordGuard;
+
+    const QVariant &fieldData(const TField &field) const;
+    void setFieldData(TField &field, const QVariant &value);
+    const TRecord *activeRecord() const;
+
+    void checkActive() const;
+    void checkInactive() const;
+    void checkBrowseMode();
+    [[noreturn]] void fail(const QString &message) const;
+    void setState(TDataSetState state);
+    void rebuildParams();
+    void syncFromSQL();
+
+    void fetchPacket(bool reset);
+    bool fetchTo(int rowIndex);
+    void fetchAll();
+    void bindColumns(const QList<TProviderColumn> &columns);
+    void appendRows(const QList<QVector<QVariant>> &rows);
+
+    void moveTo(int rowIndex);
+    void ensureCalculated(TRecord &record);
+    void calculate(TRecord &record);
+    bool hasCalculatedFields() const { return m_calcCount > 0; }
+    TRecord &rowAt(int recNo);
+    void stampAuditFields();
+    void checkRequired() const;
+
+    QString m_providerName;
+    QPointer<SDCOMConnection> m_remoteServer;
+    QMetaObject::Connection m_disconnecting;
+    int m_company = 0;
+    QString m_mainTable;
+    bool m_auditFields = false;
+    bool m_storeDefs = false;
+    QStringList m_primaryIndex;
+    int m_packetRecords = -1;
+
+    QString m_commandText;
+    std::unique_ptr<TStrings> m_sql;
+    std::unique_ptr<TParams> m_params;
+    bool m_syncing = false;
+
+    std::vector<std::unique_ptr<TField>> m_fields;
+    bool m_dynamicFields = false;
+    int m_dataCount = 0;
+    int m_calcCount = 0;
+    QVector<int> m_columnOfSlot;   // packet column of each data slot
+
+    TDataSetState m_state = dsInactive;
+    std::vector<std::unique_ptr<TRecord>> m_rows;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_fetchedAll = true;
+    TParamList m_openParams;   // what the open cursor was asked with
+
+    std::unique_ptr<TRecord> m_editBuffer;
+    QSet<int> m_assigned;   // data slots written during this edit
+    const TRecord *m_override = nullptr;   // a row read for display
+    TRecord *m_calcRecord = nullptr;       // the record being calculated
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+// The connection to the module's application server. The server is found in
+// the class registry by ServerGUID (or ServerName) and created with the host's
+// connection globals as they stand when the connection opens; the login
+// password travels only to the server's factory.
+
+#include "IAppServer.h"
+#include "VelborDataExport.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class VELBORDATA_EXPORT SDCOMConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SDCOMConnection(QObject *parent = nullptr);
+    ~SDCOMConnection() override;
+
+    const QString &ServerGUID() const { return m_serverGUID; }
+    void setServerGUID(const QString &guid) { m_serverGUID = guid; }
+    const QString &ServerName() const { return m_serverName; }
+    void setServerName(const QString &name) { m_serverName = name; }
+
+    bool Connected() const { return bool(m_server); }
+    // Throws EDatabaseError when no server is registered under the identity.
+    void Open();
+    // Data sets on this connection close first (Disconnecting).
+    void Close();
+
+    // The server's dispatch interface; connects on first use.
+    IAppServer &AppServer();
+
+signals:
+    void Connecting();
+    void Disconnecting();
+
+private:
+    QString m_serverGUID;
+    QString m_serverName;
+    std::unique_ptr<IAppServer> m_server;
+};
