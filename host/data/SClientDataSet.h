@@ -44,7 +44,7 @@ public:
     // Settings.
     const QString &ProviderName() const { return m_providerName; }
     void setProviderName(const QString &name) { m_providerName = name; }
-    SDCOMConnection *RemoteServer() const { return m_remoteServer; }
+    SDCOMConnection *RemoteServer() const;
     void setRemoteServer(SDCOMConnection *connection);
     int Company() const { return m_company; }
     void setCompany(int company) { m_company = company; }
@@ -152,16 +152,15 @@ private:
     void rebuildParams();
     void syncFromSQL();
 
-    void fetchPacket(bool reset);
+    void fetchPacket(bool reset, bool all);
     bool fetchTo(int rowIndex);
     void fetchAll();
     void bindColumns(const QList<TProviderColumn> &columns);
     void appendRows(const QList<QVector<QVariant>> &rows);
 
-    void moveTo(int rowIndex);
+    void moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll);
     void ensureCalculated(TRecord &record);
     void calculate(TRecord &record);
-    bool hasCalculatedFields() const { return m_calcCount > 0; }
     TRecord &rowAt(int recNo);
     void stampAuditFields();
     void checkRequired() const;

@@ -1,0 +1,605 @@
+// Rows are held as records of stored values, one vector for the data fields
+// and one for the calculated fields, each row owning its own calculation.
+// Which record a field reads is decided in activeRecord(): the record being
+// calculated, else a row a grid is drawing, else the edit buffer, else the
+// current row.
+
+#include "SClientDataSet.h"
+
+#include "Exception.h"
+#include "FieldValue.h"
+#include "HostGlobals.h"
+#include "ParamMarkers.h"
+#include "SDCOMConnection.h"
+#include "TParams.h"
+#include "TStrings.h"
+
+#include <QScopeGuard>
+
+struct SClientDataSet::TRecord
+{
+    QVector<QVariant> data;
+    QVector<QVariant> calc;
+    bool calculated = false;
+};
+
+// Points field reads at another row for the time of one display read.
+class SClientDataSet::ActiveRecordGuard
+{
+public:
+    ActiveRecordGuard(SClientDataSet *dataSet, const TRecord *record)
+        : m_dataSet(dataSet), m_previous(dataSet->m_override)
+    {
+        m_dataSet->m_override = record;
+    }
+    ~ActiveRecordGuard() { m_dataSet->m_override = m_previous; }
+    ActiveRecordGuard(const ActiveRecordGuard &) = delete;
+    ActiveRecordGuard &operator=(const ActiveRecordGuard &) = delete;
+
+private:
+    SClientDataSet *m_dataSet;
+    const TRecord *m_previous;
+};
+
+namespace {
+
+TFieldType fieldTypeOf(const TProviderColumn &column)
+{
+    switch (column.type) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ftSmallint;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return ftInteger;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftFloat;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return ftDateTime;
+    case QMetaType::QByteArray:
+        return ftMemo;
+    default:
+        return ftString;
+    }
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+const QVariant &nullValue()
+{
+    static const QVariant null;
+    return null;
+}
+
+} // namespace
+
+SClientDataSet::SClientDataSet(QObject *parent)
+    : QObject(parent), m_sql(std::make_unique<TStrings>()), m_params(std::make_unique<TParams>())
+{
+    m_sql->OnChange = [this] { syncFromSQL(); };
+}
+
+SClientDataSet::~SClientDataSet() = default;
+
+SDCOMConnection *SClientDataSet::RemoteServer() const
+{
+    return m_remoteServer;
+}
+
+void SClientDataSet::setRemoteServer(SDCOMConnection *connection)
+{
+    disconnect(m_disconnecting);
+    m_remoteServer = connection;
+    if (connection)
+        m_disconnecting = connect(connection, &SDCOMConnection::Disconnecting, this, [this] { Close(); });
+}
+
+void SClientDataSet::setCommandText(const QString &text)
+{
+    m_syncing = true;
+    auto done = qScopeGuard([this] { m_syncing = false; });
+    m_sql->setText(text);
+    m_commandText = text;
+    rebuildParams();
+}
+
+void SClientDataSet::syncFromSQL()
+{
+    if (m_syncing)
+        return;
+    m_commandText = m_sql->Text();
+    rebuildParams();
+}
+
+void SClientDataSet::rebuildParams()
+{
+    m_params->RebuildFrom(ScanParamMarkers(m_commandText));
+}
+
+TField *SClientDataSet::AddField(const QString &fieldName, TFieldType dataType, int size, TFieldKind kind)
+{
+    checkInactive();
+    if (FindField(fieldName))
+        fail(QStringLiteral("Campo '%1' duplicado").arg(fieldName));
+    const int slot = kind == fkData ? m_dataCount++ : m_calcCount++;
+    m_fields.push_back(std::unique_ptr<TField>(new TField(this, fieldName, dataType, size, kind, slot)));
+    return m_fields.back().get();
+}
+
+QList<TField *> SClientDataSet::Fields() const
+{
+    QList<TField *> list;
+    list.reserve(qsizetype(m_fields.size()));
+    for (const auto &f : m_fields)
+        list.append(f.get());
+    return list;
+}
+
+TField *SClientDataSet::FindField(const QString &fieldName) const
+{
+    for (const auto &f : m_fields) {
+        if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return nullptr;
+}
+
+TField *SClientDataSet::FieldByName(const QString &fieldName) const
+{
+    TField *f = FindField(fieldName);
+    if (!f)
+        fail(QStringLiteral("Campo '%1' no encontrado").arg(fieldName));
+    return f;
+}
+
+void SClientDataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_remoteServer)
+        fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
+    if (m_providerName.isEmpty())
+        fail(QStringLiteral("El conjunto de datos no tiene proveedor (ProviderName)"));
+    m_openParams = m_params->ToParamList();
+    auto undo = qScopeGuard([this] {
+        m_rows.clear();
+        m_current = -1;
+        m_fetchedAll = true;
+        if (m_dynamicFields) {
+            m_fields.clear();
+            m_dataCount = 0;
+            m_dynamicFields = false;
+        }
+    });
+    fetchPacket(true, false);
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (m_current >= 0)
+        ensureCalculated(*m_rows.front());
+    undo.dismiss();
+    setState(dsBrowse);
+    emit ActiveChanged();
+    if (AfterOpen)
+        AfterOpen(this);
+    if (m_current >= 0 && AfterScroll)
+        AfterScroll(this);
+}
+
+void SClientDataSet::Close()
+{
+    if (!Active())
+        return;
+    m_editBuffer.reset();
+    m_assigned.clear();
+    m_rows.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+    m_fetchedAll = true;
+    if (m_dynamicFields) {
+        m_fields.clear();
+        m_dataCount = 0;
+        m_dynamicFields = false;
+    }
+    setState(dsInactive);
+    emit ActiveChanged();
+    if (AfterClose)
+        AfterClose(this);
+}
+
+void SClientDataSet::setActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+bool SClientDataSet::IsEmpty() const
+{
+    return !Active() || m_rows.empty();
+}
+
+void SClientDataSet::First()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_rows.empty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    moveTo(0, true, false, true);
+}
+
+void SClientDataSet::Last()
+{
+    checkActive();
+    checkBrowseMode();
+    fetchAll();
+    if (m_rows.empty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    moveTo(int(m_rows.size()) - 1, false, true, true);
+}
+
+void SClientDataSet::Next()
+{
+    checkActive();
+    checkBrowseMode();
+    if (fetchTo(m_current + 1))
+        moveTo(m_current + 1, false, false, false);
+    else
+        m_eof = true;
+}
+
+void SClientDataSet::Prior()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_current > 0)
+        moveTo(m_current - 1, false, false, false);
+    else
+        m_bof = true;
+}
+
+int SClientDataSet::RecNo() const
+{
+    return Active() ? m_current + 1 : 0;
+}
+
+void SClientDataSet::setRecNo(int recNo)
+{
+    checkActive();
+    checkBrowseMode();
+    if (recNo < 1 || !fetchTo(recNo - 1))
+        fail(QStringLiteral("No existe el registro %1").arg(recNo));
+    moveTo(recNo - 1, false, false, false);
+}
+
+int SClientDataSet::RecordCount()
+{
+    if (!Active())
+        return 0;
+    fetchAll();
+    return int(m_rows.size());
+}
+
+bool SClientDataSet::FetchMore()
+{
+    if (!CanFetchMore())
+        return false;
+    const size_t before = m_rows.size();
+    fetchPacket(false, false);
+    return m_rows.size() > before;
+}
+
+void SClientDataSet::Edit()
+{
+    checkActive();
+    if (m_state == dsEdit)
+        return;
+    if (m_current < 0)
+        fail(QStringLiteral("No hay registro para editar: el conjunto de datos está vacío"));
+    m_editBuffer = std::make_unique<TRecord>(*m_rows[size_t(m_current)]);
+    m_assigned.clear();
+    setState(dsEdit);
+}
+
+void SClientDataSet::Post()
+{
+    checkActive();
+    if (m_state != dsEdit)
+        return;
+    emit UpdatingRecord();
+    if (BeforePost)
+        BeforePost(this);
+    TRecord &row = *m_rows[size_t(m_current)];
+    const auto changedFields = [&] {
+        QList<const TField *> list;
+        for (const auto &f : m_fields) {
+            if (f->FieldKind() == fkData && !sameValue(row.data[f->m_slot], m_editBuffer->data[f->m_slot]))
+                list.append(f.get());
+        }
+        return list;
+    };
+    if (!changedFields().isEmpty()) {
+        stampAuditFields();
+        checkRequired();
+        if (m_primaryIndex.isEmpty())
+            fail(QStringLiteral("El conjunto de datos no tiene índice primario: no se puede guardar el registro"));
+        TRowUpdate update;
+        update.table = m_mainTable;
+        for (const QString &name : std::as_const(m_primaryIndex)) {
+            const TField *f = FieldByName(name);
+            update.key.append({f->FieldName(), row.data[f->m_slot]});
+        }
+        for (const TField *f : changedFields()) {
+            update.original.append({f->FieldName(), row.data[f->m_slot]});
+            update.changed.append({f->FieldName(), m_editBuffer->data[f->m_slot]});
+        }
+        if (!m_remoteServer)
+            fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
+        m_remoteServer->AppServer().AS_ApplyUpdate(m_providerName, update);
+    }
+    row.data = m_editBuffer->data;
+    m_editBuffer.reset();
+    m_assigned.clear();
+    setState(dsBrowse);
+    calculate(row);
+    emit FieldChanged(nullptr);
+    if (AfterPost)
+        AfterPost(this);
+}
+
+void SClientDataSet::Cancel()
+{
+    if (m_state != dsEdit)
+        return;
+    m_editBuffer.reset();
+    m_assigned.clear();
+    setState(dsBrowse);
+    emit FieldChanged(nullptr);
+}
+
+QString SClientDataSet::DisplayText(int recNo, const TField *field)
+{
+    if (!Active())
+        return {};
+    ActiveRecordGuard guard(this, recNo == RecNo() ? activeRecord() : &rowAt(recNo));
+    return field->DisplayText();
+}
+
+QVariant SClientDataSet::Value(int recNo, const TField *field)
+{
+    if (!Active())
+        return {};
+    ActiveRecordGuard guard(this, recNo == RecNo() ? activeRecord() : &rowAt(recNo));
+    return field->Value();
+}
+
+SClientDataSet::TRecord &SClientDataSet::rowAt(int recNo)
+{
+    if (recNo < 1 || !fetchTo(recNo - 1))
+        fail(QStringLiteral("No existe el registro %1").arg(recNo));
+    TRecord &record = *m_rows[size_t(recNo - 1)];
+    ensureCalculated(record);
+    return record;
+}
+
+const SClientDataSet::TRecord *SClientDataSet::activeRecord() const
+{
+    if (m_state == dsCalcFields)
+        return m_calcRecord;
+    if (m_override)
+        return m_override;
+    if (m_state == dsEdit)
+        return m_editBuffer.get();
+    if (m_current >= 0)
+        return m_rows[size_t(m_current)].get();
+    return nullptr;
+}
+
+const QVariant &SClientDataSet::fieldData(const TField &field) const
+{
+    const TRecord *record = activeRecord();
+    if (!record || field.m_dataSet != this)
+        return nullValue();
+    const QVector<QVariant> &values = field.m_fieldKind == fkData ? record->data : record->calc;
+    return field.m_slot < values.size() ? values[field.m_slot] : nullValue();
+}
+
+void SClientDataSet::setFieldData(TField &field, const QVariant &value)
+{
+    if (field.m_fieldKind == fkCalculated) {
+        if (m_state != dsCalcFields || !m_calcRecord)
+            fail(QStringLiteral("El campo calculado '%1' solo se asigna al calcular el registro")
+                     .arg(field.FieldName()));
+        m_calcRecord->calc[field.m_slot] = value;
+        return;
+    }
+    if (m_state != dsEdit)
+        fail(QStringLiteral("No se puede modificar el campo '%1': el conjunto de datos no está en edición")
+                 .arg(field.FieldName()));
+    m_editBuffer->data[field.m_slot] = value;
+    m_assigned.insert(field.m_slot);
+    calculate(*m_editBuffer);
+    emit FieldChanged(&field);
+}
+
+void SClientDataSet::checkActive() const
+{
+    if (!Active())
+        fail(QStringLiteral("El conjunto de datos está cerrado"));
+}
+
+void SClientDataSet::checkInactive() const
+{
+    if (Active())
+        fail(QStringLiteral("No se puede realizar esta operación con el conjunto de datos abierto"));
+}
+
+void SClientDataSet::checkBrowseMode()
+{
+    if (m_state == dsEdit)
+        Post();
+}
+
+void SClientDataSet::fail(const QString &message) const
+{
+    throw EDatabaseError(objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message);
+}
+
+void SClientDataSet::setState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit StateChanged();
+}
+
+void SClientDataSet::fetchPacket(bool reset, bool all)
+{
+    if (!m_remoteServer)
+        fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
+    const int count = all || m_packetRecords <= 0 ? -1 : m_packetRecords;
+    const TDataPacket packet = m_remoteServer->AppServer().AS_GetRecords(m_providerName, count, reset,
+                                                                         m_commandText, m_openParams);
+    if (reset)
+        bindColumns(packet.columns);
+    appendRows(packet.rows);
+    m_fetchedAll = packet.eof || count < 0 || packet.rows.isEmpty();
+}
+
+bool SClientDataSet::fetchTo(int rowIndex)
+{
+    while (rowIndex >= int(m_rows.size()) && !m_fetchedAll)
+        fetchPacket(false, false);
+    return rowIndex >= 0 && rowIndex < int(m_rows.size());
+}
+
+void SClientDataSet::fetchAll()
+{
+    if (!m_fetchedAll)
+        fetchPacket(false, true);
+}
+
+void SClientDataSet::bindColumns(const QList<TProviderColumn> &columns)
+{
+    if (m_fields.empty() || m_dynamicFields) {
+        m_fields.clear();
+        m_dataCount = 0;
+        m_calcCount = 0;
+        for (const TProviderColumn &c : columns) {
+            const TFieldType type = fieldTypeOf(c);
+            const int size = type == ftString ? c.size : 0;
+            m_fields.push_back(std::unique_ptr<TField>(new TField(this, c.name, type, size, fkData, m_dataCount++)));
+        }
+        m_dynamicFields = true;
+    }
+    m_columnOfSlot = QVector<int>(m_dataCount, -1);
+    for (const auto &f : m_fields) {
+        if (f->FieldKind() != fkData)
+            continue;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                m_columnOfSlot[f->m_slot] = i;
+                break;
+            }
+        }
+        if (m_columnOfSlot[f->m_slot] < 0)
+            fail(QStringLiteral("Campo '%1' no encontrado").arg(f->FieldName()));
+    }
+}
+
+void SClientDataSet::appendRows(const QList<QVector<QVariant>> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    m_rows.reserve(m_rows.size() + size_t(rows.size()));
+    QVector<TFieldType> types(m_dataCount, ftUnknown);
+    for (const auto &f : m_fields) {
+        if (f->FieldKind() == fkData)
+            types[f->m_slot] = f->DataType();
+    }
+    for (const QVector<QVariant> &values : rows) {
+        auto record = std::make_unique<TRecord>();
+        record->data.resize(m_dataCount);
+        for (int slot = 0; slot < m_dataCount; ++slot) {
+            const int column = m_columnOfSlot[slot];
+            if (column < values.size())
+                record->data[slot] = ConvertToFieldType(values[column], types[slot]);
+        }
+        m_rows.push_back(std::move(record));
+    }
+    if (Active())
+        emit RowsFetched(first, int(rows.size()));
+}
+
+void SClientDataSet::moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll)
+{
+    const bool moved = rowIndex != m_current;
+    m_current = rowIndex;
+    m_bof = bof;
+    m_eof = eof;
+    ensureCalculated(*m_rows[size_t(rowIndex)]);
+    if (moved)
+        emit CurrentChanged();
+    if ((moved || alwaysScroll) && AfterScroll)
+        AfterScroll(this);
+}
+
+void SClientDataSet::ensureCalculated(TRecord &record)
+{
+    if (!record.calculated)
+        calculate(record);
+}
+
+void SClientDataSet::calculate(TRecord &record)
+{
+    record.calc = QVector<QVariant>(m_calcCount);
+    record.calculated = false;
+    if (m_calcCount > 0 && OnCalcFields) {
+        const TDataSetState previousState = m_state;
+        TRecord *previousRecord = m_calcRecord;
+        m_state = dsCalcFields;
+        m_calcRecord = &record;
+        auto restore = qScopeGuard([&] {
+            m_state = previousState;
+            m_calcRecord = previousRecord;
+        });
+        OnCalcFields(this);
+    }
+    record.calculated = true;
+}
+
+void SClientDataSet::stampAuditFields()
+{
+    if (!m_auditFields)
+        return;
+    const auto stamp = [this](const QString &name, const QVariant &value) {
+        const TField *f = FindField(name);
+        if (f && f->FieldKind() == fkData && !m_assigned.contains(f->m_slot))
+            m_editBuffer->data[f->m_slot] = f->ToFieldValue(value);
+    };
+    stamp(QStringLiteral("ACT_USUA"), Globals().gStCodiUsua);
+    stamp(QStringLiteral("ACT_HORA"), QDateTime::currentDateTime());
+}
+
+void SClientDataSet::checkRequired() const
+{
+    for (const auto &f : m_fields) {
+        if (f->FieldKind() == fkData && f->Required() && m_editBuffer->data[f->m_slot].isNull())
+            fail(QStringLiteral("El campo '%1' debe tener un valor").arg(f->DisplayLabel()));
+    }
+}

@@ -1,0 +1,43 @@
+// Connection to the registered application server.
+
+#include "SDCOMConnection.h"
+
+#include "HostGlobals.h"
+#include "ServerRegistry.h"
+
+SDCOMConnection::SDCOMConnection(QObject *parent) : QObject(parent) {}
+
+SDCOMConnection::~SDCOMConnection()
+{
+    Close();
+}
+
+void SDCOMConnection::Open()
+{
+    if (m_server)
+        return;
+    const THostGlobals &g = Globals();
+    TConnectionParams params;
+    params.protocolo = g.gStProtocolo;
+    params.aliasCnx = g.gStAliasCnx;
+    params.servidor = g.gStParSrv;
+    params.usuario = g.gStParUsu;
+    params.clave = g.gStParPas;
+    params.empresa = g.gStParEmp;
+    emit Connecting();
+    m_server = CreateRegisteredServer(m_serverGUID, m_serverName, params);
+}
+
+void SDCOMConnection::Close()
+{
+    if (!m_server)
+        return;
+    emit Disconnecting();
+    m_server.reset();
+}
+
+IAppServer &SDCOMConnection::AppServer()
+{
+    Open();
+    return *m_server;
+}
