@@ -1,0 +1,64 @@
+#include "TDocumentKey.h"
+
+#include "Exception.h"
+#include "TPeticion.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+qint32 checkedNumber(const QString &field, qint32 value)
+{
+    if (value < 0)
+        throw EConvertError(QStringLiteral("Número de %1 no válido: \"%2\".").arg(field).arg(value));
+    return value;
+}
+
+qint32 parsedNumber(const QString &field, const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    bool ok = false;
+    const qint64 value = digits.match(text).hasMatch() ? text.toLongLong(&ok) : -1;
+    if (!ok || value > std::numeric_limits<qint32>::max())
+        throw EConvertError(QStringLiteral("Número de %1 no válido: \"%2\".").arg(field, text));
+    return qint32(value);
+}
+
+QString checkedTable(const QString &tabla)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
+    if (!identifier.match(tabla).hasMatch())
+        throw EConvertError(QStringLiteral("Nombre de tabla no válido: \"%1\".").arg(tabla));
+    return tabla;
+}
+
+} // namespace
+
+TDocumentKey TDocumentKey::FromPeticion(const TPeticion &peticion)
+{
+    return {checkedNumber(QStringLiteral("empresa"), peticion.Empresa),
+            checkedNumber(QStringLiteral("empleado"), peticion.Empleado),
+            checkedNumber(QStringLiteral("caso"), peticion.Caso), checkedTable(peticion.Tabla)};
+}
+
+TDocumentKey TDocumentKey::FromText(const QString &empresa, const QString &empleado,
+                                    const QString &caso, const QString &tabla)
+{
+    return {parsedNumber(QStringLiteral("empresa"), empresa),
+            parsedNumber(QStringLiteral("empleado"), empleado),
+            parsedNumber(QStringLiteral("caso"), caso), checkedTable(tabla)};
+}
+
+QString TDocumentKey::RelativeFolder() const
+{
+    return QStringLiteral("%1/%2/%3/%4").arg(Empresa).arg(Empleado).arg(Caso).arg(Tabla);
+}
+
+QString TDocumentKey::Describe() const
+{
+    return QStringLiteral("empresa %1, empleado %2, caso %3 (%4)")
+        .arg(Empresa)
+        .arg(Empleado)
+        .arg(Caso)
+        .arg(Tabla);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The documents of requests kept in folders, shared by the document service
+// and the client's folder route (the contingency path), so both read and
+// write the same tree:
+//
+//   <uploads>/<empresa>/<empleado>/<caso>/<tabla>/<file name>        uploaded document
+//   <integration>/<empresa>/<empleado>/<caso>/<tabla>/<file name>    filed document
+//
+// Each key's folder holds one document, under its own (safe) file name; a new
+// one replaces it. Files are written whole, through a temporary file, so a
+// reader never sees half a document. Failures throw EInOutError.
+
+#include "TDocumentKey.h"
+#include "VelborDocClientExport.h"
+
+#include <QByteArray>
+#include <QString>
+
+class VELBORDOCCLIENT_EXPORT TDocumentStore
+{
+public:
+    TDocumentStore(QString uploadsRoot, QString integrationRoot);
+    // The layout of a single root folder: uploads at its top, filings in "integracion".
+    static TDocumentStore ForFolder(const QString &root);
+
+    // Empty when the key has no upload.
+    QString UploadName(const TDocumentKey &key) const;
+    QByteArray UploadBytes(const TDocumentKey &key) const;
+
+    // Stores bytes as the key's upload. The name is reduced by SafeFileName;
+    // a name that reduces to nothing fails with Exception.
+    void PutUpload(const TDocumentKey &key, const QString &name, const QByteArray &bytes);
+    // Removes every file of the key's folder; false when there was none.
+    bool RemoveUpload(const TDocumentKey &key);
+
+    // Files bytes in the integration tree under the key's upload name.
+    void FileIntegration(const TDocumentKey &key, const QString &name, const QByteArray &bytes);
+
+    QString UploadFolder(const TDocumentKey &key) const;
+    QString IntegrationFolder(const TDocumentKey &key) const;
+
+private:
+    QString m_uploadsRoot;
+    QString m_integrationRoot;
+};

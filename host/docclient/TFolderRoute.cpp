@@ -1,0 +1,41 @@
+#include "TFolderRoute.h"
+
+#include "Exception.h"
+#include "IntegrarDocumento.h"
+#include "TPeticion.h"
+
+#include <QFileInfo>
+
+TFolderRoute::TFolderRoute(const QString &root) : m_root(root), m_store(TDocumentStore::ForFolder(root))
+{
+}
+
+void TFolderRoute::RequireRoot() const
+{
+    if (!QFileInfo(m_root).isDir())
+        throw EInOutError(QStringLiteral("No se encuentra la carpeta de documentos %1.").arg(m_root));
+}
+
+QByteArray TFolderRoute::Archivo(const TPeticion &peticion)
+{
+    RequireRoot();
+    return m_store.UploadBytes(TDocumentKey::FromPeticion(peticion));
+}
+
+QString TFolderRoute::Nombre(const TPeticion &peticion)
+{
+    RequireRoot();
+    return m_store.UploadName(TDocumentKey::FromPeticion(peticion));
+}
+
+TRespuesta TFolderRoute::Integrar(const TPeticion &peticion, const QByteArray &bytes)
+{
+    RequireRoot();
+    return IntegrarDocumento(m_store, peticion, bytes, TLogonSettings::FromEnvironment());
+}
+
+void TFolderRoute::Borrar(const TPeticion &peticion)
+{
+    RequireRoot();
+    m_store.RemoveUpload(TDocumentKey::FromPeticion(peticion));
+}

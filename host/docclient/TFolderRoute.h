@@ -1,0 +1,28 @@
+#pragma once
+
+// The contingency route: the documents read and written directly in a folder
+// tree laid out as the document service's store (TDocumentStore), with the
+// filed copies in its "integracion" folder. Filing follows the service's
+// rules, the domain logon included, so a share does not file documents the
+// service would refuse.
+
+#include "TDocumentRoute.h"
+#include "TDocumentStore.h"
+
+class TFolderRoute : public TDocumentRoute
+{
+public:
+    explicit TFolderRoute(const QString &root);
+
+    QByteArray Archivo(const TPeticion &peticion) override;
+    QString Nombre(const TPeticion &peticion) override;
+    TRespuesta Integrar(const TPeticion &peticion, const QByteArray &bytes) override;
+    void Borrar(const TPeticion &peticion) override;
+
+private:
+    // An unreachable share must not read as "no document": fail instead.
+    void RequireRoot() const;
+
+    QString m_root;
+    TDocumentStore m_store;
+};

@@ -1,0 +1,189 @@
+#include "THttpRoute.h"
+
+#include "Exception.h"
+#include "SafeFileName.h"
+#include "SecureWipe.h"
+#include "TPeticion.h"
+
+#include <httplib.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr time_t kConnectSeconds = 10;
+constexpr time_t kTransferSeconds = 120;
+
+bool isLoopback(const QString &host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+           || QHostAddress(host).isLoopback();
+}
+
+QJsonObject jsonOf(const httplib::Response &response)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(response.body)).object();
+}
+
+// A document that the service says does not exist, as opposed to a wrong address.
+bool isMissingDocument(const httplib::Response &response)
+{
+    const QJsonObject json = jsonOf(response);
+    return response.status == 404 && json.contains(QLatin1String("Existe"))
+           && !json.value(QLatin1String("Existe")).toBool();
+}
+
+[[noreturn]] void raiseServiceError(const httplib::Response &response)
+{
+    QString text = jsonOf(response).value(QLatin1String("Mensaje")).toString();
+    if (text.isEmpty())
+        text = QString::fromUtf8(QByteArray::fromStdString(response.body).left(300)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("respuesta sin texto");
+    throw Exception(QStringLiteral("Error del servicio de documentos (HTTP %1): %2")
+                        .arg(response.status)
+                        .arg(text));
+}
+
+void appendParam(std::string &query, const char *name, const QString &value)
+{
+    query += query.empty() ? '?' : '&';
+    query += name;
+    query += '=';
+    query += QUrl::toPercentEncoding(value).toStdString();
+}
+
+} // namespace
+
+THttpRoute::THttpRoute(QUrl base) : m_base(std::move(base))
+{
+}
+
+std::unique_ptr<httplib::Client> THttpRoute::Connect() const
+{
+    const bool tls = m_base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const QString host = m_base.host().contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + m_base.host() + QLatin1Char(']')
+                             : m_base.host();
+    const QString origin = QStringLiteral("%1://%2:%3")
+                               .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+                               .arg(m_base.port(tls ? 443 : 80));
+    auto client = std::make_unique<httplib::Client>(origin.toStdString());
+    client->set_connection_timeout(kConnectSeconds);
+    client->set_read_timeout(kTransferSeconds);
+    client->set_write_timeout(kTransferSeconds);
+    client->set_follow_location(false);
+    client->set_url_encode(false);
+    client->set_keep_alive(false);
+    if (tls) {
+        client->enable_server_certificate_verification(true);
+        const QString caFile = qEnvironmentVariable("ZELVANO_DOCSERVICE_CA_FILE");
+        if (!caFile.isEmpty()) {
+            // The store goes to the client, which also adds the system's authorities to it.
+            X509_STORE *store = X509_STORE_new();
+            if (!store || X509_STORE_load_file(store, caFile.toLocal8Bit().constData()) != 1) {
+                X509_STORE_free(store);
+                throw Exception(QStringLiteral("No se pudo cargar el certificado de autoridad %1 "
+                                               "(ZELVANO_DOCSERVICE_CA_FILE).")
+                                    .arg(caFile));
+            }
+            client->set_ca_cert_store(store);
+        }
+    }
+    return client;
+}
+
+std::string THttpRoute::Target(const char *operation, const TPeticion &peticion) const
+{
+    QString path = m_base.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    std::string target = path.toStdString() + "v1/" + operation;
+    std::string query;
+    appendParam(query, "empresa", QString::number(peticion.Empresa));
+    appendParam(query, "empleado", QString::number(peticion.Empleado));
+    appendParam(query, "caso", QString::number(peticion.Caso));
+    appendParam(query, "tabla", peticion.Tabla);
+    appendParam(query, "codigo", QString::number(peticion.Codigo));
+    appendParam(query, "registro", QString::number(peticion.Registro));
+    return target + query;
+}
+
+void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Result &result) const
+{
+    if (result)
+        return;
+    QString reason = QString::fromStdString(httplib::to_string(result.error()));
+    if (result.error() == httplib::Error::SSLServerVerification)
+        reason += QStringLiteral(" (%1)").arg(QString::fromLatin1(
+            X509_verify_cert_error_string(client.get_openssl_verify_result())));
+    throw Exception(QStringLiteral("No se pudo comunicar con el servicio de documentos %1: %2")
+                        .arg(m_base.toDisplayString(), reason));
+}
+
+QByteArray THttpRoute::Archivo(const TPeticion &peticion)
+{
+    const auto client = Connect();
+    const httplib::Result result = client->Get(Target("archivo", peticion));
+    RequireAnswer(*client, result);
+    if (result->status == 200)
+        return QByteArray::fromStdString(result->body);
+    if (isMissingDocument(*result))
+        return {};
+    raiseServiceError(*result);
+}
+
+QString THttpRoute::Nombre(const TPeticion &peticion)
+{
+    const auto client = Connect();
+    const httplib::Result result = client->Get(Target("nombre", peticion));
+    RequireAnswer(*client, result);
+    if (result->status == 200)
+        return SafeFileName(jsonOf(*result).value(QLatin1String("Nombre")).toString());
+    if (isMissingDocument(*result))
+        return {};
+    raiseServiceError(*result);
+}
+
+TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &bytes)
+{
+    const bool withCredentials = !peticion.Usuario.isEmpty() || !peticion.Clave.isEmpty();
+    if (withCredentials && m_base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        && !isLoopback(m_base.host()))
+        throw Exception(QStringLiteral("Las credenciales de Windows no se envían sin cifrar a %1: "
+                                       "la dirección del servicio de documentos debe ser https://.")
+                            .arg(m_base.host()));
+    const auto client = Connect();
+    httplib::Headers headers;
+    QByteArray userPass;
+    QByteArray authorization;
+    if (withCredentials) {
+        userPass = (peticion.Usuario + QLatin1Char(':') + peticion.Clave).toUtf8();
+        authorization = "Basic " + userPass.toBase64();
+        headers.emplace("Authorization", authorization.toStdString());
+    }
+    httplib::Result result = client->Post(Target("integracion", peticion), headers, bytes.constData(),
+                                          size_t(bytes.size()), "application/octet-stream");
+    SecureWipe(userPass);
+    SecureWipe(authorization);
+    for (auto &header : headers)
+        SecureWipe(header.second);
+    RequireAnswer(*client, result);
+    if (result->status != 200)
+        raiseServiceError(*result);
+    const QJsonObject json = jsonOf(*result);
+    return {json.value(QLatin1String("HayError")).toInt(1), json.value(QLatin1String("Mensaje")).toString()};
+}
+
+void THttpRoute::Borrar(const TPeticion &peticion)
+{
+    const auto client = Connect();
+    const httplib::Result result = client->Delete(Target("archivo", peticion));
+    RequireAnswer(*client, result);
+    if (result->status != 200)
+        raiseServiceError(*result);
+}

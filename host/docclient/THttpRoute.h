@@ -1,0 +1,41 @@
+#pragma once
+
+// The document service reached over HTTP or HTTPS (protocol described at the
+// top of docservice/TDocServer.cpp). Each call is one blocking request on its
+// own connection: the calling (user-interface) thread waits in the socket
+// calls and runs no event loop meanwhile, so no click or timer of the host can
+// start anything else until the answer is in.
+//
+// HTTPS verifies the server's certificate and host name against the system's
+// authorities plus, when ZELVANO_DOCSERVICE_CA_FILE names a PEM file, the
+// authorities in it. Windows credentials travel only in the filing request,
+// as HTTP Basic authorisation, and never over plain HTTP to a host other
+// than loopback. Redirects are not followed.
+
+#include "TDocumentRoute.h"
+
+#include <QUrl>
+
+namespace httplib {
+class Client;
+class Result;
+} // namespace httplib
+
+class THttpRoute : public TDocumentRoute
+{
+public:
+    explicit THttpRoute(QUrl base);
+
+    QByteArray Archivo(const TPeticion &peticion) override;
+    QString Nombre(const TPeticion &peticion) override;
+    TRespuesta Integrar(const TPeticion &peticion, const QByteArray &bytes) override;
+    void Borrar(const TPeticion &peticion) override;
+
+private:
+    std::unique_ptr<httplib::Client> Connect() const;
+    std::string Target(const char *operation, const TPeticion &peticion) const;
+    // The answer of a request that got one; throws the connection failure otherwise.
+    void RequireAnswer(const httplib::Client &client, const httplib::Result &result) const;
+
+    QUrl m_base;
+};
