@@ -69,8 +69,19 @@ QString FormatFloat(const QString &format, double value)
         }
     });
     const int decimals = shape.fracRequired + shape.fracOptional;
-    // '#' after a '0' in the decimals still shows only significant digits.
-    QString digits = QString::number(std::fabs(value), 'f', decimals);
+    // Halves round away from zero, as the host does; beyond a double's exact
+    // integers the digits are printed as they are.
+    QString digits;
+    const double scaled = std::fabs(value) * std::pow(10.0, decimals);
+    if (scaled < 9e15) {
+        digits = QString::number(std::round(scaled), 'f', 0);
+        if (decimals > 0) {
+            digits = digits.rightJustified(decimals + 1, u'0');
+            digits.insert(digits.size() - decimals, u'.');
+        }
+    } else {
+        digits = QString::number(std::fabs(value), 'f', decimals);
+    }
     QString intDigits = digits.section(u'.', 0, 0);
     QString fracDigits = decimals > 0 ? digits.section(u'.', 1, 1) : QString();
     while (fracDigits.size() > shape.fracRequired && fracDigits.endsWith(u'0'))

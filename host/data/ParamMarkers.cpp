@@ -1,5 +1,5 @@
-// A single left-to-right scan; quoted text is skipped whole, with a doubled
-// quote inside it standing for the quote itself.
+// A single left-to-right scan; quoted text and comments are skipped whole,
+// with a doubled quote inside quoted text standing for the quote itself.
 
 #include "ParamMarkers.h"
 
@@ -37,6 +37,12 @@ QList<TParamMarker> ScanParamMarkers(const QString &sql)
                 ++j;
             }
             i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const int end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
         } else if (c == u':') {
             if (i + 1 < n && sql.at(i + 1) == u':') {
                 i += 2;

@@ -3,7 +3,8 @@
 // Finds the parameter markers of a statement text: a colon followed by an
 // identifier (a letter or '_', then letters, digits or '_'). Colons inside
 // string literals ('...', '' escapes a quote) and quoted identifiers ("...")
-// are not markers, and a double colon (PostgreSQL's cast) is never one.
+// are not markers, nor are colons in comments (-- to the end of the line,
+// /* ... */), and a double colon (PostgreSQL's cast) is never one.
 
 #include "VelborDataExport.h"
 
