@@ -1,0 +1,153 @@
+// The domain logon against real PAM: pam_wrapper with pam_matrix, whose
+// services and passdb the test set-up writes (tests/services/DocService.cmake).
+
+#include "Exception.h"
+#include "SecureWipe.h"
+#include "TLogon.h"
+
+#include <QTest>
+
+#include <security/pam_appl.h>
+
+class tst_TLogon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pamUser_data();
+    void pamUser();
+    void settingsFromEnvironment();
+    void logon_data();
+    void logon();
+    void impersonation();
+    void secureWipe();
+
+private:
+    QString m_user = qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER");
+    QString m_password = qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD");
+};
+
+void tst_TLogon::pamUser_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("domain form") << "{domain}\\{user}" << "QUENDARIS\\jperez";
+    QTest::newRow("plain user") << "{user}" << "jperez";
+    QTest::newRow("principal form") << "{user}@{domain}" << "jperez@QUENDARIS";
+    QTest::newRow("unknown placeholder kept") << "{dom}/{user}" << "{dom}/jperez";
+}
+
+void tst_TLogon::pamUser()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    TLogonSettings settings;
+    settings.UserFormat = format;
+    QCOMPARE(settings.PamUser(QStringLiteral("QUENDARIS"), QStringLiteral("jperez")), expected);
+    // A user name is inserted as it is, never expanded again.
+    QCOMPARE(settings.PamUser(QStringLiteral("D"), QStringLiteral("{domain}")),
+             QString(format).replace(QLatin1String("{domain}"), QLatin1String("D"))
+                 .replace(QLatin1String("{user}"), QLatin1String("{domain}")));
+}
+
+void tst_TLogon::settingsFromEnvironment()
+{
+    const QByteArray saved = qgetenv("ZELVANO_PAM_SERVICE");
+    qunsetenv("ZELVANO_PAM_SERVICE");
+    qputenv("ZELVANO_PAM_USER_FORMAT", "{user}");
+    qputenv("ZELVANO_PAM_DOMAIN", "");
+    const TLogonSettings settings = TLogonSettings::FromEnvironment();
+    QCOMPARE(settings.Service, QStringLiteral("zelvano"));
+    QCOMPARE(settings.UserFormat, QStringLiteral("{user}"));
+    QCOMPARE(settings.Domain, QStringLiteral("QUENDARIS"));
+    QCOMPARE(TLogonSettings().UserFormat, QStringLiteral("{domain}\\{user}"));
+    qunsetenv("ZELVANO_PAM_USER_FORMAT");
+    qunsetenv("ZELVANO_PAM_DOMAIN");
+    qputenv("ZELVANO_PAM_SERVICE", saved);
+}
+
+void tst_TLogon::logon_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("pamResult");
+    const QString user = m_user;
+    const QString password = m_password;
+    QTest::newRow("right password, domain form") << "zelvano" << "{domain}\\{user}" << user << password << PAM_SUCCESS;
+    QTest::newRow("right password, plain user") << "zelvano" << "{user}" << user << password << PAM_SUCCESS;
+    QTest::newRow("wrong password") << "zelvano" << "{domain}\\{user}" << user << "no-es" << PAM_AUTH_ERR;
+    QTest::newRow("empty password") << "zelvano" << "{domain}\\{user}" << user << "" << PAM_AUTH_ERR;
+    QTest::newRow("unknown user") << "zelvano" << "{domain}\\{user}" << "nadie" << password << PAM_AUTH_ERR;
+    QTest::newRow("user of another service") << "zelvano" << "{domain}\\{user}" << "mgomez" << "otra-clave" << PAM_PERM_DENIED;
+    QTest::newRow("user format not in passdb") << "zelvano" << "{user}@{domain}" << user << password << PAM_AUTH_ERR;
+    QTest::newRow("missing passdb") << "zelvano_sinpassdb" << "{user}" << user << password << PAM_AUTHINFO_UNAVAIL;
+}
+
+void tst_TLogon::logon()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, format);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, pamResult);
+    TLogonSettings settings;
+    settings.Service = service;
+    settings.UserFormat = format;
+    if (pamResult == PAM_SUCCESS) {
+        const auto logon = TLogon::LogonUser(user, QStringLiteral("QUENDARIS"), password, settings);
+        QCOMPARE(logon->User(), user);
+        QCOMPARE(logon->Domain(), QStringLiteral("QUENDARIS"));
+        QCOMPARE(logon->PamUser(), settings.PamUser(QStringLiteral("QUENDARIS"), user));
+        return;
+    }
+    try {
+        TLogon::LogonUser(user, QStringLiteral("QUENDARIS"), password, settings);
+        QFAIL("the logon should have failed");
+    } catch (const EOSError &e) {
+        QCOMPARE(e.ErrorCode(), pamResult);
+        QCOMPARE(e.Message(), QString::fromLocal8Bit(pam_strerror(nullptr, pamResult)));
+        if (!password.isEmpty())
+            QVERIFY(!e.Message().contains(password));
+    }
+}
+
+void tst_TLogon::impersonation()
+{
+    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    {
+        const auto first = TLogon::LogonUser(m_user, QStringLiteral("QUENDARIS"), m_password);
+        QVERIFY(!first->IsImpersonating());
+        first->Impersonate();
+        QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("QUENDARIS\\jperez"));
+        {
+            TLogonSettings plain;
+            plain.UserFormat = QStringLiteral("{user}");
+            const auto second = TLogon::LogonUser(m_user, QStringLiteral("QUENDARIS"), m_password, plain);
+            second->Impersonate();
+            QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("jperez"));
+            first->RevertToSelf(); // not the acting identity: changes nothing
+            QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("jperez"));
+        }
+        // The acting identity ends with its handle; nothing falls back to an older one.
+        QVERIFY(TLogon::CurrentIdentity().isEmpty());
+        first->Impersonate();
+    }
+    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+}
+
+void tst_TLogon::secureWipe()
+{
+    QString shared = QStringLiteral("compartida");
+    const QString other = shared;
+    SecureWipe(shared);
+    QVERIFY(shared.isEmpty());
+    QCOMPARE(other, QStringLiteral("compartida")); // another holder's copy is untouched
+
+    QByteArray bytes("clave");
+    SecureWipe(bytes);
+    QVERIFY(bytes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_TLogon)
+#include "tst_TLogon.moc"

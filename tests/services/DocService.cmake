@@ -1,0 +1,95 @@
+# The document service as a CTest fixture, and the PAM set-up (pam_wrapper
+# with pam_matrix, nothing in /etc) that its filing check and the logon tests
+# use. Include this file, then:
+#   zelvano_requires_pam(test...)         the test runs under pam_wrapper
+#   zelvano_requires_docservice(test...)  the service runs for the test, which gets
+#     ZELVANO_DOCSERVICE_URL_FILE       file holding the service URL (a free port,
+#                                       so known only once it listens)
+#     ZELVANO_DOCSERVICE_STORE          its store folder (uploads; filings in "integracion")
+#     ZELVANO_DOCSERVICE_INTEGRATION    the filings folder
+#     ZELVANO_DOCSERVICE_REQUEST_LOG    the requests it received, one JSON object a line
+#     ZELVANO_DOCSERVICE_PROGRAM        zelvano-docservice, for "put"
+#     ZELVANO_DOCSERVICE_MAX_BYTES      its size limit
+#     ZELVANO_TEST_WINDOWS_USER/PASSWORD  a domain user the PAM set-up accepts
+#   and the PAM set-up of zelvano_requires_pam.
+include_guard(GLOBAL)
+if(NOT DEFINED ZELVANO_SERVICES_DIR)
+  set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
+endif()
+
+find_package(pam_wrapper REQUIRED CONFIG)
+
+set(ZELVANO_PAM_DIR ${CMAKE_BINARY_DIR}/services/pam)
+set(ZELVANO_TEST_WINDOWS_USER jperez)
+set(ZELVANO_TEST_WINDOWS_PASSWORD "s3cret")
+
+# pam_matrix's passdb lines are user:password:service. jperez may use the
+# zelvano service; mgomez exists but only for another service. Both appear
+# in the plain and the domain-qualified form, for either user format.
+file(WRITE ${ZELVANO_PAM_DIR}/passdb
+  "QUENDARIS\\${ZELVANO_TEST_WINDOWS_USER}:${ZELVANO_TEST_WINDOWS_PASSWORD}:zelvano\n"
+  "${ZELVANO_TEST_WINDOWS_USER}:${ZELVANO_TEST_WINDOWS_PASSWORD}:zelvano\n"
+  "QUENDARIS\\mgomez:otra-clave:contabilidad\n"
+  "mgomez:otra-clave:contabilidad\n")
+function(zelvano_pam_service name passdb)
+  set(module ${PAM_WRAPPER_MODULE_DIR}/pam_matrix.so)
+  file(WRITE ${ZELVANO_PAM_DIR}/services/${name}
+    "auth required ${module} passdb=${passdb}\naccount required ${module} passdb=${passdb}\n")
+endfunction()
+zelvano_pam_service(zelvano ${ZELVANO_PAM_DIR}/passdb)
+zelvano_pam_service(other ${ZELVANO_PAM_DIR}/passdb)
+zelvano_pam_service(zelvano_sinpassdb ${ZELVANO_PAM_DIR}/no-existe)
+
+# Under AddressSanitizer its runtime must be loaded first and pam_wrapper must
+# not load libpam with RTLD_DEEPBIND.
+set(ZELVANO_PAM_PRELOAD ${PAM_WRAPPER_LIBRARY})
+set(ZELVANO_PAM_DEEPBIND 1)
+set(ZELVANO_PAM_EXTRA_ENV)
+if(ZELVANO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ZELVANO_PAM_PRELOAD "${asan_runtime} ${PAM_WRAPPER_LIBRARY}")
+  set(ZELVANO_PAM_DEEPBIND 0)
+  set(ZELVANO_PAM_EXTRA_ENV PAM_WRAPPER_DISABLE_DEEPBIND=1)
+endif()
+set(ZELVANO_PAM_ENV
+  "LD_PRELOAD=${ZELVANO_PAM_PRELOAD}"
+  PAM_WRAPPER=1
+  PAM_WRAPPER_SERVICE_DIR=${ZELVANO_PAM_DIR}/services
+  ZELVANO_PAM_SERVICE=zelvano
+  ${ZELVANO_PAM_EXTRA_ENV})
+
+function(zelvano_requires_pam)
+  foreach(t ${ARGN})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_PAM_ENV})
+  endforeach()
+endfunction()
+
+set(ZELVANO_DOCSERVICE_DIR ${ZELVANO_SERVICES_DIR}/docservice)
+set(ZELVANO_DOCSERVICE_MAX_BYTES 1048576)
+set(ZELVANO_DOCSERVICE_ENV
+  ZELVANO_DOCSERVICE_URL_FILE=${ZELVANO_DOCSERVICE_DIR}/url
+  ZELVANO_DOCSERVICE_STORE=${ZELVANO_DOCSERVICE_DIR}/store
+  ZELVANO_DOCSERVICE_INTEGRATION=${ZELVANO_DOCSERVICE_DIR}/store/integracion
+  ZELVANO_DOCSERVICE_REQUEST_LOG=${ZELVANO_DOCSERVICE_DIR}/peticiones.jsonl
+  ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
+  ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
+  ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
+  ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD})
+
+add_test(NAME service.docservice.start
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice.sh start ${ZELVANO_DOCSERVICE_DIR}
+          $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
+          "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND})
+add_test(NAME service.docservice.stop
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice.sh stop ${ZELVANO_DOCSERVICE_DIR})
+set_tests_properties(service.docservice.start PROPERTIES FIXTURES_SETUP docservice)
+set_tests_properties(service.docservice.stop PROPERTIES FIXTURES_CLEANUP docservice)
+
+function(zelvano_requires_docservice)
+  foreach(t ${ARGN})
+    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED docservice)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_DOCSERVICE_ENV})
+  endforeach()
+  zelvano_requires_pam(${ARGN})
+endfunction()
