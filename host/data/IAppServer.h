@@ -32,6 +32,7 @@ struct TProviderColumn
     QString name;                               // as the database reports it
     QMetaType::Type type = QMetaType::QString;  // QString, Int, Short, Double, QDateTime, QByteArray
     int size = 0;                               // characters for texts, 0 when unknown
+    bool fixed = false;                         // a blank-padded CHAR column (fixed string)
 };
 
 struct TDataPacket
