@@ -1,0 +1,123 @@
+#include "TBulkGenerator.h"
+
+#include "Exception.h"
+#include "ServerRegistry.h"
+#include "TDbConnection.h"
+#include "TStatementAdapter.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <vector>
+
+namespace {
+
+constexpr int kResponsibles = 25;
+constexpr double kFirstResponsible = 70000000;
+constexpr double kFirstApplicant = 5000000000.0;
+
+const char *const kNames[] = {"José", "María", "Ángela", "Andrés", "Lucía", "Íñigo", "Sofía", "Camilo"};
+const char *const kSurnames[] = {"Muñoz", "Peña", "Ordóñez", "Núñez", "Castaño", "Báez", "Zúñiga", "Gómez"};
+
+class TInsert
+{
+public:
+    TInsert(TDbConnection &connection, const QString &text)
+        : m_query(connection.db())
+    {
+        const TAdaptedStatement statement = TStatementAdapter(connection.driver()).adapt(text);
+        m_driver = &connection.driver();
+        if (!m_query.prepare(statement.text))
+            throw EDatabaseError(QStringLiteral("Error al preparar %1: %2")
+                                     .arg(statement.summary, m_query.lastError().text()));
+    }
+
+    void run(const QVariantList &values)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            m_query.bindValue(int(i), m_driver->toDatabase(values.at(i)));
+        if (!m_query.exec())
+            throw EDatabaseError(QStringLiteral("Error al generar datos: %1").arg(m_query.lastError().text()));
+    }
+
+private:
+    QSqlQuery m_query;
+    const TDbDriver *m_driver = nullptr;
+};
+
+} // namespace
+
+int TBulkGenerator::generate(const TConnectionParams &params, int requests, int company)
+{
+    TDbConnection connection(TDatabaseLocation::fromParams(params));
+    const TDbDriver &driver = connection.driver();
+    int firstCase = 1;
+    {
+        QSqlQuery q(connection.db());
+        q.prepare(TStatementAdapter(driver).adapt(QStringLiteral(
+                      "SELECT COALESCE(MAX(CAS_CONT), 0) + 1 FROM NM_TERET WHERE COD_EMPR = :EMPR")).text);
+        q.addBindValue(company);
+        if (!q.exec() || !q.next())
+            throw EDatabaseError(QStringLiteral("Error al leer los casos: %1").arg(q.lastError().text()));
+        firstCase = q.value(0).toInt();
+    }
+
+    driver.beginTransaction(connection.db());
+    try {
+        TInsert employee(connection, QStringLiteral(
+            "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, COD_INTE, BOX_MAIL)"
+            " VALUES (:A, :B, :C, :D, :E, :F)"));
+        TInsert request(connection, QStringLiteral(
+            "INSERT INTO NM_TERET (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT, COD_EMPR, RMT_TIPO, EST_SOLI,"
+            " COD_EMPL, NRO_CONT, COD_ENTI, TIP_RETI, COD_RETI, VAL_MONT, NOM_BEPA, DES_CRIP, FEC_INIC, FEC_ESCR)"
+            " VALUES ('BULK', :HORA, 'A', :CASO, :EMPR, 700, :ESTA, :EMPL, :CONT, 10, 'P', 'VIV', :MONT,"
+            " :BEPA, :DESC, :INIC, :ESCR)"));
+        TInsert task(connection, QStringLiteral(
+            "INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, CAS_CONT, RMT_CONT, PAD_CONT,"
+            " COD_FLUJ, COD_PROC, COD_RESP, COD_EMPL, NRO_CONT, FEC_REGI, COD_ESTA)"
+            " VALUES ('BULK', :HORA, 'A', :EMPR, :CASO, 1, 0, 7, 1, :RESP, :EMPL, :CONT, :HORA2, 1)"));
+        TInsert registry(connection, QStringLiteral(
+            "INSERT INTO GN_LOGFI (COD_EMPR, COD_EMPL, RMT_REGI, COD_PROG, LOG_IDFL, LOG_USCO)"
+            " VALUES (:EMPR, :EMPL, :CASO, 'VZelvano', :IDFL, :USCO)"));
+
+        QSqlQuery existing(connection.db());
+        for (int r = 0; r < kResponsibles; ++r) {
+            const double code = kFirstResponsible + company * 1000 + r;
+            existing.prepare(TStatementAdapter(driver).adapt(QStringLiteral(
+                "SELECT 1 FROM BI_EMPLE WHERE COD_EMPR = :E AND COD_EMPL = :C")).text);
+            existing.addBindValue(company);
+            existing.addBindValue(code);
+            if (existing.exec() && existing.next())
+                continue;
+            employee.run({company, code, QString::fromUtf8(kNames[r % 8]),
+                          QString::fromUtf8(kSurnames[(r / 8) % 8]), QStringLiteral("R-%1").arg(r),
+                          QStringLiteral("responsable%1@velbor.example").arg(r)});
+        }
+        existing.finish();
+
+        const QDateTime start(QDate(2024, 1, 2), QTime(8, 0));
+        const char states[] = {'P', 'A', 'R'};
+        for (int i = 0; i < requests; ++i) {
+            const int caseNumber = firstCase + i;
+            const double applicant = kFirstApplicant + company * 100000000.0 + caseNumber;
+            const double responsible = kFirstResponsible + company * 1000 + i % kResponsibles;
+            const QDateTime when = start.addSecs(qint64(i) * 97);
+            const QString contract = QStringLiteral("BK-%1").arg(caseNumber);
+            employee.run({company, applicant, QString::fromUtf8(kNames[i % 8]),
+                          QString::fromUtf8(kSurnames[(i / 8) % 8]), QStringLiteral("B%1").arg(i % 100000),
+                          QStringLiteral("empleado%1@correo.example").arg(caseNumber)});
+            request.run({when, caseNumber, company, QString(QChar::fromLatin1(states[i % 3])), applicant,
+                         contract, 1000000.0 + (i % 50) * 250000.0, QStringLiteral("Beneficiario %1").arg(i),
+                         QStringLiteral("Solicitud generada %1").arg(i), when, when.addDays(-3)});
+            task.run({when, company, caseNumber, responsible, applicant, contract, when});
+            if (i % 2 == 0)
+                registry.run({company, applicant, caseNumber, QStringLiteral("RAD-%1").arg(caseNumber),
+                              i % 4 == 0 ? QStringLiteral("S") : QStringLiteral("N")});
+        }
+    } catch (...) {
+        connection.db().rollback();
+        throw;
+    }
+    driver.commitTransaction(connection.db());
+    return firstCase;
+}

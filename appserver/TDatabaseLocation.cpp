@@ -1,0 +1,91 @@
+#include "TDatabaseLocation.h"
+
+#include "Exception.h"
+#include "ServerRegistry.h"
+#include "WinPath.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+bool looksLikeWindowsPath(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return drive.match(path).hasMatch() || path.contains(u'\\');
+}
+
+} // namespace
+
+TDatabaseLocation TDatabaseLocation::fromParams(const TConnectionParams &params)
+{
+    const QString protocol = params.protocolo.trimmed().toUpper();
+    TDatabaseLocation l;
+    if (protocol.isEmpty() || protocol == QLatin1StringView("SQLITE")) {
+        const QString alias = params.aliasCnx.trimmed();
+        if (alias.isEmpty())
+            l.file = defaultSqliteFile();
+        else
+            l.file = looksLikeWindowsPath(alias) ? ResolveWindowsPath(alias) : alias;
+        return l;
+    }
+    if (protocol == QLatin1StringView("POSTGRESQL") || protocol == QLatin1StringView("PG")) {
+        l.kind = TDbDriver::Postgres;
+        l.database = params.aliasCnx.trimmed();
+        const QString server = params.servidor.trimmed();
+        const qsizetype colon = server.lastIndexOf(u':');
+        l.host = colon < 0 ? server : server.left(colon);
+        if (colon >= 0) {
+            bool ok = false;
+            l.port = server.mid(colon + 1).toInt(&ok);
+            if (!ok || l.port <= 0 || l.port > 65535)
+                throw EDatabaseError(
+                    QStringLiteral("El puerto del servidor de base de datos no es válido: %1").arg(server));
+        }
+        if (l.host.isEmpty())
+            l.host = QStringLiteral("localhost");
+        if (l.database.isEmpty())
+            throw EDatabaseError(QStringLiteral("Falta el nombre de la base de datos PostgreSQL (alias de conexión)."));
+        l.user = params.usuario;
+        l.password = params.clave;
+        return l;
+    }
+    throw EDatabaseError(
+        QStringLiteral("Protocolo de base de datos no soportado: \"%1\". Use SQLITE o POSTGRESQL.")
+            .arg(params.protocolo));
+}
+
+TDatabaseLocation TDatabaseLocation::sqlite(const QString &file)
+{
+    TDatabaseLocation l;
+    l.file = file;
+    return l;
+}
+
+QString TDatabaseLocation::defaultSqliteFile()
+{
+    return QDir::homePath() + QStringLiteral("/.local/share/velbor/zelvano.db");
+}
+
+TConnectionParams TDatabaseLocation::toParams() const
+{
+    TConnectionParams p;
+    if (kind == TDbDriver::Sqlite) {
+        p.protocolo = QStringLiteral("SQLITE");
+        p.aliasCnx = file;
+    } else {
+        p.protocolo = QStringLiteral("POSTGRESQL");
+        p.aliasCnx = database;
+        p.servidor = host + u':' + QString::number(port);
+        p.usuario = user;
+        p.clave = password;
+    }
+    return p;
+}
+
+QString TDatabaseLocation::describe() const
+{
+    if (kind == TDbDriver::Sqlite)
+        return file;
+    return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+}

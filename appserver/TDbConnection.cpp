@@ -1,0 +1,45 @@
+#include "TDbConnection.h"
+
+#include "Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+
+namespace {
+
+QString uniqueConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("VZelvanoServer-%1").arg(++counter);
+}
+
+} // namespace
+
+TDbConnection::TDbConnection(const TDatabaseLocation &location, OpenMode mode)
+    : m_location(location), m_driver(TDbDriver::create(location.kind)), m_name(uniqueConnectionName())
+{
+    if (location.kind == TDbDriver::Sqlite) {
+        const QFileInfo file(location.file);
+        if (mode == ExistingOnly && !file.exists())
+            throw EDatabaseError(QStringLiteral("No existe la base de datos %1. Créela con zelvano-dbinit.")
+                                     .arg(location.file));
+        if (mode == CreateIfMissing && location.file == TDatabaseLocation::defaultSqliteFile())
+            QDir().mkpath(file.absolutePath());
+    }
+    m_db = QSqlDatabase::addDatabase(m_driver->qtDriverName(), m_name);
+    try {
+        m_driver->open(m_db, location);
+    } catch (...) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
+}
+
+TDbConnection::~TDbConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}

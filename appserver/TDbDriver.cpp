@@ -1,0 +1,111 @@
+#include "TDbDriver.h"
+
+#include "Exception.h"
+#include "TDatabaseLocation.h"
+#include "TPostgresDriver.h"
+#include "TSqliteDriver.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+std::unique_ptr<TDbDriver> TDbDriver::create(Kind kind)
+{
+    if (kind == Postgres)
+        return std::make_unique<TPostgresDriver>();
+    return std::make_unique<TSqliteDriver>();
+}
+
+TDbDriver::~TDbDriver() = default;
+
+void TDbDriver::open(QSqlDatabase &db, const TDatabaseLocation &location) const
+{
+    configure(db, location);
+    if (!db.open()) {
+        QString reason = db.lastError().text();
+        if (!location.password.isEmpty())
+            reason.replace(location.password, QStringLiteral("****"));
+        throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos %1: %2")
+                                 .arg(location.describe(), reason));
+    }
+    afterOpen(db);
+}
+
+QVariant TDbDriver::toDatabase(const QVariant &value) const
+{
+    // Date-times travel as wall-clock text on both databases: SQLite stores it
+    // as it is, PostgreSQL reads it into timestamp(3) without any time zone.
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toDateTime().toString(format));
+    case QMetaType::QDate:
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>())
+                              : QVariant(value.toDate().startOfDay().toString(format));
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return value.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(value.toInt());
+    case QMetaType::Float:
+        return value.isNull() ? QVariant(QMetaType::fromType<double>()) : QVariant(value.toDouble());
+    default:
+        break;
+    }
+    return value;
+}
+
+QVariant TDbDriver::fromDatabase(const QVariant &value, const TColumnType &type) const
+{
+    if (!type.known)
+        return value;
+    if (value.isNull())
+        return QVariant(QMetaType(type.type));
+    switch (type.type) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+        return QVariant(value.toInt());
+    case QMetaType::Double:
+        return QVariant(value.toDouble());
+    case QMetaType::QDateTime:
+        return QVariant(value.toDateTime());
+    case QMetaType::QByteArray:
+        return QVariant(value.toByteArray());
+    default:
+        break;
+    }
+    QString text = value.toString();
+    if (type.fixed && text.size() < type.size)
+        text = text.leftJustified(type.size, u' ');
+    return QVariant(text);
+}
+
+QString TDbDriver::equalsCondition(const QString &column, const QString &placeholder,
+                                   const TColumnType &) const
+{
+    return column + QStringLiteral(" = ") + placeholder;
+}
+
+void TDbDriver::commitTransaction(QSqlDatabase &db) const
+{
+    if (!db.commit())
+        throw EDatabaseError(QStringLiteral("No se pudo confirmar la transacción: %1")
+                                 .arg(db.lastError().text()));
+}
+
+void TDbDriver::rollbackTransaction(QSqlDatabase &db) const
+{
+    if (!db.rollback())
+        throw EDatabaseError(QStringLiteral("No se pudo cancelar la transacción: %1")
+                                 .arg(db.lastError().text()));
+}
+
+bool TDbDriver::mustDrawOnSameConnection(QSqlDatabase &) const
+{
+    return false;
+}
+
+void TDbDriver::afterOpen(QSqlDatabase &) const
+{
+}

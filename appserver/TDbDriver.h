@@ -1,0 +1,77 @@
+#pragma once
+
+// What differs between the two databases the server runs on, SQLite and
+// PostgreSQL, and nothing else: the spelling of the module's dialect (Oracle's
+// placeholders, SYSDATE, TRUNC(SYSDATE), CONCAT), how a connection opens, how
+// values travel (SQLite keeps date-times as text), how result columns and
+// table columns are described, and how transactions begin.
+
+#include "TColumnType.h"
+#include "VZelvanoServerExport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class QSqlDatabase;
+class QSqlQuery;
+struct TDatabaseLocation;
+
+// A column of a table as the database catalog holds it.
+struct TTableColumn
+{
+    QString name;   // as the catalog spells it
+    TColumnType type;
+    bool primaryKey = false;
+};
+
+class VZELVANOSERVER_EXPORT TDbDriver
+{
+public:
+    enum Kind { Sqlite, Postgres };
+
+    static std::unique_ptr<TDbDriver> create(Kind kind);
+    virtual ~TDbDriver();
+
+    virtual Kind kind() const = 0;
+    virtual QString qtDriverName() const = 0;
+
+    // Dialect. position counts from 1.
+    virtual QString placeholder(int position) const = 0;
+    virtual QString sysdate() const = 0;
+    virtual QString truncSysdate() const = 0;
+    virtual QString concat(const QString &left, const QString &right) const = 0;
+
+    // Opens db (already added with qtDriverName()) at location; throws
+    // EDatabaseError with the driver's text, never with the password.
+    void open(QSqlDatabase &db, const TDatabaseLocation &location) const;
+
+    // A value as it is bound: date-times become text, small types widen.
+    QVariant toDatabase(const QVariant &value) const;
+    // A value as read from a column of the given type.
+    virtual QVariant fromDatabase(const QVariant &value, const TColumnType &type) const;
+
+    // Declared types of the columns of an executed query, in column order.
+    virtual QList<TColumnType> describe(const QSqlQuery &query) const = 0;
+    // Columns of a table, in table order; empty when the table does not exist.
+    virtual QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const = 0;
+
+    // The condition "column equals the bound value" for an optimistic check.
+    virtual QString equalsCondition(const QString &column, const QString &placeholder,
+                                    const TColumnType &type) const;
+
+    virtual void beginTransaction(QSqlDatabase &db) const = 0;
+    void commitTransaction(QSqlDatabase &db) const;
+    void rollbackTransaction(QSqlDatabase &db) const;
+
+    // Whether a number must be drawn on db itself rather than on a second
+    // connection (SQLite has one writer: a second connection would wait on
+    // db's own write lock).
+    virtual bool mustDrawOnSameConnection(QSqlDatabase &db) const;
+
+protected:
+    virtual void configure(QSqlDatabase &db, const TDatabaseLocation &location) const = 0;
+    virtual void afterOpen(QSqlDatabase &db) const;
+};

@@ -1,0 +1,128 @@
+#include "TPostgresDriver.h"
+
+#include "Exception.h"
+#include "TDatabaseLocation.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
+
+namespace {
+
+// Type OIDs of pg_type for the types the schema uses.
+enum : Oid {
+    kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
+    kText = 25, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
+    kTimestampTz = 1184, kBytea = 17
+};
+constexpr int kVarHeader = 4;   // typmod of a char/varchar = length + header
+
+TColumnType typeOf(Oid oid, int typmod)
+{
+    TColumnType t;
+    t.known = true;
+    switch (oid) {
+    case kInt2: t.type = QMetaType::Short; break;
+    case kInt4:
+    case kInt8: t.type = QMetaType::Int; break;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: t.type = QMetaType::Double; break;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz: t.type = QMetaType::QDateTime; break;
+    case kBytea: t.type = QMetaType::QByteArray; break;
+    case kBpchar:
+        t.fixed = true;
+        t.size = typmod > kVarHeader ? typmod - kVarHeader : 0;
+        break;
+    case kVarchar: t.size = typmod > kVarHeader ? typmod - kVarHeader : 0; break;
+    case kText: break;
+    default: t.known = false; break;
+    }
+    return t;
+}
+
+} // namespace
+
+QString TPostgresDriver::qtDriverName() const
+{
+    return QStringLiteral("QPSQL");
+}
+
+QString TPostgresDriver::placeholder(int position) const
+{
+    return u'$' + QString::number(position);
+}
+
+QString TPostgresDriver::sysdate() const
+{
+    return QStringLiteral("LOCALTIMESTAMP(0)");
+}
+
+QString TPostgresDriver::truncSysdate() const
+{
+    return QStringLiteral("CAST(CURRENT_DATE AS TIMESTAMP(0))");
+}
+
+QString TPostgresDriver::concat(const QString &left, const QString &right) const
+{
+    // CONCAT skips nulls as Oracle's does; the casts let it take numbers and
+    // untyped parameters.
+    return QStringLiteral("CONCAT(CAST(%1 AS TEXT), CAST(%2 AS TEXT))").arg(left, right);
+}
+
+QList<TColumnType> TPostgresDriver::describe(const QSqlQuery &query) const
+{
+    QList<TColumnType> types;
+    const int count = query.record().count();
+    const QVariant handle = query.result()->handle();
+    const PGresult *result = handle.isValid() && qstrcmp(handle.typeName(), "PGresult*") == 0
+        ? *static_cast<PGresult *const *>(handle.constData())
+        : nullptr;
+    for (int i = 0; i < count; ++i)
+        types.append(result ? typeOf(PQftype(result, i), PQfmod(result, i)) : TColumnType{});
+    return types;
+}
+
+QList<TTableColumn> TPostgresDriver::tableColumns(QSqlDatabase &db, const QString &table) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT a.attname, format_type(a.atttypid, a.atttypmod),"
+        "       EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary"
+        "               AND a.attnum = ANY (i.indkey))"
+        "  FROM pg_class c"
+        "  JOIN pg_namespace n ON n.oid = c.relnamespace"
+        "  JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+        " WHERE c.relkind = 'r' AND n.nspname = current_schema() AND c.relname = lower($1)"
+        " ORDER BY a.attnum"));
+    q.addBindValue(table);
+    if (!q.exec())
+        throw EDatabaseError(QStringLiteral("No se pudieron leer las columnas de %1: %2")
+                                 .arg(table, q.lastError().text()));
+    QList<TTableColumn> columns;
+    while (q.next())
+        columns.append(TTableColumn{q.value(0).toString(), TColumnType::fromDeclared(q.value(1).toString()),
+                                    q.value(2).toBool()});
+    return columns;
+}
+
+void TPostgresDriver::beginTransaction(QSqlDatabase &db) const
+{
+    if (!db.transaction())
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(db.lastError().text()));
+}
+
+void TPostgresDriver::configure(QSqlDatabase &db, const TDatabaseLocation &location) const
+{
+    db.setHostName(location.host);
+    db.setPort(location.port);
+    db.setDatabaseName(location.database);
+    db.setUserName(location.user);
+    db.setPassword(location.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+}

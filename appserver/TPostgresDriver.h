@@ -1,0 +1,26 @@
+#pragma once
+
+// A PostgreSQL server. Date-times are timestamp(3) without time zone and are
+// bound as wall-clock text, so no time-zone conversion happens on the way.
+
+#include "TDbDriver.h"
+
+class TPostgresDriver : public TDbDriver
+{
+public:
+    Kind kind() const override { return Postgres; }
+    QString qtDriverName() const override;
+
+    QString placeholder(int position) const override;
+    QString sysdate() const override;
+    QString truncSysdate() const override;
+    QString concat(const QString &left, const QString &right) const override;
+
+    QList<TColumnType> describe(const QSqlQuery &query) const override;
+    QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;
+
+    void beginTransaction(QSqlDatabase &db) const override;
+
+protected:
+    void configure(QSqlDatabase &db, const TDatabaseLocation &location) const override;
+};

@@ -1,0 +1,67 @@
+#include "TProviderCatalog.h"
+
+namespace {
+
+// The request query of the module's request data set: the provider's own text
+// until the client sends its filtered one.
+const char kRequestQuery[] =
+    " SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA, A.CAS_CONT, A.COD_EMPR, B.COD_RESP,"
+    " A.RMT_TIPO, A.EST_SOLI, A.COD_EMPL, A.NRO_CONT, A.COD_ENTI, A.TIP_RETI,"
+    " A.COD_RETI, A.FEC_DOCU, A.FEC_LEGA, A.FEC_VENC, A.VAL_MONT, A.NOM_BEPA,"
+    " A.IDE_BEPA, A.NOM_FUNA, A.CAR_FUNA, A.DIR_INMU, A.DES_CRIP, A.MOT_RECH,"
+    " A.FEC_INIC, A.FEC_FINA, A.ATE_LOCA, BI_EMPLE.NOM_EMPL, BI_EMPLE.APE_EMPL, A.FEC_ESCR"
+    " FROM NM_TERET A, WF_NHTAR B, BI_EMPLE"
+    " WHERE A.COD_EMPR = B.COD_EMPR AND A.CAS_CONT = B.CAS_CONT"
+    " AND BI_EMPLE.COD_EMPR = B.COD_EMPR AND BI_EMPLE.COD_EMPL = B.COD_RESP AND B.RMT_CONT = 1";
+
+const TProviderDef kProviders[] = {
+    {"DtsPNmTeret", "NM_TERET", kRequestQuery, true},
+    {"DtsPBiEmple", "BI_EMPLE",
+     "SELECT NOM_EMPL, APE_EMPL, COD_INTE FROM BI_EMPLE"
+     " WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL",
+     false},
+    {"DtsPGnWebse", "GN_WEBSE",
+     "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, TIP_SERV, WES_WSDL, WES_URLU, WES_SERV,"
+     " WES_PEUR, BDE_SERV, BDE_NOBD, BDE_USER, BDE_PASS, BDE_MOTO, CAS_CONT, EMP_CODA,"
+     " MAN_CONT, MAN_PROX, RUT_CONT, DIR_PROX FROM GN_WEBSE"
+     " WHERE COD_EMPR = :P_COD_EMPR ORDER BY TIP_SERV",
+     false},
+    // The user code matches in any letter case, as the mailbox lookup does.
+    {"DtsPGnUsuari", "GN_USUAR",
+     "SELECT COD_EMPL, USU_WIND FROM GN_USUAR WHERE UPPER(COD_USUA) = UPPER(:P_COD_USUA)", false},
+    // The first task of the case comes first.
+    {"DtsPWfNhtar", "WF_NHTAR",
+     "SELECT CAS_CONT, COD_RESP, COD_FLUJ FROM WF_NHTAR WHERE CAS_CONT = :P_CAS_CONT"
+     " ORDER BY RMT_CONT, COD_EMPR",
+     false},
+    // Severance funds of the head office only, as the base query names them.
+    {"DtsPNmEntid", "NM_ENTID",
+     "SELECT NOM_ENTI FROM NM_ENTID WHERE COD_EMPR = :P_COD_EMPR AND COD_ENTI = :P_COD_ENTI"
+     " AND TIP_ENTI = 'AFC' AND COD_SUCU = 0",
+     false},
+    {"DtsPTemporal", "", "", true},
+    {"DtsPNmMreti", "NM_MRETI",
+     "SELECT NOM_RETI FROM NM_MRETI WHERE COD_EMPR = :P_COD_EMPR AND COD_RETI = :P_COD_RETI", false},
+    {"DtsPGnInfno", "GN_INFNO",
+     "SELECT COD_EMPR, COD_PROG, ASU_NTOM, CUE_RPOM, COR_EMPL, TIP_MAIL FROM GN_INFNO"
+     " WHERE COD_EMPR = :P_COD_EMPR AND COD_PROG = :P_COD_PROG AND TIP_MAIL = :P_TIP_MAIL",
+     false},
+    {"DtsPNmPlaca", "NM_PLACA", "SELECT NOM_FUAU, CAR_FUAU FROM NM_PLACA WHERE COD_EMPR = :COD_EMPR",
+     false},
+    // Ordered so that the last row is the latest record.
+    {"DtsPNmProar", "NM_PROAR",
+     "SELECT RMT_PROA, INI_PRTI FROM NM_PROAR WHERE COD_EMPR = :COD_EMPR AND COD_RESP = :COD_RESP"
+     " ORDER BY RMT_PROA",
+     false},
+};
+
+} // namespace
+
+const TProviderDef *TProviderCatalog::find(const QString &name)
+{
+    for (const TProviderDef &p : kProviders) {
+        if (name.compare(QLatin1StringView(p.name), Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}

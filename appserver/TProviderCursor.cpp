@@ -1,0 +1,82 @@
+#include "TProviderCursor.h"
+
+#include "TDbDriver.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// For a column the database cannot trace to a declared type (an expression).
+TColumnType typeOfValue(const QSqlField &field)
+{
+    TColumnType t;
+    t.known = true;
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        t.type = QMetaType::Int;
+        break;
+    case QMetaType::Double:
+        t.type = QMetaType::Double;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        t.type = QMetaType::QDateTime;
+        break;
+    case QMetaType::QByteArray:
+        t.type = QMetaType::QByteArray;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+} // namespace
+
+TProviderCursor::TProviderCursor(std::unique_ptr<QSqlQuery> query, const TDbDriver &driver)
+    : m_query(std::move(query)), m_driver(driver)
+{
+    const QSqlRecord record = m_query->record();
+    const QList<TColumnType> declared = m_driver.describe(*m_query);
+    for (int i = 0; i < record.count(); ++i) {
+        TColumnType t = declared.value(i);
+        if (!t.known)
+            t = typeOfValue(record.field(i));
+        m_types.append(t);
+        TProviderColumn column;
+        column.name = record.fieldName(i);
+        column.type = t.type;
+        column.size = t.size;
+        column.fixed = t.fixed;
+        m_columns.append(column);
+    }
+    m_pending = m_query->next();
+    if (!m_pending)
+        m_query->finish();
+}
+
+TProviderCursor::~TProviderCursor() = default;
+
+TDataPacket TProviderCursor::fetch(int count)
+{
+    TDataPacket packet;
+    packet.columns = m_columns;
+    while (m_pending && (count < 0 || packet.rows.size() < count)) {
+        QVector<QVariant> row;
+        row.reserve(m_types.size());
+        for (int i = 0; i < m_types.size(); ++i)
+            row.append(m_driver.fromDatabase(m_query->value(i), m_types.at(i)));
+        packet.rows.append(row);
+        m_pending = m_query->next();
+        if (!m_pending)
+            m_query->finish();
+    }
+    packet.eof = !m_pending;
+    return packet;
+}

@@ -1,0 +1,132 @@
+#include "TSqliteDriver.h"
+
+#include "Exception.h"
+#include "TDatabaseLocation.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace {
+
+template <typename T>
+T *nativeHandle(const QVariant &handle, const char *typeName)
+{
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<T *const *>(handle.constData());
+}
+
+QDateTime parseStored(const QString &text)
+{
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
+                                          "yyyy-MM-dd HH:mm", "yyyy-MM-dd"};
+    for (const char *format : formats) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1StringView(format));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QString TSqliteDriver::qtDriverName() const
+{
+    return QStringLiteral("QSQLITE");
+}
+
+QString TSqliteDriver::placeholder(int) const
+{
+    return QStringLiteral("?");
+}
+
+QString TSqliteDriver::sysdate() const
+{
+    return QStringLiteral("datetime('now','localtime')");
+}
+
+QString TSqliteDriver::truncSysdate() const
+{
+    return QStringLiteral("datetime('now','localtime','start of day')");
+}
+
+QString TSqliteDriver::concat(const QString &left, const QString &right) const
+{
+    return QStringLiteral("(COALESCE(%1,'') || COALESCE(%2,''))").arg(left, right);
+}
+
+QVariant TSqliteDriver::fromDatabase(const QVariant &value, const TColumnType &type) const
+{
+    if (type.isDateTime() && !value.isNull() && value.metaType().id() == QMetaType::QString)
+        return QVariant(parseStored(value.toString()));
+    return TDbDriver::fromDatabase(value, type);
+}
+
+QList<TColumnType> TSqliteDriver::describe(const QSqlQuery &query) const
+{
+    QList<TColumnType> types;
+    const int count = query.record().count();
+    auto *stmt = nativeHandle<sqlite3_stmt>(query.result()->handle(), "sqlite3_stmt*");
+    for (int i = 0; i < count; ++i) {
+        const char *declared = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+        types.append(TColumnType::fromDeclared(declared ? QString::fromUtf8(declared) : QString()));
+    }
+    return types;
+}
+
+QList<TTableColumn> TSqliteDriver::tableColumns(QSqlDatabase &db, const QString &table) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+    q.addBindValue(table);
+    if (!q.exec())
+        throw EDatabaseError(QStringLiteral("No se pudieron leer las columnas de %1: %2")
+                                 .arg(table, q.lastError().text()));
+    QList<TTableColumn> columns;
+    while (q.next())
+        columns.append(TTableColumn{q.value(0).toString(), TColumnType::fromDeclared(q.value(1).toString()),
+                                    q.value(2).toInt() > 0});
+    return columns;
+}
+
+QString TSqliteDriver::equalsCondition(const QString &column, const QString &placeholder,
+                                       const TColumnType &type) const
+{
+    // The same instant may be stored with or without milliseconds.
+    if (type.isDateTime())
+        return QStringLiteral("julianday(%1) = julianday(%2)").arg(column, placeholder);
+    return TDbDriver::equalsCondition(column, placeholder, type);
+}
+
+void TSqliteDriver::beginTransaction(QSqlDatabase &db) const
+{
+    // IMMEDIATE takes the write lock now, so the decision cannot fail half-way
+    // because another connection wrote since its first read.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1").arg(q.lastError().text()));
+}
+
+bool TSqliteDriver::mustDrawOnSameConnection(QSqlDatabase &db) const
+{
+    auto *handle = nativeHandle<sqlite3>(db.driver()->handle(), "sqlite3*");
+    return handle && sqlite3_txn_state(handle, nullptr) == SQLITE_TXN_WRITE;
+}
+
+void TSqliteDriver::configure(QSqlDatabase &db, const TDatabaseLocation &location) const
+{
+    db.setDatabaseName(location.file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+}
+
+void TSqliteDriver::afterOpen(QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+}

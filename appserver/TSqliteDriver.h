@@ -1,0 +1,35 @@
+#pragma once
+
+// The embedded SQLite database. Date-times are stored as text
+// 'YYYY-MM-DD HH:MM:SS.zzz' and turned back into QDateTime by the column's
+// declared type, which SQLite keeps for every result column it can trace to
+// a table. The file runs in WAL mode, so open cursors do not block writers.
+
+#include "TDbDriver.h"
+
+class TSqliteDriver : public TDbDriver
+{
+public:
+    Kind kind() const override { return Sqlite; }
+    QString qtDriverName() const override;
+
+    QString placeholder(int position) const override;
+    QString sysdate() const override;
+    QString truncSysdate() const override;
+    QString concat(const QString &left, const QString &right) const override;
+
+    QVariant fromDatabase(const QVariant &value, const TColumnType &type) const override;
+
+    QList<TColumnType> describe(const QSqlQuery &query) const override;
+    QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;
+
+    QString equalsCondition(const QString &column, const QString &placeholder,
+                            const TColumnType &type) const override;
+
+    void beginTransaction(QSqlDatabase &db) const override;
+    bool mustDrawOnSameConnection(QSqlDatabase &db) const override;
+
+protected:
+    void configure(QSqlDatabase &db, const TDatabaseLocation &location) const override;
+    void afterOpen(QSqlDatabase &db) const override;
+};

@@ -1,0 +1,43 @@
+#include "TZelvanoDatabase.h"
+
+#include "Exception.h"
+#include "ServerRegistry.h"
+#include "SqlScripts.h"
+#include "TDbConnection.h"
+#include "TSqlTokenizer.h"
+#include "TStatementAdapter.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+void TZelvanoDatabase::createSchema(const TConnectionParams &params)
+{
+    TDbConnection connection(TDatabaseLocation::fromParams(params), TDbConnection::CreateIfMissing);
+    runScript(connection, QString::fromUtf8(kSchemaSql));
+}
+
+void TZelvanoDatabase::loadSeed(const TConnectionParams &params)
+{
+    TDbConnection connection(TDatabaseLocation::fromParams(params));
+    runScript(connection, QString::fromUtf8(kSeedSql));
+}
+
+void TZelvanoDatabase::runScript(TDbConnection &connection, const QString &script)
+{
+    const TDbDriver &driver = connection.driver();
+    const TStatementAdapter adapter(driver);
+    driver.beginTransaction(connection.db());
+    for (const QString &text : TSqlTokenizer::splitStatements(script)) {
+        const TAdaptedStatement statement = adapter.adapt(text);
+        QSqlQuery q(connection.db());
+        if (!statement.markers.isEmpty() || !q.exec(statement.text)) {
+            const QString reason = statement.markers.isEmpty()
+                ? q.lastError().text()
+                : QStringLiteral("un guion no lleva parámetros");
+            q.finish();
+            connection.db().rollback();
+            throw EDatabaseError(QStringLiteral("Error en el guion SQL (%1): %2").arg(statement.summary, reason));
+        }
+    }
+    driver.commitTransaction(connection.db());
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Setting up a database for the server: the schema (every table dropped and
+// created again) and the demo data, into the database that the host's
+// connection parameters name. Used by zelvano-dbinit, the tests and the tools.
+
+#include "VZelvanoServerExport.h"
+
+#include <QString>
+
+class TDbConnection;
+struct TConnectionParams;
+
+class VZELVANOSERVER_EXPORT TZelvanoDatabase
+{
+public:
+    // Creates the SQLite file when it does not exist. Throws EDatabaseError.
+    static void createSchema(const TConnectionParams &params);
+    static void loadSeed(const TConnectionParams &params);
+
+    // Runs a script of the module's dialect, statement by statement, in one
+    // transaction; on the first failure it rolls back and throws.
+    static void runScript(TDbConnection &connection, const QString &script);
+};

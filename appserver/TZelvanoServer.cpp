@@ -1,0 +1,264 @@
+#include "TZelvanoServer.h"
+
+#include "Exception.h"
+#include "TDbConnection.h"
+#include "TNumberGenerator.h"
+#include "TProviderCatalog.h"
+#include "TProviderCursor.h"
+#include "TStatementAdapter.h"
+#include "TTableCatalog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.text() : database;
+}
+
+QVariant paramValue(const TParamValue &p)
+{
+    if (p.value.isNull())
+        return QVariant(QMetaType(p.type));
+    return p.value;
+}
+
+} // namespace
+
+TZelvanoServer::TZelvanoServer(const TConnectionParams &params)
+    : TZelvanoServer(TDatabaseLocation::fromParams(params))
+{
+}
+
+TZelvanoServer::TZelvanoServer(const TDatabaseLocation &location)
+    : m_connection(std::make_unique<TDbConnection>(location)),
+      m_catalog(std::make_unique<TTableCatalog>(*m_connection)),
+      m_numbers(std::make_unique<TNumberGenerator>(*m_connection, *m_catalog))
+{
+}
+
+TZelvanoServer::~TZelvanoServer()
+{
+    m_cursors.clear();
+    if (m_inTransaction)
+        m_connection->db().rollback();
+}
+
+void TZelvanoServer::setFailureInjector(TFailureInjector injector)
+{
+    m_injector = std::move(injector);
+}
+
+void TZelvanoServer::inject(const QString &operation, const QString &detail) const
+{
+    if (m_injector)
+        m_injector(operation, detail);
+}
+
+std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &statement, QString &error)
+{
+    auto q = std::make_unique<QSqlQuery>(m_connection->db());
+    if (!q->prepare(statement.text)) {
+        error = errorText(q->lastError());
+        return nullptr;
+    }
+    return q;
+}
+
+TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bool reset,
+                                          const QString &commandText, const TParamList &params)
+{
+    inject(QStringLiteral("GetRecords"), provider);
+    const TProviderDef *def = TProviderCatalog::find(provider);
+    if (!def)
+        throw EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
+    const QString key = QString::fromLatin1(def->name).toUpper();
+    auto open = m_cursors.find(key);
+    if (!reset && open != m_cursors.end())
+        return open->second->fetch(count);
+    if (open != m_cursors.end())
+        m_cursors.erase(open);
+
+    QString text = QString::fromUtf8(def->text);
+    if (def->clientText && !commandText.trimmed().isEmpty())
+        text = commandText;
+    if (text.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("El proveedor %1 necesita el texto de la consulta.").arg(provider));
+
+    const TAdaptedStatement statement = TStatementAdapter(m_connection->driver()).adapt(text);
+    // A provider only reads: its text is one SELECT.
+    if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
+                                 .arg(provider, statement.summary));
+
+    QString error;
+    std::unique_ptr<QSqlQuery> q = prepare(statement, error);
+    if (!q)
+        throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
+    for (const QString &marker : statement.markers) {
+        const auto p = std::find_if(params.cbegin(), params.cend(), [&marker](const TParamValue &v) {
+            return v.name.compare(marker, Qt::CaseInsensitive) == 0;
+        });
+        if (p == params.cend())
+            throw EDatabaseError(QStringLiteral("Falta el valor del parámetro %1 del proveedor %2.")
+                                     .arg(marker, provider));
+        q->addBindValue(m_connection->driver().toDatabase(paramValue(*p)));
+    }
+    if (!q->exec())
+        throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
+                                 .arg(provider, errorText(q->lastError())));
+    auto cursor = std::make_unique<TProviderCursor>(std::move(q), m_connection->driver());
+    TProviderCursor &c = *cursor;
+    m_cursors[key] = std::move(cursor);
+    return c.fetch(count);
+}
+
+void TZelvanoServer::AS_ApplyUpdate(const QString &provider, const TRowUpdate &update)
+{
+    inject(QStringLiteral("ApplyUpdate"), update.table);
+    const TProviderDef *def = TProviderCatalog::find(provider);
+    if (!def)
+        throw EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
+    const QString mainTable = QString::fromLatin1(def->mainTable);
+    if (mainTable.isEmpty())
+        throw EDatabaseError(QStringLiteral("El proveedor %1 no guarda registros.").arg(provider));
+    if (update.table.trimmed().compare(mainTable, Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 solo guarda en la tabla %2, no en %3.")
+                                 .arg(provider, mainTable, update.table));
+    if (update.changed.isEmpty())
+        return;
+
+    const TDbDriver &driver = m_connection->driver();
+    const QString table = m_catalog->tableName(mainTable);
+    QStringList assignments;
+    QStringList conditions;
+    QVariantList values;
+    auto placeholder = [&driver, &values](const QVariant &value) {
+        values.append(driver.toDatabase(value));
+        return driver.placeholder(int(values.size()));
+    };
+
+    for (const auto &[name, value] : update.changed) {
+        const TTableColumn &c = m_catalog->column(table, name);
+        assignments.append(c.name + QStringLiteral(" = ") + placeholder(value));
+    }
+    QStringList keyColumns;
+    for (const auto &[name, value] : update.key) {
+        const TTableColumn &c = m_catalog->column(table, name);
+        if (value.isNull())
+            throw EDatabaseError(QStringLiteral("La llave %1 del registro de %2 está vacía.").arg(name, table));
+        keyColumns.append(c.name.toUpper());
+        conditions.append(driver.equalsCondition(c.name, placeholder(value), c.type));
+    }
+    // The row is found by its whole primary key, so one update changes one row.
+    for (const TTableColumn &c : m_catalog->columns(table)) {
+        if (c.primaryKey && !keyColumns.contains(c.name.toUpper()))
+            throw EDatabaseError(QStringLiteral("Falta la columna %1 de la llave del registro de %2.")
+                                     .arg(c.name.toUpper(), table));
+    }
+    for (const auto &[name, value] : update.original) {
+        const TTableColumn &c = m_catalog->column(table, name);
+        conditions.append(value.isNull() ? c.name + QStringLiteral(" IS NULL")
+                                         : driver.equalsCondition(c.name, placeholder(value), c.type));
+    }
+
+    const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(table, assignments.join(QStringLiteral(", ")),
+                                  conditions.join(QStringLiteral(" AND ")));
+    QSqlQuery q(m_connection->db());
+    if (!q.prepare(text))
+        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(q.lastError())));
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(q.lastError())));
+    if (q.numRowsAffected() == 0)
+        throw EDatabaseError(QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
+}
+
+QVariant TZelvanoServer::Invoke(const QString &method, QVariantList &args)
+{
+    if (method.compare(QLatin1StringView("EjecutarSQL"), Qt::CaseInsensitive) == 0)
+        return ejecutarSql(args);
+    inject(QStringLiteral("Invoke"), method);
+    if (method.compare(QLatin1StringView("GenerarRMT"), Qt::CaseInsensitive) == 0)
+        return generarRmt(args);
+    if (method.compare(QLatin1StringView("IniciarTransaccion"), Qt::CaseInsensitive) == 0
+        || method.compare(QLatin1StringView("ConfirmarTransaccion"), Qt::CaseInsensitive) == 0
+        || method.compare(QLatin1StringView("CancelarTransaccion"), Qt::CaseInsensitive) == 0)
+        return transaction(method.toLower());
+    throw EDatabaseError(QStringLiteral("Método desconocido del servidor: %1").arg(method));
+}
+
+QVariant TZelvanoServer::generarRmt(QVariantList &args)
+{
+    const QVariantList request = args.value(0).toList();
+    if (request.size() != 3)
+        throw EDatabaseError(QStringLiteral("GenerarRMT espera [empresa, tabla, columna]."));
+    bool ok = false;
+    const int company = request.at(0).toInt(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("GenerarRMT: la empresa no es un número: %1").arg(request.at(0).toString()));
+    return QVariant(m_numbers->next(company, request.at(1).toString(), request.at(2).toString()));
+}
+
+QVariant TZelvanoServer::ejecutarSql(QVariantList &args)
+{
+    while (args.size() < 3)
+        args.append(QVariant());
+    const QVariantList array = args.at(0).toList();
+    const TAdaptedStatement statement =
+        TStatementAdapter(m_connection->driver()).adapt(array.value(0).toString());
+    inject(QStringLiteral("Invoke"), QStringLiteral("EjecutarSQL ") + statement.summary);
+
+    auto fail = [&args](const QString &reason) {
+        args[2] = reason;
+        return QVariant(1);
+    };
+    if (array.isEmpty() || statement.summary.isEmpty())
+        return fail(QStringLiteral("EjecutarSQL no recibió ninguna sentencia."));
+    if (statement.firstWord != QLatin1StringView("INSERT") && statement.firstWord != QLatin1StringView("UPDATE")
+        && statement.firstWord != QLatin1StringView("DELETE"))
+        return fail(QStringLiteral("EjecutarSQL solo acepta sentencias INSERT, UPDATE o DELETE; se recibió: %1")
+                        .arg(statement.summary));
+    if (statement.severalStatements)
+        return fail(QStringLiteral("EjecutarSQL acepta una sola sentencia por llamada."));
+    const qsizetype valueCount = array.size() - 1;
+    if (valueCount != statement.markers.size())
+        return fail(QStringLiteral("La sentencia tiene %1 parámetros y se recibieron %2 valores.")
+                        .arg(statement.markers.size())
+                        .arg(valueCount));
+
+    QString error;
+    std::unique_ptr<QSqlQuery> q = prepare(statement, error);
+    if (!q)
+        return fail(error);
+    for (qsizetype i = 1; i < array.size(); ++i)
+        q->addBindValue(m_connection->driver().toDatabase(array.at(i)));
+    if (!q->exec())
+        return fail(errorText(q->lastError()));
+    return QVariant(0);
+}
+
+QVariant TZelvanoServer::transaction(const QString &method)
+{
+    const TDbDriver &driver = m_connection->driver();
+    if (method == QLatin1StringView("iniciartransaccion")) {
+        if (m_inTransaction)
+            throw EDatabaseError(QStringLiteral("Ya hay una transacción abierta en este servidor."));
+        driver.beginTransaction(m_connection->db());
+        m_inTransaction = true;
+        return QVariant(0);
+    }
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("No hay una transacción abierta en este servidor."));
+    m_inTransaction = false;
+    if (method == QLatin1StringView("confirmartransaccion"))
+        driver.commitTransaction(m_connection->db());
+    else
+        driver.rollbackTransaction(m_connection->db());
+    return QVariant(0);
+}

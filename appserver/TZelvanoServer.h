@@ -1,0 +1,62 @@
+#pragma once
+
+// The module's application server: the providers of the module's data sets,
+// the optimistic update of posted rows, and the late-bound methods
+//   GenerarRMT          [company, table, column] -> next consecutive number
+//   EjecutarSQL         [statement, values...], -, error text -> 1 failed, 0 done
+//   IniciarTransaccion, ConfirmarTransaccion, CancelarTransaccion
+// Each instance has a database connection of its own, closed with it.
+
+#include "IAppServer.h"
+#include "TDatabaseLocation.h"
+#include "VZelvanoServerExport.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSqlQuery;
+class TDbConnection;
+class TNumberGenerator;
+class TProviderCursor;
+class TTableCatalog;
+struct TAdaptedStatement;
+
+class VZELVANOSERVER_EXPORT TZelvanoServer : public IAppServer
+{
+public:
+    // Called before each operation with ("GetRecords", provider),
+    // ("ApplyUpdate", table) or ("Invoke", method); for EjecutarSQL the detail
+    // is the method and the statement's first three words
+    // ("EjecutarSQL INSERT INTO NM_RETCE"). An exception it throws becomes the
+    // operation's failure, before anything is done.
+    using TFailureInjector = std::function<void(const QString &operation, const QString &detail)>;
+
+    // Opens the database; throws EDatabaseError.
+    explicit TZelvanoServer(const TConnectionParams &params);
+    explicit TZelvanoServer(const TDatabaseLocation &location);
+    ~TZelvanoServer() override;
+
+    TDataPacket AS_GetRecords(const QString &provider, int count, bool reset,
+                              const QString &commandText, const TParamList &params) override;
+    void AS_ApplyUpdate(const QString &provider, const TRowUpdate &update) override;
+    QVariant Invoke(const QString &method, QVariantList &args) override;
+
+    void setFailureInjector(TFailureInjector injector);
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    QVariant generarRmt(QVariantList &args);
+    QVariant ejecutarSql(QVariantList &args);
+    QVariant transaction(const QString &method);
+    void inject(const QString &operation, const QString &detail) const;
+    std::unique_ptr<QSqlQuery> prepare(const TAdaptedStatement &statement, QString &error);
+
+    std::unique_ptr<TDbConnection> m_connection;
+    std::unique_ptr<TTableCatalog> m_catalog;
+    std::unique_ptr<TNumberGenerator> m_numbers;
+    std::map<QString, std::unique_ptr<TProviderCursor>> m_cursors;   // by upper-case provider name
+    TFailureInjector m_injector;
+    bool m_inTransaction = false;
+};
