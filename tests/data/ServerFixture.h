@@ -1,0 +1,35 @@
+#pragma once
+
+// The real application server on a real database for the data-access tests:
+// a fresh SQLite file, or the PostgreSQL server of the test run when the test
+// is started with ZELVANO_DATA_DATABASE=postgres. Each fixture loads the
+// schema and the demo data again, so every test function starts from them.
+
+#include "IAppServer.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <memory>
+
+class SDCOMConnection;
+
+class ServerFixture
+{
+public:
+    ServerFixture();
+    ~ServerFixture();
+
+    static bool onPostgres();
+    // Loads schema and demo data, registers the server and points the host's
+    // connection globals at the database. Fails the test when it cannot.
+    void reset();
+
+    // A connection of its own (a separate server instance, as another user has).
+    std::unique_ptr<SDCOMConnection> connect() const;
+    // Runs a statement through the server's EjecutarSQL; throws on failure.
+    void exec(SDCOMConnection &connection, const QString &sql, const QVariantList &values = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,568 @@
+// The remote data set against the real application server: reading typed
+// fields, parameters, packets, moves, per-row calculated fields, editing and
+// posting, and a post that meets a row changed by another user.
+
+#include "Exception.h"
+#include "HostGlobals.h"
+#include "SClientDataSet.h"
+#include "SDCOMConnection.h"
+#include "ServerFixture.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TParam.h"
+#include "TParams.h"
+#include "TStrings.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kRequests = QStringLiteral(
+    "SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA, A.CAS_CONT, A.COD_EMPR, A.RMT_TIPO, A.EST_SOLI,"
+    " A.COD_EMPL, A.NRO_CONT, A.COD_ENTI, A.FEC_LEGA, A.VAL_MONT, A.DES_CRIP, A.MOT_RECH"
+    " FROM NM_TERET A WHERE A.COD_EMPR = 1 ORDER BY A.CAS_CONT");
+
+const QString kRegistry = QStringLiteral(
+    " SELECT LOG_IDFL, LOG_USCO FROM GN_LOGFI  WHERE COD_EMPR = :P_COD_EMPR  AND COD_EMPL = :P_COD_EMPL "
+    " AND RMT_REGI = :P_RMT_REGI  AND COD_PROG = :P_COD_PROG ");
+
+QString numbers(int count)
+{
+    return QStringLiteral("SELECT I FROM (WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N"
+                          " WHERE I < %1) SELECT I FROM N) X ORDER BY I").arg(count);
+}
+
+// The request data set as the module declares it, on a shorter field list.
+void declareRequests(SClientDataSet &ds, SDCOMConnection &connection)
+{
+    ds.setObjectName(QStringLiteral("QryNmTeret"));
+    ds.setRemoteServer(&connection);
+    ds.setProviderName(QStringLiteral("DtsPNmTeret"));
+    ds.setSMainTable(QStringLiteral("NM_TERET"));
+    ds.setSAuditFields(true);
+    ds.setPrimaryIndex({QStringLiteral("COD_EMPR"), QStringLiteral("CAS_CONT"), QStringLiteral("RMT_TIPO")});
+    ds.AddField(QStringLiteral("ACT_USUA"), ftString, 8)->setRequired(true);
+    ds.AddField(QStringLiteral("ACT_HORA"), ftDateTime)->setRequired(true);
+    ds.AddField(QStringLiteral("ACT_ESTA"), ftFixedChar, 1);
+    ds.AddField(QStringLiteral("CAS_CONT"), ftInteger)->setRequired(true);
+    ds.AddField(QStringLiteral("COD_EMPR"), ftSmallint)->setRequired(true);
+    ds.AddField(QStringLiteral("RMT_TIPO"), ftInteger)->setRequired(true);
+    ds.AddField(QStringLiteral("EST_SOLI"), ftFixedChar, 1);
+    ds.AddField(QStringLiteral("COD_EMPL"), ftFloat)->setDisplayFormat(QStringLiteral(" 000"));
+    ds.AddField(QStringLiteral("NRO_CONT"), ftString, 12);
+    ds.AddField(QStringLiteral("COD_ENTI"), ftSmallint);
+    ds.AddField(QStringLiteral("FEC_LEGA"), ftDateTime);
+    ds.AddField(QStringLiteral("VAL_MONT"), ftFloat)->setCurrency(true);
+    ds.AddField(QStringLiteral("DES_CRIP"), ftString, 250);
+    ds.AddField(QStringLiteral("MOT_RECH"), ftMemo);
+    ds.setCommandText(kRequests);
+}
+
+void locate(SClientDataSet &ds, int casCont)
+{
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (ds.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger() == casCont)
+            return;
+    }
+    QFAIL(qPrintable(QStringLiteral("case %1 not listed").arg(casCont)));
+}
+
+QString storedText(const ServerFixture &server, int casCont, const QString &column)
+{
+    auto c = server.connect();
+    SClientDataSet ds;
+    ds.setRemoteServer(c.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setCommandText(QStringLiteral("SELECT %1 FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = :C").arg(column));
+    ds.Params().ParamByName(QStringLiteral("C")).setAsInteger(casCont);
+    ds.Open();
+    return ds.Fields().at(0)->AsString();
+}
+
+} // namespace
+
+class tst_SClientDataSet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void opensAndReadsTypedFields();
+    void createsFieldsFromColumns();
+    void missingFieldIsNamed();
+    void sendsTypedParameters();
+    void fetchesInPackets();
+    void movesFireAfterScroll();
+    void emptyResultScrollsNowhere();
+    void calculatesPerRow();
+    void opensManyRowsCalculatingOnlyWhatIsShown();
+    void editPostCancel();
+    void writeOutsideEditThrows();
+    void postOfRowChangedMeanwhileKeepsTypedValues();
+    void dataSourceRelays();
+
+private:
+    ServerFixture m_server;
+    std::unique_ptr<SDCOMConnection> m_connection;
+};
+
+void tst_SClientDataSet::init()
+{
+    m_connection.reset();
+    m_server.reset();
+    m_connection = m_server.connect();
+}
+
+void tst_SClientDataSet::opensAndReadsTypedFields()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    ds.Open();
+    QVERIFY(ds.Active());
+    QCOMPARE(ds.State(), dsBrowse);
+    QCOMPARE(ds.RecNo(), 1);
+    QVERIFY(ds.Bof());
+    QVERIFY(!ds.Eof());
+
+    QCOMPARE(ds.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger(), 1001);
+    QCOMPARE(ds.FieldByName(QStringLiteral("cod_empr"))->Value(), QVariant(1));
+    QCOMPARE(ds.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(), 1032456789.0);
+    QCOMPARE(ds.FieldByName(QStringLiteral("COD_EMPL"))->DisplayText(), QStringLiteral(" 1032456789"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("EST_SOLI"))->AsString(), QStringLiteral("P"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime(),
+             QDateTime(QDate(2024, 5, 2), QTime(8, 31, 12)));
+    QCOMPARE(ds.FieldByName(QStringLiteral("ACT_HORA"))->DisplayText(), QStringLiteral("02/05/2024 08:31:12"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("NRO_CONT"))->AsString(), QStringLiteral("CT-2019-045"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("VAL_MONT"))->DisplayText(),
+             QLocale(QLocale::Spanish, QLocale::Colombia).toCurrencyString(12500000.0));
+    const TField *legal = ds.FieldByName(QStringLiteral("FEC_LEGA"));
+    QVERIFY(legal->IsNull());
+    QCOMPARE(legal->AsString(), QString());
+    QCOMPARE(legal->DisplayText(), QString());
+
+    // Case 1008 carries nulls in its optional columns.
+    locate(ds, 1008);
+    const TField *entity = ds.FieldByName(QStringLiteral("COD_ENTI"));
+    QVERIFY(entity->IsNull());
+    QCOMPARE(entity->AsInteger(), 0);
+    QCOMPARE(entity->AsFloat(), 0.0);
+    QCOMPARE(ds.RecordCount(), 9);
+}
+
+void tst_SClientDataSet::createsFieldsFromColumns()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setCommandText(QStringLiteral("SELECT COD_RETI, NOM_RETI, DIA_LEGA FROM NM_MRETI"
+                                     " WHERE COD_EMPR = :pCOD_EMPR ORDER BY COD_RETI"));
+    ds.Params().ParamByName(QStringLiteral("pCOD_EMPR")).setAsInteger(1);
+    ds.Open();
+    QCOMPARE(ds.FieldCount(), 3);
+    QCOMPARE(ds.FieldByName(QStringLiteral("COD_RETI"))->AsString(), QStringLiteral("EDU"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("NOM_RETI"))->AsString(), QStringLiteral("Educación superior"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("DIA_LEGA"))->AsInteger(), 30);
+    QCOMPARE(ds.RecordCount(), 4);
+    try {
+        ds.FieldByName(QStringLiteral("NADA"));
+        QFAIL("no exception");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("Campo 'NADA' no encontrado")), qPrintable(e.Message()));
+    }
+    // The fields of the columns go with the data set's closing.
+    ds.Close();
+    QCOMPARE(ds.FieldCount(), 0);
+}
+
+void tst_SClientDataSet::missingFieldIsNamed()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.AddField(QStringLiteral("NOM_RETI"), ftString, 60);
+    ds.AddField(QStringLiteral("NO_EXISTE"), ftString, 10);
+    ds.setCommandText(QStringLiteral("SELECT NOM_RETI FROM NM_MRETI"));
+    try {
+        ds.Open();
+        QFAIL("no exception");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("Campo 'NO_EXISTE' no encontrado")), qPrintable(e.Message()));
+    }
+    QVERIFY(!ds.Active());
+}
+
+void tst_SClientDataSet::sendsTypedParameters()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.Close();
+    ds.setCommandText(QString());
+    ds.setCommandText(kRegistry);
+    ds.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsInteger(1);
+    ds.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsInteger(1020304050);
+    ds.Params().ParamByName(QStringLiteral("P_RMT_REGI")).setAsInteger(1002);
+    ds.Params().ParamByName(QStringLiteral("P_COD_PROG")).setAsString(QStringLiteral("VZelvano"));
+    ds.Open();
+    QVERIFY(!ds.IsEmpty());
+    QCOMPARE(ds.FieldByName(QStringLiteral("LOG_IDFL"))->AsString(), QStringLiteral("RAD-2024-000152"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("LOG_USCO"))->AsString(), QStringLiteral("S"));
+
+    // The provider's own query with declared small-integer and float parameters.
+    SClientDataSet employee;
+    employee.setRemoteServer(m_connection.get());
+    employee.setProviderName(QStringLiteral("DtsPBiEmple"));
+    employee.Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR")).setAsSmallInt(2);
+    employee.Params().CreateParam(ftFloat, QStringLiteral("P_COD_EMPL")).setAsFloat(80123456);
+    employee.Open();
+    QCOMPARE(employee.FieldByName(QStringLiteral("APE_EMPL"))->AsString(), QStringLiteral("Ordóñez (Norte)"));
+
+    // A date-time parameter.
+    SClientDataSet since;
+    since.setRemoteServer(m_connection.get());
+    since.setProviderName(QStringLiteral("DtsPTemporal"));
+    since.setCommandText(QStringLiteral("SELECT CAS_CONT FROM NM_TERET WHERE ACT_HORA >= :DESDE ORDER BY CAS_CONT"));
+    since.Params().ParamByName(QStringLiteral("DESDE")).setAsDateTime(QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
+    since.Open();
+    QList<int> cases;
+    for (; !since.Eof(); since.Next())
+        cases << since.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+    QCOMPARE(cases, (QList<int>{1008, 1009, 3001}));
+}
+
+void tst_SClientDataSet::fetchesInPackets()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setPacketRecords(10);
+    ds.setCommandText(numbers(25));
+    QSignalSpy fetched(&ds, &SClientDataSet::RowsFetched);
+    ds.Open();
+    QCOMPARE(ds.FetchedCount(), 10);
+    QVERIFY(ds.CanFetchMore());
+    for (int i = 1; i < 10; ++i)
+        ds.Next();
+    QCOMPARE(ds.FetchedCount(), 10);
+    ds.Next();   // past what was fetched
+    QCOMPARE(ds.FetchedCount(), 20);
+    QCOMPARE(ds.RecNo(), 11);
+    QCOMPARE(ds.Fields().at(0)->AsInteger(), 11);
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.at(0).at(0).toInt(), 10);
+
+    ds.setRecNo(23);
+    QCOMPARE(ds.Fields().at(0)->AsInteger(), 23);
+    QCOMPARE(ds.RecordCount(), 25);
+    QVERIFY(!ds.CanFetchMore());
+    ds.Last();
+    QCOMPARE(ds.Fields().at(0)->AsInteger(), 25);
+    QVERIFY(ds.Eof());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.setRecNo(26));
+
+    // A result that ends exactly at a packet's end.
+    ds.Close();
+    ds.setCommandText(numbers(20));
+    ds.Open();
+    int seen = 0;
+    for (; !ds.Eof(); ds.Next())
+        ++seen;
+    QCOMPARE(seen, 20);
+    QCOMPARE(ds.RecNo(), 20);
+}
+
+void tst_SClientDataSet::movesFireAfterScroll()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setPacketRecords(2);
+    ds.setCommandText(numbers(4));
+    QList<int> scrolls;
+    ds.AfterScroll = [&](SClientDataSet *d) { scrolls << d->Fields().at(0)->AsInteger(); };
+    int opened = 0;
+    ds.AfterOpen = [&](SClientDataSet *) { ++opened; QVERIFY(scrolls.isEmpty()); };
+
+    ds.Open();
+    QCOMPARE(opened, 1);
+    QCOMPARE(scrolls, QList<int>{1});
+    ds.Prior();   // already first
+    QVERIFY(ds.Bof());
+    ds.Next();
+    ds.Next();
+    ds.Next();
+    QVERIFY(!ds.Eof());
+    ds.Next();   // no fifth row: no move
+    QVERIFY(ds.Eof());
+    ds.Prior();
+    ds.First();
+    ds.Last();
+    ds.setRecNo(2);
+    QCOMPARE(scrolls, (QList<int>{1, 2, 3, 4, 3, 1, 4, 2}));
+}
+
+void tst_SClientDataSet::emptyResultScrollsNowhere()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setCommandText(QStringLiteral("SELECT CAS_CONT FROM NM_TERET WHERE CAS_CONT = :C"));
+    ds.Params().ParamByName(QStringLiteral("C")).setAsInteger(-1);
+    int scrolls = 0;
+    ds.AfterScroll = [&](SClientDataSet *) { ++scrolls; };
+    ds.Open();
+    QVERIFY(ds.IsEmpty());
+    QVERIFY(ds.Eof());
+    QVERIFY(ds.Bof());
+    QCOMPARE(ds.RecNo(), 0);
+    ds.Next();
+    ds.First();
+    ds.Last();
+    QCOMPARE(scrolls, 0);
+    QVERIFY(ds.FieldByName(QStringLiteral("CAS_CONT"))->IsNull());
+    QCOMPARE(ds.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger(), 0);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Edit());
+}
+
+void tst_SClientDataSet::calculatesPerRow()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    TField *nomEmpl = ds.AddField(QStringLiteral("DtfNomEmpl"), ftString, 100, fkCalculated);
+    TField *radicado = ds.AddField(QStringLiteral("DtfNroRadicado"), ftString, 15, fkCalculated);
+
+    // The module's pattern: one lookup data set per table and one scratch
+    // data set shared by every record calculation.
+    SClientDataSet employee;
+    employee.setRemoteServer(m_connection.get());
+    employee.setProviderName(QStringLiteral("DtsPBiEmple"));
+    employee.Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
+    employee.Params().CreateParam(ftFloat, QStringLiteral("P_COD_EMPL"));
+    employee.AddField(QStringLiteral("NOM_EMPL"), ftString, 25);
+    employee.AddField(QStringLiteral("APE_EMPL"), ftString, 25);
+    employee.AddField(QStringLiteral("COD_INTE"), ftString, 10);
+    SClientDataSet scratch;
+    scratch.setRemoteServer(m_connection.get());
+    scratch.setProviderName(QStringLiteral("DtsPTemporal"));
+
+    QList<int> calculated;
+    ds.OnCalcFields = [&](SClientDataSet *d) {
+        QCOMPARE(d->State(), dsCalcFields);
+        QVERIFY(nomEmpl->IsNull());   // starts empty on every calculation
+        calculated << d->FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+        employee.Close();
+        employee.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(1);
+        employee.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(
+            d->FieldByName(QStringLiteral("COD_EMPL"))->AsFloat());
+        employee.Open();
+        nomEmpl->setAsString(employee.FieldByName(QStringLiteral("NOM_EMPL"))->AsString() + u' '
+                             + employee.FieldByName(QStringLiteral("APE_EMPL"))->AsString());
+        scratch.Close();
+        scratch.setCommandText(QString());
+        scratch.setCommandText(kRegistry);
+        scratch.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsInteger(1);
+        scratch.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsInteger(
+            d->FieldByName(QStringLiteral("COD_EMPL"))->AsInteger());
+        scratch.Params().ParamByName(QStringLiteral("P_RMT_REGI")).setAsInteger(
+            d->FieldByName(QStringLiteral("CAS_CONT"))->AsInteger());
+        scratch.Params().ParamByName(QStringLiteral("P_COD_PROG")).setAsString(QStringLiteral("VZelvano"));
+        scratch.Open();
+        radicado->setAsString(scratch.FieldByName(QStringLiteral("LOG_IDFL"))->AsString());
+    };
+
+    ds.Open();
+    QCOMPARE(calculated, QList<int>{1001});
+    QCOMPARE(nomEmpl->AsString(), QStringLiteral("José Luis Muñoz Rincón"));
+    QCOMPARE(radicado->AsString(), QStringLiteral("RAD-2024-000145"));
+
+    // Reading other rows for display calculates each once and keeps its values.
+    QCOMPARE(ds.DisplayText(2, nomEmpl), QStringLiteral("Ángela María Castaño Peñaloza"));
+    QCOMPARE(ds.DisplayText(3, radicado), QStringLiteral("RAD-2024-000098"));
+    QCOMPARE(ds.DisplayText(4, radicado), QString());          // 1004's entry is another program's
+    QCOMPARE(ds.DisplayText(9, nomEmpl), QStringLiteral(" "));  // applicant without employee row
+    QCOMPARE(ds.DisplayText(2, radicado), QStringLiteral("RAD-2024-000152"));
+    QCOMPARE(ds.DisplayText(1, nomEmpl), QStringLiteral("José Luis Muñoz Rincón"));
+    QCOMPARE(calculated, (QList<int>{1001, 1002, 1003, 1004, 1009}));
+    // The current row was not disturbed by the display reads.
+    QCOMPARE(ds.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger(), 1001);
+    QCOMPARE(radicado->AsString(), QStringLiteral("RAD-2024-000145"));
+
+    ds.Next();
+    QCOMPARE(radicado->AsString(), QStringLiteral("RAD-2024-000152"));
+    QCOMPARE(calculated.size(), 5);
+
+    // A field change while editing recalculates the edited record only.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(80123456);
+    QCOMPARE(nomEmpl->AsString(), QStringLiteral("Camilo Ordóñez Quiñones"));
+    QCOMPARE(ds.DisplayText(1, nomEmpl), QStringLiteral("José Luis Muñoz Rincón"));
+    ds.Cancel();
+    QCOMPARE(nomEmpl->AsString(), QStringLiteral("Ángela María Castaño Peñaloza"));
+}
+
+void tst_SClientDataSet::opensManyRowsCalculatingOnlyWhatIsShown()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.AddField(QStringLiteral("I"), ftInteger);
+    TField *twice = ds.AddField(QStringLiteral("DOBLE"), ftInteger, 0, fkCalculated);
+    int calculations = 0;
+    ds.OnCalcFields = [&](SClientDataSet *d) {
+        ++calculations;
+        twice->setAsInteger(2 * d->FieldByName(QStringLiteral("I"))->AsInteger());
+    };
+    ds.setCommandText(numbers(100000));
+    ds.Open();
+    QCOMPARE(ds.FetchedCount(), 100000);
+    QCOMPARE(calculations, 1);
+    for (int recNo = 1; recNo <= 20; ++recNo)
+        QCOMPARE(ds.Value(recNo, twice).toInt(), 2 * recNo);
+    QCOMPARE(calculations, 20);
+    QCOMPARE(ds.DisplayText(100000, twice), QStringLiteral("200000"));
+    QCOMPARE(calculations, 21);
+}
+
+void tst_SClientDataSet::editPostCancel()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    QSignalSpy states(&ds, &SClientDataSet::StateChanged);
+    ds.Open();
+    locate(ds, 1008);
+    states.clear();
+
+    // Cancel: nothing written, the value read back.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("descartado"));
+    ds.Cancel();
+    QCOMPARE(ds.FieldByName(QStringLiteral("DES_CRIP"))->AsString(), QString());
+    QCOMPARE(storedText(m_server, 1008, QStringLiteral("DES_CRIP")), QString());
+
+    // Post: the changed fields are stored, with the audit stamp.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ds.Edit();
+    QCOMPARE(ds.State(), dsEdit);
+    ds.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("Retiro parcial para estudios"));
+    ds.FieldByName(QStringLiteral("MOT_RECH"))->setAsString(QStringLiteral("Falta el soporte de matrícula"));
+    int afterPost = 0;
+    ds.AfterPost = [&](SClientDataSet *) { ++afterPost; };
+    ds.Post();
+    QCOMPARE(afterPost, 1);
+    QCOMPARE(ds.State(), dsBrowse);
+    QCOMPARE(states.count(), 4);
+    QCOMPARE(ds.FieldByName(QStringLiteral("ACT_USUA"))->AsString(), QStringLiteral("PRUEBAS"));
+    const QDateTime stamped = ds.FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime();
+    QVERIFY(stamped >= before && stamped <= QDateTime::currentDateTime());
+    QCOMPARE(storedText(m_server, 1008, QStringLiteral("DES_CRIP")), QStringLiteral("Retiro parcial para estudios"));
+    QCOMPARE(storedText(m_server, 1008, QStringLiteral("MOT_RECH")), QStringLiteral("Falta el soporte de matrícula"));
+    QCOMPARE(storedText(m_server, 1008, QStringLiteral("ACT_USUA")), QStringLiteral("PRUEBAS"));
+
+    // A second post of the same row starts from what the first stored, and
+    // an audit user set by the caller is kept.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("EST_SOLI"))->setAsString(QStringLiteral("R"));
+    ds.FieldByName(QStringLiteral("ACT_USUA"))->setAsString(QStringLiteral("AGOMEZ_LARGO"));   // cut to 8
+    ds.Next();   // a move posts the pending edit
+    QCOMPARE(storedText(m_server, 1008, QStringLiteral("EST_SOLI")), QStringLiteral("R"));
+    QCOMPARE(storedText(m_server, 1008, QStringLiteral("ACT_USUA")), QStringLiteral("AGOMEZ_L"));
+}
+
+void tst_SClientDataSet::writeOutsideEditThrows()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    ds.Open();
+    TField *state = ds.FieldByName(QStringLiteral("EST_SOLI"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, state->setAsString(QStringLiteral("A")));
+    QCOMPARE(state->AsString(), QStringLiteral("P"));
+
+    // A value of the wrong kind is refused and the typed value stays.
+    ds.Edit();
+    TField *amount = ds.FieldByName(QStringLiteral("VAL_MONT"));
+    amount->setAsFloat(1500.5);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, amount->setAsString(QStringLiteral("mil")));
+    QCOMPARE(amount->AsFloat(), 1500.5);
+    // A required field left empty stops the post with its label and loses nothing.
+    ds.FieldByName(QStringLiteral("CAS_CONT"))->setDisplayLabel(QStringLiteral("Caso"));
+    ds.FieldByName(QStringLiteral("CAS_CONT"))->Clear();
+    try {
+        ds.Post();
+        QFAIL("no exception");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("'Caso'")), qPrintable(e.Message()));
+    }
+    QCOMPARE(ds.State(), dsEdit);
+    QCOMPARE(amount->AsFloat(), 1500.5);
+    ds.Cancel();
+    QCOMPARE(storedText(m_server, 1001, QStringLiteral("VAL_MONT")).toDouble(), 12500000.0);
+}
+
+void tst_SClientDataSet::postOfRowChangedMeanwhileKeepsTypedValues()
+{
+    SClientDataSet mine;
+    declareRequests(mine, *m_connection);
+    mine.Open();
+    locate(mine, 1002);
+
+    // Another user changes and stores the same request first.
+    auto otherConnection = m_server.connect();
+    Globals().gStCodiUsua = QStringLiteral("OTRO");
+    SClientDataSet theirs;
+    declareRequests(theirs, *otherConnection);
+    theirs.Open();
+    locate(theirs, 1002);
+    theirs.Edit();
+    theirs.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("Cambio del otro usuario"));
+    theirs.Post();
+    Globals().gStCodiUsua = QStringLiteral("PRUEBAS");
+
+    mine.Edit();
+    mine.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("Mi cambio"));
+    try {
+        mine.Post();
+        QFAIL("no exception");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(!e.Message().isEmpty(), "no message");
+        qInfo("%s", qPrintable(e.Message()));
+    }
+    QCOMPARE(mine.State(), dsEdit);
+    QCOMPARE(mine.FieldByName(QStringLiteral("DES_CRIP"))->AsString(), QStringLiteral("Mi cambio"));
+    QCOMPARE(storedText(m_server, 1002, QStringLiteral("DES_CRIP")), QStringLiteral("Cambio del otro usuario"));
+    QCOMPARE(storedText(m_server, 1002, QStringLiteral("ACT_USUA")), QStringLiteral("OTRO"));
+    mine.Cancel();
+}
+
+void tst_SClientDataSet::dataSourceRelays()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    TDataSource source;
+    source.setDataSet(&ds);
+    QSignalSpy data(&source, &TDataSource::DataChange);
+    QSignalSpy state(&source, &TDataSource::StateChange);
+    QSignalSpy update(&source, &TDataSource::UpdateData);
+    ds.Open();
+    QVERIFY(state.count() >= 1);
+    data.clear();
+    ds.Next();
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(data.at(0).at(0).value<TField *>(), nullptr);
+    ds.Edit();
+    TField *desc = ds.FieldByName(QStringLiteral("DES_CRIP"));
+    data.clear();
+    desc->setAsString(QStringLiteral("x"));
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(data.at(0).at(0).value<TField *>(), desc);
+    ds.Post();
+    QCOMPARE(update.count(), 1);
+
+    source.setEnabled(false);
+    data.clear();
+    ds.Next();
+    QCOMPARE(data.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_SClientDataSet)
+#include "tst_SClientDataSet.moc"
