@@ -1,0 +1,97 @@
+#include "TFrmInfoP50.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+TFrmInfoP50::TFrmInfoP50(QWidget *parent) : TForm(parent)
+{
+    setObjectName(QStringLiteral("FrmInfoP50"));
+    setWindowTitle(QStringLiteral("Proceso en curso"));
+    setWindowFlag(Qt::Dialog);
+    resize(420, 150);
+
+    auto *layout = new QVBoxLayout(this);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("LblMensaje"));
+    m_message->setWordWrap(true);
+    m_employee = new QLabel(this);
+    m_employee->setObjectName(QStringLiteral("LblEmpleado"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("PrgBarra"));
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("LblError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #b00000"));
+    layout->addWidget(m_message);
+    layout->addWidget(m_employee);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_error);
+}
+
+TFrmInfoP50::~TFrmInfoP50() = default;
+
+void TFrmInfoP50::Inicializar(int count, bool show)
+{
+    m_progress->setRange(0, count > 0 ? count : 1);
+    m_progress->setValue(0);
+    m_message->clear();
+    m_employee->clear();
+    m_error->clear();
+    if (show)
+        this->show();
+    refresh();
+}
+
+void TFrmInfoP50::MensajeDelProceso(const QString &text)
+{
+    m_message->setText(text);
+    refresh();
+}
+
+void TFrmInfoP50::EmpleadoActual(long double number, const QString &name)
+{
+    // Employee numbers are whole; the fraction, if any, is shown as the host formats it.
+    const double value = double(number);
+    const QString shown = std::floor(value) == value
+        ? QLocale::c().toString(value, 'f', 0)
+        : QLocale::c().toString(value, 'g', 15);
+    m_employee->setText(shown + QStringLiteral(" - ") + name);
+    refresh();
+}
+
+void TFrmInfoP50::EmpleadoActualTerminado()
+{
+    if (m_progress->value() < m_progress->maximum())
+        m_progress->setValue(m_progress->value() + 1);
+    refresh();
+}
+
+void TFrmInfoP50::UltimoError(const QString &message)
+{
+    m_error->setText(message);
+    refresh();
+}
+
+void TFrmInfoP50::Finalizar()
+{
+    m_progress->setValue(m_progress->maximum());
+    refresh();
+    hide();
+}
+
+QString TFrmInfoP50::Mensaje() const { return m_message->text(); }
+QString TFrmInfoP50::Empleado() const { return m_employee->text(); }
+int TFrmInfoP50::Posicion() const { return m_progress->value(); }
+int TFrmInfoP50::Total() const { return m_progress->maximum(); }
+QString TFrmInfoP50::Error() const { return m_error->text(); }
+
+void TFrmInfoP50::refresh()
+{
+    if (isVisible())
+        repaint();
+}

@@ -1,0 +1,200 @@
+#include "UCrearPrograma.h"
+
+#include "DZelvano.h"
+#include "Exception.h"
+#include "HostGlobals.h"
+#include "ModuleEntry.h"
+#include "ParsearParametros.h"
+#include "ServerIdentity.h"
+#include "TApplication.h"
+#include "UUsuario.h"
+#include "UZelvano.h"
+
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+TfrmFormaMaestro *gFrmPrograma = nullptr;
+
+namespace {
+
+QString fromView(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+}
+
+// Trim of the class library leaves nothing: only characters of code 32 or below.
+bool trimmedIsEmpty(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+[[noreturn]] void notAnInteger(const QString &text)
+{
+    throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+}
+
+// StrToInt of the run-time library: a decimal 32-bit integer with an optional sign.
+int32_t StrToInt(const QString &text)
+{
+    qsizetype k = 0;
+    bool negative = false;
+    if (k < text.size() && (text[k] == u'-' || text[k] == u'+'))
+        negative = text[k++] == u'-';
+    if (k == text.size())
+        notAnInteger(text);
+    int64_t value = 0;
+    for (; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < u'0' || c > u'9')
+            notAnInteger(text);
+        value = value * 10 + (c - u'0');
+        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+            notAnInteger(text);
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max())
+        notAnInteger(text);
+    return int32_t(value);
+}
+
+// Errors leave no export: the application's exception handling shows them.
+void showError(const std::exception &e)
+{
+    if (HasApplication())
+        Application().HandleException(e);
+    else
+        std::fprintf(stderr, "%s\n", e.what());
+}
+
+template <class Step>
+void guarded(Step &&step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        showError(e);
+    } catch (...) {
+        showError(Exception(QStringLiteral("Error desconocido en el módulo.")));
+    }
+}
+
+uintptr_t formHandle()
+{
+    return gFrmPrograma ? uintptr_t(gFrmPrograma->Handle()) : 0;
+}
+
+// Closes a form first, so that its close handlers run.
+template <class T>
+void release(T *&reference)
+{
+    if (!reference)
+        return;
+    if constexpr (std::is_base_of_v<TForm, T>)
+        reference->Close();
+    // The reference goes first: nothing may reach the object while it is destroyed.
+    T *doomed = std::exchange(reference, nullptr);
+    Application().FreeComponent(doomed);
+}
+
+void Cargar(const TLoadParameters &p)
+{
+    THostGlobals &g = Globals();
+    g.gStParSrv = fromView(p.servidor);
+    g.gStParUsu = fromView(p.usuario);
+    g.gStParPas = fromView(p.clave);
+    g.gStParEmp = fromView(p.empresa);
+    g.gStParHpv = fromView(p.parHpv);
+    g.gStAliasCnx = fromView(p.aliasCnx);
+
+    if (!trimmedIsEmpty(g.gStParHpv))
+        ParsearParametros(g.gStParHpv);
+
+    g.gStProtocolo = fromView(p.protocolo);
+
+    g.gStServerGUID = QString::fromUtf16(kServerGUID);
+    g.gStServerName = QString::fromUtf16(kServerName);
+    g.gStServerGUIDNet = QString::fromUtf16(kServerGUIDNet);
+    g.gStServerNameNet = QString::fromUtf16(kServerNameNet);
+    g.gStPublicKeyToken = QString::fromUtf16(kPublicKeyToken);
+
+    // At the first ";" only: a date holding another ";" keeps it.
+    const QString version = fromView(p.version);
+    const qsizetype separator = version.indexOf(u';');
+    g.gStVersionCliente = separator < 0 ? version : version.left(separator);
+    g.gStFechaCliente = separator < 0 ? QString() : version.mid(separator + 1);
+
+    CrearFormas();
+}
+
+} // namespace
+
+void CrearFormas()
+{
+    TApplication &application = Application();
+    application.CreateForm(DtmZelvano);
+    application.CreateForm(FrmZelvano);
+    application.CreateForm(FrmUsuario);
+    gFrmPrograma = FrmZelvano;
+}
+
+bool ModuloCargado()
+{
+    return DtmZelvano || FrmZelvano || FrmUsuario;
+}
+
+namespace ModuleEntry {
+
+uintptr_t Cargar(const TLoadParameters &parameters) noexcept
+{
+    uintptr_t handle = 0;
+    guarded([&] {
+        if (!ModuloCargado())
+            ::Cargar(parameters);
+        handle = formHandle();
+    });
+    return handle;
+}
+
+void Descargar() noexcept
+{
+    guarded([] {
+        gFrmPrograma = nullptr;
+        release(FrmZelvano);
+        release(FrmUsuario);
+        release(DtmZelvano);
+    });
+}
+
+void CambiarAltura(int32_t n) noexcept
+{
+    guarded([n] {
+        if (gFrmPrograma)
+            gFrmPrograma->CambiarAltura(n);
+    });
+}
+
+void CambiarTamano(int32_t a, int32_t b) noexcept
+{
+    guarded([a, b] {
+        if (gFrmPrograma)
+            gFrmPrograma->CambiarTamano(a, b);
+    });
+}
+
+void CambiarTamanoTexto(std::u16string_view a, std::u16string_view b) noexcept
+{
+    guarded([a, b] {
+        const int32_t width = StrToInt(fromView(a));
+        const int32_t height = StrToInt(fromView(b));
+        if (gFrmPrograma)
+            gFrmPrograma->CambiarTamano(width, height);
+    });
+}
+
+} // namespace ModuleEntry
