@@ -118,9 +118,14 @@ void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Res
     if (result)
         return;
     QString reason = QString::fromStdString(httplib::to_string(result.error()));
-    if (result.error() == httplib::Error::SSLServerVerification)
-        reason += QStringLiteral(" (%1)").arg(QString::fromLatin1(
-            X509_verify_cert_error_string(client.get_openssl_verify_result())));
+    if (result.error() == httplib::Error::SSLServerVerification) {
+        // A chain that verifies fails only on the name it was issued for.
+        const long verify = client.get_openssl_verify_result();
+        reason = verify == X509_V_OK
+                     ? QStringLiteral("el certificado del servidor no es para %1").arg(m_base.host())
+                     : QStringLiteral("certificado del servidor no válido (%1)")
+                           .arg(QString::fromLatin1(X509_verify_cert_error_string(verify)));
+    }
     throw Exception(QStringLiteral("No se pudo comunicar con el servicio de documentos %1: %2")
                         .arg(m_base.toDisplayString(), reason));
 }

@@ -447,8 +447,8 @@ void tst_THTTPrioClientObject::https_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("error"); // part of the message; empty: succeeds
     QTest::newRow("private CA trusted") << true << "127.0.0.1" << "";
-    QTest::newRow("private CA not trusted") << false << "127.0.0.1" << "unable to get local issuer certificate";
-    QTest::newRow("name not in the certificate") << true << "localhost" << "No se pudo comunicar";
+    QTest::newRow("private CA not trusted") << false << "127.0.0.1" << ": certificado del servidor no válido (unable to get local issuer certificate)";
+    QTest::newRow("name not in the certificate") << true << "localhost" << ": el certificado del servidor no es para localhost";
 }
 
 void tst_THTTPrioClientObject::https()

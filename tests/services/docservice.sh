@@ -7,13 +7,20 @@
 # service's own output (service.log).
 set -euo pipefail
 
+# Gone, or a zombie waiting for whoever adopted it to reap it.
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
 stop() {
   local dir=$1
   if [ -f "$dir/pid" ]; then
     local pid
     pid=$(cat "$dir/pid")
     if kill "$pid" 2>/dev/null; then
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      for _ in $(seq 50); do running "$pid" || break; sleep 0.1; done
     fi
     rm -f "$dir/pid"
   fi
@@ -38,7 +45,7 @@ case ${1:-} in
         echo "docservice: $(cat "$dir/url")"
         exit 0
       fi
-      if ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then break; fi
+      running "$(cat "$dir/pid")" || break
       sleep 0.1
     done
     echo "docservice: did not start" >&2
