@@ -1,0 +1,117 @@
+#pragma once
+
+// A blocking SMTP client (RFC 5321) on the calling thread. Every wait is a
+// socket wait with a time-out; no event loop runs meanwhile, so no user event
+// can start a second action in between.
+//
+// The transport is plain TCP unless a TLS handler is attached (not owned).
+// With a handler, TLS starts from the first byte on port 465 and by STARTTLS
+// (RFC 3207) on any other port, unless SetTlsMode says otherwise; a server
+// that does not offer STARTTLS then is an error, never plain text.
+//
+// Login (RFC 4954) uses PLAIN or LOGIN, whichever the server offers, and only
+// when a user name is set and the authentication type is Default. Credentials
+// go over plain text only to a server on the loopback interface; elsewhere
+// they need TLS. A server that offers no AUTH at all gets no login, and
+// refuses the mail itself if it needs one.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QSslSocket;
+class TMailMessage;
+class TTlsHandler;
+
+// The two-valued authentication setting: None sends no login whatever the
+// user name (servers such as Exchange relays that accept the sender's host),
+// Default logs in as described above.
+enum class TSmtpAuthType { None = 0, Default = 1 };
+
+enum class TSmtpTlsMode { Auto, Implicit, StartTls };
+
+class TSmtpClient
+{
+public:
+    TSmtpClient();
+    // Aborts a connection still open, without QUIT; call Disconnect first.
+    ~TSmtpClient();
+
+    void SetHost(const QString &host) { m_host = host; }
+    const QString &Host() const { return m_host; }
+    void SetPort(quint16 port) { m_port = port; }
+    quint16 Port() const { return m_port; }
+    void SetUsername(const QString &username) { m_username = username; }
+    const QString &Username() const { return m_username; }
+    void SetPassword(const QString &password) { m_password = password; }
+    void SetAuthType(TSmtpAuthType type) { m_authType = type; }
+    TSmtpAuthType AuthType() const { return m_authType; }
+
+    // nullptr: plain transport. The handler must outlive the connection.
+    void SetIOHandler(TTlsHandler *handler) { m_tls = handler; }
+    TTlsHandler *IOHandler() const { return m_tls; }
+    void SetTlsMode(TSmtpTlsMode mode) { m_tlsMode = mode; }
+
+    // The name given in EHLO/HELO; the machine's host name by default.
+    void SetHeloName(const QString &name) { m_heloName = name; }
+    // Milliseconds; the connect time-out covers the name lookup and the TCP
+    // connection, the read time-out every single reply and write.
+    void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
+    void SetReadTimeout(int ms) { m_readTimeout = ms; }
+
+    // Connects, reads the greeting, says EHLO (HELO if refused), starts TLS
+    // and logs in as set above. Raises ESmtpError; after a refusal the session
+    // is ended with QUIT before the error leaves, and Connected() is false.
+    void Connect();
+    // MAIL FROM the sender, RCPT TO each To and blind-copy recipient, DATA.
+    // Raises ESmtpError with the server's reply when anything is refused; the
+    // transaction is then reset and nothing is delivered.
+    void Send(const TMailMessage &message);
+    // QUIT and close; never raises. Does nothing when not connected.
+    void Disconnect();
+    bool Connected() const;
+
+    // The EHLO keywords of the current session ("AUTH PLAIN LOGIN", "STARTTLS").
+    const QStringList &Capabilities() const { return m_capabilities; }
+
+private:
+    struct Reply
+    {
+        int code = 0;
+        QStringList lines;
+        QString text() const;
+    };
+
+    Reply readReply();
+    QByteArray readLine();
+    void writeData(const QByteArray &data);
+    Reply command(const QByteArray &line);
+    void expect(const Reply &reply, std::initializer_list<int> codes, const QString &what);
+    void greet();
+    void startTls();
+    void login();
+    bool offers(const QString &keyword) const;
+    QStringList authMechanisms() const;
+    void abortConnection();
+    bool implicitTls() const;
+
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_username;
+    QString m_password;
+    TSmtpAuthType m_authType = TSmtpAuthType::Default;
+    TTlsHandler *m_tls = nullptr;
+    TSmtpTlsMode m_tlsMode = TSmtpTlsMode::Auto;
+    QString m_heloName;
+    int m_connectTimeout = 30000;
+    int m_readTimeout = 60000;
+
+    std::unique_ptr<QSslSocket> m_socket;
+    QByteArray m_input;
+    QStringList m_capabilities;
+    bool m_connected = false;
+    // False once the stream is broken (time-out, TLS failure): no QUIT then.
+    bool m_usable = false;
+};

@@ -1,0 +1,330 @@
+#!/usr/bin/python3
+"""A real SMTP server on loopback (aiosmtpd) that keeps what it receives.
+
+  smtp_server.py start DIR BASEPORT USER PASSWORD
+      Test fixture: makes a throw-away certificate authority and server
+      certificates in DIR/tls with the openssl CLI, starts the listeners below in
+      the background and returns once every port answers.
+  smtp_server.py stop DIR
+      Stops the fixture's server and keeps DIR for inspection.
+  smtp_server.py serve DIR PORT [USER PASSWORD]
+      Stand-alone sink for the demo: one plain listener on 127.0.0.1:PORT that
+      accepts any login (or only USER/PASSWORD when given), in the foreground.
+
+Fixture listeners, all on 127.0.0.1:
+  BASEPORT+0  plain      no TLS; AUTH PLAIN and LOGIN offered on plain text
+  BASEPORT+1  starttls   STARTTLS required before mail; AUTH after it
+  BASEPORT+2  tls        TLS from the first byte (implicit TLS)
+  BASEPORT+3  wrongname  implicit TLS with a certificate for mail.invalid only
+  BASEPORT+4  loginonly  STARTTLS; AUTH LOGIN only
+  BASEPORT+5  heloonly   plain; refuses EHLO so the client must fall back to HELO
+
+What it writes, one JSON file per item, each replaced atomically:
+  DIR/connections/<id>.json  listener, peer_port, helo, tls, auth_user,
+                             auth_mechanism, quit (QUIT received), closed
+  DIR/messages/<id>-<n>.json the connection's fields plus mail_from, rcpt_tos,
+                             content_base64 (the raw message as received) and
+                             decoded (fields, subject, from, to, body, defects
+                             as Python's e-mail package reads them)
+A connection whose implicit-TLS handshake fails never reaches the SMTP layer
+and leaves no record.
+"""
+
+import asyncio
+import base64
+import itertools
+import json
+import logging
+import os
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from email import message_from_bytes, policy
+from pathlib import Path
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+_ids = itertools.count(1)
+_lock = threading.Lock()
+
+
+def write_json(path: Path, data: dict) -> None:
+    tmp = path.with_suffix(".tmp")
+    tmp.write_text(json.dumps(data, ensure_ascii=False, indent=1), encoding="utf-8")
+    os.replace(tmp, path)
+
+
+class Recorder:
+    """Keeps the record of one connection on disk as it changes."""
+
+    def __init__(self, out: Path, listener: str, peer):
+        with _lock:
+            self.id = next(_ids)
+        self.out = out
+        self.messages = 0
+        self.data = {
+            "id": self.id, "listener": listener,
+            "peer_port": peer[1] if peer else 0,
+            "helo": "", "tls": False, "auth_user": "", "auth_mechanism": "",
+            "quit": False, "closed": False,
+        }
+        self.save()
+
+    def update(self, **fields) -> None:
+        self.data.update(fields)
+        self.save()
+
+    def save(self) -> None:
+        write_json(self.out / "connections" / f"{self.id}.json", self.data)
+
+    def message(self, envelope) -> None:
+        self.messages += 1
+        record = dict(self.data)
+        record.update({
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": list(envelope.rcpt_tos),
+            "content_base64": base64.b64encode(envelope.original_content).decode("ascii"),
+            "decoded": decode(envelope.original_content),
+        })
+        write_json(self.out / "messages" / f"{self.id}-{self.messages}.json", record)
+
+
+def decode(content: bytes) -> dict:
+    """The message as Python's e-mail package reads it: an independent check of the writer."""
+    try:
+        msg = message_from_bytes(content, policy=policy.default)
+        return {
+            "fields": list(msg.keys()),
+            "subject": str(msg.get("subject", "")),
+            "from": str(msg.get("from", "")),
+            "to": str(msg.get("to", "")),
+            "body": msg.get_content(),
+            "defects": [type(d).__name__ for d in msg.defects],
+        }
+    except Exception as e:  # recorded for the test to report
+        return {"error": repr(e)}
+
+
+class RecordingSMTP(SMTP):
+    """aiosmtpd's server with every connection's life written down."""
+
+    def __init__(self, handler, *, listener: str, out: Path, refuse_ehlo: bool, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.listener = listener
+        self.out = out
+        self.refuse_ehlo = refuse_ehlo
+        self.recorder = None
+
+    def connection_made(self, transport):
+        upgrading = self._original_transport is not None
+        super().connection_made(transport)
+        if self.recorder is None:
+            self.recorder = Recorder(self.out, self.listener, self.session.peer)
+        # Read TLS from the transport: aiosmtpd does not mark implicit TLS in the session.
+        tls = transport.get_extra_info("ssl_object") is not None
+        if upgrading or tls:
+            self.recorder.update(tls=tls)
+
+    def connection_lost(self, error):
+        if self.recorder is not None and not self.recorder.data["closed"]:
+            self.recorder.update(closed=True)
+        super().connection_lost(error)
+
+    async def smtp_EHLO(self, hostname):
+        if self.refuse_ehlo:
+            await self.push("502 5.5.1 EHLO not implemented")
+            return
+        self.recorder.update(helo=hostname)
+        await super().smtp_EHLO(hostname)
+
+    async def smtp_HELO(self, hostname):
+        self.recorder.update(helo=hostname)
+        await super().smtp_HELO(hostname)
+
+    async def smtp_QUIT(self, arg):
+        if not arg:
+            self.recorder.update(quit=True)
+        await super().smtp_QUIT(arg)
+
+
+class Handler:
+    async def handle_DATA(self, server, session, envelope):
+        server.recorder.message(envelope)
+        return "250 2.0.0 OK: queued"
+
+
+def authenticator(user, password):
+    def check(server, session, envelope, mechanism, auth_data):
+        ok = isinstance(auth_data, LoginPassword) and (
+            user is None or (auth_data.login == user.encode() and auth_data.password == password.encode()))
+        if ok:
+            server.recorder.update(auth_user=auth_data.login.decode("utf-8", "replace"),
+                                   auth_mechanism=mechanism)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
+    return check
+
+
+class RecordingController(Controller):
+    def __init__(self, handler, *, listener, out, refuse_ehlo=False, **kwargs):
+        self.listener = listener
+        self.out = out
+        self.refuse_ehlo = refuse_ehlo
+        super().__init__(handler, **kwargs)
+
+    def factory(self):
+        return RecordingSMTP(self.handler, listener=self.listener, out=self.out,
+                             refuse_ehlo=self.refuse_ehlo, **self.SMTP_kwargs)
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certificates(tls: Path) -> None:
+    """A certificate authority for this run and two server certificates it signs."""
+    tls.mkdir(parents=True, exist_ok=True)
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+            "-subj", "/CN=Zelvano test CA", "-keyout", "ca.key", "-out", "ca.pem",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=tls)
+    for name, alt in (("server", "DNS:localhost,IP:127.0.0.1"), ("wrongname", "DNS:mail.invalid")):
+        (tls / f"{name}.ext").write_text(
+            f"subjectAltName={alt}\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n")
+        openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", f"/CN={alt.split(',')[0][4:]}",
+                "-keyout", f"{name}.key", "-out", f"{name}.csr", cwd=tls)
+        openssl("x509", "-req", "-in", f"{name}.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-days", "2", "-extfile", f"{name}.ext", "-out", f"{name}.pem", cwd=tls)
+    (tls / "ca.key").unlink()
+
+
+def server_context(tls: Path, name: str) -> ssl.SSLContext:
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.minimum_version = ssl.TLSVersion.TLSv1_2
+    ctx.load_cert_chain(tls / f"{name}.pem", tls / f"{name}.key")
+    return ctx
+
+
+def prepare(out: Path) -> None:
+    (out / "connections").mkdir(parents=True, exist_ok=True)
+    (out / "messages").mkdir(parents=True, exist_ok=True)
+    # One line per AUTH about a deprecated attribute: not ours to fix.
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
+
+
+def fixture_controllers(out: Path, base: int, user: str, password: str):
+    tls = out / "tls"
+    auth = authenticator(user, password)
+    common = dict(hostname="127.0.0.1", authenticator=auth, enable_SMTPUTF8=False)
+    starttls = server_context(tls, "server")
+    return [
+        RecordingController(Handler(), listener="plain", out=out, port=base,
+                            auth_require_tls=False, **common),
+        RecordingController(Handler(), listener="starttls", out=out, port=base + 1,
+                            tls_context=starttls, require_starttls=True, **common),
+        RecordingController(Handler(), listener="tls", out=out, port=base + 2,
+                            ssl_context=server_context(tls, "server"), auth_require_tls=False, **common),
+        RecordingController(Handler(), listener="wrongname", out=out, port=base + 3,
+                            ssl_context=server_context(tls, "wrongname"), auth_require_tls=False, **common),
+        RecordingController(Handler(), listener="loginonly", out=out, port=base + 4,
+                            tls_context=starttls, require_starttls=True,
+                            auth_exclude_mechanism=["PLAIN"], **common),
+        RecordingController(Handler(), listener="heloonly", out=out, port=base + 5,
+                            refuse_ehlo=True, auth_require_tls=False, **common),
+    ]
+
+
+def run(controllers, ready: Path = None) -> None:
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    for c in controllers:
+        c.start()
+    if ready is not None:
+        ready.write_text(str(os.getpid()))
+    stop.wait()
+    # Every record is already on disk; open sessions need no goodbye.
+    os._exit(0)
+
+
+def port_open(port: int) -> bool:
+    with socket.socket() as s:
+        s.settimeout(0.2)
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def stop_fixture(out: Path) -> None:
+    pid_file = out / "server.pid"
+    if not pid_file.exists():
+        return
+    pid = int(pid_file.read_text())
+    pid_file.unlink()
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    for _ in range(100):
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.05)
+
+
+def main(argv) -> int:
+    if len(argv) >= 5 and argv[0] == "start":
+        out, base, user, password = Path(argv[1]), int(argv[2]), argv[3], argv[4]
+        stop_fixture(out)
+        for port in range(base, base + 6):
+            if port_open(port):
+                print(f"smtp_server: port {port} is already taken", file=sys.stderr)
+                return 1
+        for sub in ("connections", "messages", "tls"):
+            subprocess.run(["rm", "-rf", str(out / sub)], check=True)
+        out.mkdir(parents=True, exist_ok=True)
+        make_certificates(out / "tls")
+        ready = out / "server.ready"
+        ready.unlink(missing_ok=True)
+        with open(out / "server.log", "wb") as log:
+            proc = subprocess.Popen([sys.executable, __file__, "fixture-run", str(out), str(base), user, password],
+                                    stdout=log, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True)
+        (out / "server.pid").write_text(str(proc.pid))
+        for _ in range(200):
+            if ready.exists():
+                print(f"smtp listening on 127.0.0.1:{base}..{base + 5}")
+                return 0
+            if proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        print("smtp_server: the server did not start; see " + str(out / "server.log"), file=sys.stderr)
+        stop_fixture(out)
+        return 1
+    if len(argv) == 5 and argv[0] == "fixture-run":
+        out = Path(argv[1])
+        prepare(out)
+        run(fixture_controllers(out, int(argv[2]), argv[3], argv[4]), out / "server.ready")
+        return 0
+    if len(argv) == 2 and argv[0] == "stop":
+        stop_fixture(Path(argv[1]))
+        return 0
+    if len(argv) in (3, 5) and argv[0] == "serve":
+        out, port = Path(argv[1]), int(argv[2])
+        user, password = (argv[3], argv[4]) if len(argv) == 5 else (None, None)
+        prepare(out)
+        controller = RecordingController(Handler(), listener="plain", out=out, hostname="127.0.0.1", port=port,
+                                         authenticator=authenticator(user, password), auth_require_tls=False,
+                                         enable_SMTPUTF8=False)
+        print(f"smtp listening on 127.0.0.1:{port}, storing in {out}", flush=True)
+        run([controller])
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
