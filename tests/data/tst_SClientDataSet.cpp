@@ -524,8 +524,7 @@ void tst_SClientDataSet::postOfRowChangedMeanwhileKeepsTypedValues()
         mine.Post();
         QFAIL("no exception");
     } catch (const EDatabaseError &e) {
-        QVERIFY2(!e.Message().isEmpty(), "no message");
-        qInfo("%s", qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("otro usuario")), qPrintable(e.Message()));
     }
     QCOMPARE(mine.State(), dsEdit);
     QCOMPARE(mine.FieldByName(QStringLiteral("DES_CRIP"))->AsString(), QStringLiteral("Mi cambio"));
