@@ -12,6 +12,9 @@
 #     ZELVANO_DOCSERVICE_MAX_BYTES      its size limit
 #     ZELVANO_TEST_WINDOWS_USER/PASSWORD  a domain user the PAM set-up accepts
 #   and the PAM set-up of zelvano_requires_pam.
+#
+# Included once for the whole build (the fixture must exist once); what the
+# functions read is kept in the cache so that they work from any folder.
 include_guard(GLOBAL)
 if(NOT DEFINED ZELVANO_SERVICES_DIR)
   set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
@@ -20,8 +23,8 @@ endif()
 find_package(pam_wrapper REQUIRED CONFIG)
 
 set(ZELVANO_PAM_DIR ${CMAKE_BINARY_DIR}/services/pam)
-set(ZELVANO_TEST_WINDOWS_USER jperez)
-set(ZELVANO_TEST_WINDOWS_PASSWORD "s3cret")
+set(ZELVANO_TEST_WINDOWS_USER jperez CACHE INTERNAL "Domain user the PAM set-up accepts")
+set(ZELVANO_TEST_WINDOWS_PASSWORD "s3cret" CACHE INTERNAL "His password (a test value)")
 
 # pam_matrix's passdb lines are user:password:service. jperez may use the
 # zelvano service; mgomez exists but only for another service. Both appear
@@ -57,7 +60,8 @@ set(ZELVANO_PAM_ENV
   PAM_WRAPPER=1
   PAM_WRAPPER_SERVICE_DIR=${ZELVANO_PAM_DIR}/services
   ZELVANO_PAM_SERVICE=zelvano
-  ${ZELVANO_PAM_EXTRA_ENV})
+  ${ZELVANO_PAM_EXTRA_ENV}
+  CACHE INTERNAL "Environment of a test that runs under pam_wrapper")
 
 function(zelvano_requires_pam)
   foreach(t ${ARGN})
@@ -75,7 +79,8 @@ set(ZELVANO_DOCSERVICE_ENV
   ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
   ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
   ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
-  ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD})
+  ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD}
+  CACHE INTERNAL "Environment of a test that uses the document service")
 
 add_test(NAME service.docservice.start
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice.sh start ${ZELVANO_DOCSERVICE_DIR}
