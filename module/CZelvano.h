@@ -20,9 +20,11 @@
 #include <cstdint>
 
 #if defined(__i386__)
+#define ZELVANO_REALIGN __attribute__((force_align_arg_pointer))
 #define ZELVANO_REGISTER __attribute__((regparm(3), stdcall, force_align_arg_pointer))
 #define ZELVANO_STDCALL __attribute__((stdcall, force_align_arg_pointer))
 #else
+#define ZELVANO_REALIGN
 #define ZELVANO_REGISTER
 #define ZELVANO_STDCALL
 #endif
@@ -46,7 +48,7 @@ ZELVANO_API uintptr_t ZELVANO_STDCALL VOpLoadDllW(uint32_t p1, const char16_t *p
                                                    const char16_t *p4, const char16_t *p5,
                                                    const char16_t *p6, const char16_t *p7,
                                                    const char16_t *p8, const char16_t *p9);
-ZELVANO_API void VOpUnLoadDll();
+ZELVANO_API void ZELVANO_REALIGN VOpUnLoadDll();
 
 // The variable must hold null or a wide text, which is released; it receives
 // a new one that the caller releases.

@@ -64,7 +64,7 @@ uintptr_t ZELVANO_STDCALL VOpLoadDllW(uint32_t p1, const char16_t *p2, const cha
                                 utf16View(p6), utf16View(p7), utf16View(p8), utf16View(p9)});
 }
 
-void VOpUnLoadDll()
+void ZELVANO_REALIGN VOpUnLoadDll()
 {
     ModuleEntry::Descargar();
 }
