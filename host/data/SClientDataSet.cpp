@@ -371,6 +371,26 @@ void SClientDataSet::Cancel()
     emit FieldChanged(nullptr);
 }
 
+QVector<QVariant> SClientDataSet::CurrentRecordValues() const
+{
+    checkActive();
+    if (m_current < 0)
+        fail(QStringLiteral("No hay registro actual: el conjunto de datos está vacío"));
+    return m_rows[size_t(m_current)]->data;
+}
+
+void SClientDataSet::RestoreCurrentRecord(const QVector<QVariant> &values)
+{
+    checkActive();
+    if (m_current < 0 || values.size() != m_rows[size_t(m_current)]->data.size())
+        fail(QStringLiteral("No se puede restaurar el registro actual"));
+    Cancel();
+    TRecord &row = *m_rows[size_t(m_current)];
+    row.data = values;
+    calculate(row);
+    emit FieldChanged(nullptr);
+}
+
 QString SClientDataSet::DisplayText(int recNo, const TField *field)
 {
     if (!Active())

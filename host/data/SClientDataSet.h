@@ -113,6 +113,13 @@ public:
     void Cancel();
     bool Modified() const { return m_state == dsEdit && !m_assigned.isEmpty(); }
 
+    // The stored values of the current row, and putting them back without a
+    // server call (a pending edit is cancelled first). For a change the
+    // server took back, such as a rolled-back transaction: the row then shows
+    // what the database holds again.
+    QVector<QVariant> CurrentRecordValues() const;
+    void RestoreCurrentRecord(const QVector<QVariant> &values);
+
     // What a grid shows for a row that need not be current (1-based recNo,
     // fetching up to it and calculating it when needed).
     QString DisplayText(int recNo, const TField *field);
