@@ -1,6 +1,7 @@
 #include "THTTPrioClientObject.h"
 
 #include "Exception.h"
+#include "SafeFileName.h"
 #include "SecureWipe.h"
 #include "TDocumentRoute.h"
 
@@ -21,7 +22,8 @@ QByteArray THTTPrioClientObject::GetFileUploadByKey(const QString &key)
 
 QString THTTPrioClientObject::GetFileNameByKey(const QString &key)
 {
-    return TDocumentRoute::ForKey(key)->Nombre(m_peticion);
+    // Whatever the other side reports, the caller gets a bare name it can put in a folder.
+    return SafeFileName(TDocumentRoute::ForKey(key)->Nombre(m_peticion));
 }
 
 void THTTPrioClientObject::ByteArrayToFile(const QByteArray &bytes, const QString &path)

@@ -34,7 +34,8 @@ public:
 
     // The bytes of the document that Peticion names; empty when it has none.
     QByteArray GetFileUploadByKey(const QString &key);
-    // That document's file name, without folder; empty when it has none.
+    // That document's file name reduced by SafeFileName; empty when it has none
+    // (or when nothing usable is left of it).
     QString GetFileNameByKey(const QString &key);
     // Writes bytes to a local path whose folder must exist (none is created;
     // EInOutError otherwise). The file is replaced whole or left as it was.

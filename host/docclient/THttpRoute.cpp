@@ -1,7 +1,6 @@
 #include "THttpRoute.h"
 
 #include "Exception.h"
-#include "SafeFileName.h"
 #include "SecureWipe.h"
 #include "TPeticion.h"
 
@@ -148,7 +147,7 @@ QString THttpRoute::Nombre(const TPeticion &peticion)
     const httplib::Result result = client->Get(Target("nombre", peticion));
     RequireAnswer(*client, result);
     if (result->status == 200)
-        return SafeFileName(jsonOf(*result).value(QLatin1String("Nombre")).toString());
+        return jsonOf(*result).value(QLatin1String("Nombre")).toString();
     if (isMissingDocument(*result))
         return {};
     raiseServiceError(*result);
@@ -167,7 +166,9 @@ TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &byt
     QByteArray userPass;
     QByteArray authorization;
     if (withCredentials) {
-        userPass = (peticion.Usuario + QLatin1Char(':') + peticion.Clave).toUtf8();
+        QString text = peticion.Usuario + QLatin1Char(':') + peticion.Clave;
+        userPass = text.toUtf8();
+        SecureWipe(text);
         authorization = "Basic " + userPass.toBase64();
         headers.emplace("Authorization", authorization.toStdString());
     }

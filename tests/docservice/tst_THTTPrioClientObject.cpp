@@ -54,6 +54,7 @@ private slots:
     void tableTraversalRefused();
 
     void putReducesAndRefusesNames();
+    void nameOnDiskReduced();
     void serviceRecordsPeticion();
     void oversizedRequestRefused();
     void credentialsNeverOverPlainHttpToRemote();
@@ -324,6 +325,22 @@ void tst_THTTPrioClientObject::putReducesAndRefusesNames()
     THTTPrioClientObject client;
     fill(client, caso);
     QCOMPARE(client.GetFileNameByKey(m_folder.path()), QStringLiteral("fuera.txt"));
+}
+
+// A file dropped into the share by hand, with a name no upload would get.
+void tst_THTTPrioClientObject::nameOnDiskReduced()
+{
+    const int caso = nextCaso();
+    const QString folder = QStringLiteral("%1/%2/123/%3/VNmRetce").arg(m_folder.path()).arg(kEmpresa).arg(caso);
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/ nota\t\n.pdf "));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    THTTPrioClientObject client;
+    fill(client, caso);
+    QCOMPARE(client.GetFileNameByKey(m_folder.path()), QStringLiteral("nota.pdf"));
+    QCOMPARE(client.GetFileUploadByKey(m_folder.path()), QByteArray("x"));
 }
 
 void tst_THTTPrioClientObject::serviceRecordsPeticion()
