@@ -1,7 +1,6 @@
 #include "TBulkGenerator.h"
 
 #include "Exception.h"
-#include "ServerRegistry.h"
 #include "TDbConnection.h"
 #include "TStatementAdapter.h"
 
@@ -47,9 +46,9 @@ private:
 
 } // namespace
 
-int TBulkGenerator::generate(const TConnectionParams &params, int requests, int company)
+int TBulkGenerator::generate(const TDatabaseLocation &location, int requests, int company)
 {
-    TDbConnection connection(TDatabaseLocation::fromParams(params));
+    TDbConnection connection(location);
     const TDbDriver &driver = connection.driver();
     int firstCase = 1;
     {

@@ -7,11 +7,11 @@
 
 #include "VZelvanoServerExport.h"
 
-struct TConnectionParams;
+struct TDatabaseLocation;
 
 class VZELVANOSERVER_EXPORT TBulkGenerator
 {
 public:
     // Appends after the company's highest case number; returns the first new one.
-    static int generate(const TConnectionParams &params, int requests, int company = 1);
+    static int generate(const TDatabaseLocation &location, int requests, int company = 1);
 };

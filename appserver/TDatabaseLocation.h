@@ -24,6 +24,7 @@ struct VZELVANOSERVER_EXPORT TDatabaseLocation
     QString database;
     QString user;
     QString password;   // never shown
+    QString schema;     // PostgreSQL search path; empty: the user's default
 
     static TDatabaseLocation fromParams(const TConnectionParams &params);
     static TDatabaseLocation sqlite(const QString &file);

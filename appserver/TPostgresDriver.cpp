@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "TDatabaseLocation.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,7 +81,10 @@ QList<TColumnType> TPostgresDriver::describe(const QSqlQuery &query) const
     QList<TColumnType> types;
     const int count = query.record().count();
     const QVariant handle = query.result()->handle();
-    const PGresult *result = handle.isValid() && qstrcmp(handle.typeName(), "PGresult*") == 0
+    // Qt names the handle after libpq's struct: "pg_result*".
+    const bool isResult = handle.isValid()
+        && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0);
+    const PGresult *result = isResult
         ? *static_cast<PGresult *const *>(handle.constData())
         : nullptr;
     for (int i = 0; i < count; ++i)
@@ -124,5 +128,15 @@ void TPostgresDriver::configure(QSqlDatabase &db, const TDatabaseLocation &locat
     db.setDatabaseName(location.database);
     db.setUserName(location.user);
     db.setPassword(location.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    // Notices (such as DROP TABLE IF EXISTS on a missing table) are not errors.
+    QString options = QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning%1'");
+    QString searchPath;
+    // A plain name only: it goes into the connection string.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!location.schema.isEmpty()) {
+        if (!plain.match(location.schema).hasMatch())
+            throw EDatabaseError(QStringLiteral("Nombre de esquema no válido: %1").arg(location.schema));
+        searchPath = QStringLiteral(" -c search_path=") + location.schema;
+    }
+    db.setConnectOptions(options.arg(searchPath));
 }

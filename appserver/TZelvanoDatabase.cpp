@@ -12,13 +12,23 @@
 
 void TZelvanoDatabase::createSchema(const TConnectionParams &params)
 {
-    TDbConnection connection(TDatabaseLocation::fromParams(params), TDbConnection::CreateIfMissing);
+    createSchema(TDatabaseLocation::fromParams(params));
+}
+
+void TZelvanoDatabase::createSchema(const TDatabaseLocation &location)
+{
+    TDbConnection connection(location, TDbConnection::CreateIfMissing);
     runScript(connection, QString::fromUtf8(kSchemaSql));
 }
 
 void TZelvanoDatabase::loadSeed(const TConnectionParams &params)
 {
-    TDbConnection connection(TDatabaseLocation::fromParams(params));
+    loadSeed(TDatabaseLocation::fromParams(params));
+}
+
+void TZelvanoDatabase::loadSeed(const TDatabaseLocation &location)
+{
+    TDbConnection connection(location);
     runScript(connection, QString::fromUtf8(kSeedSql));
 }
 

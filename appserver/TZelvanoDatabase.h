@@ -10,13 +10,16 @@
 
 class TDbConnection;
 struct TConnectionParams;
+struct TDatabaseLocation;
 
 class VZELVANOSERVER_EXPORT TZelvanoDatabase
 {
 public:
     // Creates the SQLite file when it does not exist. Throws EDatabaseError.
     static void createSchema(const TConnectionParams &params);
+    static void createSchema(const TDatabaseLocation &location);
     static void loadSeed(const TConnectionParams &params);
+    static void loadSeed(const TDatabaseLocation &location);
 
     // Runs a script of the module's dialect, statement by statement, in one
     // transaction; on the first failure it rolls back and throws.

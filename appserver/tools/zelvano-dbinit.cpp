@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
         if (bulk > 0) {
             QElapsedTimer timer;
             timer.start();
-            const int first = TBulkGenerator::generate(params, bulk);
+            const int first = TBulkGenerator::generate(TDatabaseLocation::fromParams(params), bulk);
             out << "Generadas " << bulk << " solicitudes desde el caso " << first << " en "
                 << timer.elapsed() << " ms\n";
         }
