@@ -90,7 +90,8 @@ bool atomText(QChar c)
 QByteArray phrase(const QString &name, qsizetype used)
 {
     const QString text = oneLine(name).trimmed();
-    if (!plainAscii(text))
+    // Encoded-words fold where a long quoted name could not.
+    if (!plainAscii(text) || text.size() > 900)
         return encodedWords(text, used);
     if (std::all_of(text.begin(), text.end(), atomText))
         return text.toLatin1();

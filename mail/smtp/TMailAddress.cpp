@@ -42,7 +42,8 @@ TMailAddress parseItem(const QString &item)
 
 void TMailAddress::CheckAddress(const QString &address)
 {
-    bool ok = !address.isEmpty();
+    // RFC 5321 4.5.3.1.3: a path holds at most 256 characters, brackets included.
+    bool ok = !address.isEmpty() && address.size() <= 254;
     for (const QChar c : address)
         ok = ok && c.unicode() > 0x20 && c.unicode() < 0x7F && c != u'<' && c != u'>';
     if (!ok) {

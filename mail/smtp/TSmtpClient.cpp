@@ -82,9 +82,8 @@ void TSmtpClient::abortConnection()
     m_usable = false;
 }
 
-QByteArray TSmtpClient::readLine()
+QByteArray TSmtpClient::readLine(const QDeadlineTimer &deadline)
 {
-    const QDeadlineTimer deadline(m_readTimeout);
     for (;;) {
         const qsizetype end = m_input.indexOf('\n');
         if (end >= 0) {
@@ -118,9 +117,10 @@ QByteArray TSmtpClient::readLine()
 // RFC 5321 4.2: "250-first", "250-second", "250 last"; the code is the same on every line.
 TSmtpClient::Reply TSmtpClient::readReply()
 {
+    const QDeadlineTimer deadline(m_readTimeout);
     Reply reply;
     for (;;) {
-        const QByteArray line = readLine();
+        const QByteArray line = readLine(deadline);
         const bool valid = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
             return c >= '0' && c <= '9';
         }) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');

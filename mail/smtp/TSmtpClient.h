@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class QDeadlineTimer;
 class QSslSocket;
 class TMailMessage;
 class TTlsHandler;
@@ -57,7 +58,7 @@ public:
     // The name given in EHLO/HELO; the machine's host name by default.
     void SetHeloName(const QString &name) { m_heloName = name; }
     // Milliseconds; the connect time-out covers the name lookup and the TCP
-    // connection, the read time-out every single reply and write.
+    // connection, the read time-out each whole reply and each write.
     void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
     void SetReadTimeout(int ms) { m_readTimeout = ms; }
 
@@ -85,7 +86,7 @@ private:
     };
 
     Reply readReply();
-    QByteArray readLine();
+    QByteArray readLine(const QDeadlineTimer &deadline);
     void writeData(const QByteArray &data);
     Reply command(const QByteArray &line);
     void expect(const Reply &reply, std::initializer_list<int> codes, const QString &what);

@@ -61,6 +61,7 @@ private slots:
         QTest::newRow("non-ascii") << "josé@b.co";
         QTest::newRow("empty brackets") << "Ana <>";
         QTest::newRow("nul") << QString::fromUtf16(u"a@b.co\0x", 8);
+        QTest::newRow("longer than a path") << QString(250, u'a') + QStringLiteral("@b.co");
     }
 
     void refused()

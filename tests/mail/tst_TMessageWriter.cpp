@@ -46,6 +46,8 @@ private slots:
         QTest::newRow("long ascii subject") << longAscii << "RRHH" << body << longAscii << "RRHH";
         const QString longAccents = QStringLiteral("Aprobación de cesantías ñ ").repeated(8).trimmed();
         QTest::newRow("long accented subject") << longAccents << longAccents << body << longAccents << longAccents;
+        const QString longName = QStringLiteral("Nombre largo ").repeated(80).trimmed();
+        QTest::newRow("very long ascii name") << "Aviso" << longName << body << "Aviso" << longName;
         QTest::newRow("outside the basic plane") << "Listo ✅ 😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀" << "RRHH" << body
                                                  << "Listo ✅ 😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀" << "RRHH";
         QTest::newRow("long body line") << "Aviso" << "RRHH"
