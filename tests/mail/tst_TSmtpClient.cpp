@@ -13,10 +13,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -344,6 +348,64 @@ private slots:
         QVERIFY(smtp->Connected());
         smtp->Disconnect();
         QCOMPARE(connectionsOf(m_tags.last()).value(0).value(u"auth_mechanism").toString(), QString());
+    }
+
+    // The one case the test server cannot play, as it listens on loopback
+    // only: a plain-text server elsewhere that offers AUTH. A scripted peer on
+    // this machine's outside address shows that no AUTH line is sent.
+    void noCredentialsInPlainTextOffLoopback()
+    {
+        QHostAddress outside;
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
+                outside = a;
+        if (outside.isNull())
+            QSKIP("this machine has no address outside the loopback interface");
+
+        std::promise<quint16> listening;
+        QByteArrayList heard;
+        std::thread peer([&] {
+            QTcpServer listener;
+            listening.set_value(listener.listen(outside) ? listener.serverPort() : 0);
+            if (!listener.waitForNewConnection(10000))
+                return;
+            QTcpSocket *s = listener.nextPendingConnection();
+            const auto say = [s](const QByteArray &text) {
+                s->write(text);
+                s->waitForBytesWritten(5000);
+            };
+            const auto hear = [&] {
+                while (!s->canReadLine() && s->waitForReadyRead(5000)) {
+                }
+                heard += s->readLine().trimmed();
+                return heard.last();
+            };
+            say("220 peer ESMTP\r\n");
+            hear();
+            say("250-peer\r\n250 AUTH PLAIN LOGIN\r\n");
+            if (hear() == "QUIT")
+                say("221 bye\r\n");
+            s->waitForDisconnected(5000);
+        });
+        const quint16 port = listening.get_future().get();
+
+        TSmtpClient smtp;
+        smtp.SetHost(outside.toString());
+        smtp.SetPort(port);
+        smtp.SetHeloName(QStringLiteral("fuera.zelvano.test"));
+        smtp.SetUsername(m_user);
+        smtp.SetPassword(m_password);
+        QString message;
+        try {
+            smtp.Connect();
+        } catch (const ESmtpError &e) {
+            message = e.Message();
+        }
+        peer.join();
+        QVERIFY(port != 0);
+        QVERIFY2(message.startsWith(QStringLiteral("No se envían credenciales sin cifrar")), qPrintable(message));
+        QCOMPARE(heard, (QByteArrayList{"EHLO fuera.zelvano.test", "QUIT"}));
+        QVERIFY(!smtp.Connected());
     }
 
     void startTlsNotOffered_data()
