@@ -39,7 +39,10 @@ set(ZELVANO_SMTP_ENV
   ZELVANO_SMTP_TEST_CA=${ZELVANO_SMTP_DIR}/tls/ca.pem
   ZELVANO_SMTP_USER=buzon.prueba@zelvano.test
   ZELVANO_SMTP_PASSWORD=clave-de-prueba
-  ZELVANO_SMTP_OUTPUT=${ZELVANO_SMTP_DIR})
+  ZELVANO_SMTP_OUTPUT=${ZELVANO_SMTP_DIR}
+  # Cached: the guard above skips this file for a second includer, which must
+  # still see the environment when it calls zelvano_requires_smtp.
+  CACHE INTERNAL "Environment of the tests that use the SMTP server")
 
 add_test(NAME service.smtp.start
   COMMAND /usr/bin/python3 ${ZELVANO_SMTP_SCRIPT} start ${ZELVANO_SMTP_DIR} ${ZELVANO_SMTP_BASE_PORT}
