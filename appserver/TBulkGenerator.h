@@ -2,8 +2,8 @@
 
 // Volume data for benchmarks: N requests of one company, each with its first
 // workflow task, a responsible and an applicant with employee rows, and a
-// registry entry for every other request. One transaction, one prepared
-// statement per table, so 100,000 requests load in seconds.
+// registry entry for every other request. One transaction and prepared
+// multi-row inserts: 100,000 requests load in seconds.
 
 #include "VZelvanoServerExport.h"
 

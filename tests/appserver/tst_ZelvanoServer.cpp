@@ -5,6 +5,7 @@
 
 #include "Exception.h"
 #include "ServerRegistry.h"
+#include "TBulkGenerator.h"
 #include "TDatabaseLocation.h"
 #include "TZelvanoDatabase.h"
 #include "TZelvanoServer.h"
@@ -99,6 +100,8 @@ private slots:
     void applyUpdateRefuses_data();
     void applyUpdateRefuses();
 
+    void bulkRequests();
+
     void transactionRollback();
     void transactionCommit();
     void unknownMethod();
@@ -131,6 +134,7 @@ void tst_ZelvanoServer::initTestCase()
             db.setDatabaseName(m_location.database);
             db.setUserName(m_location.user);
             db.setPassword(m_location.password);
+            db.setConnectOptions(QStringLiteral("options='-c client_min_messages=warning'"));
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             QSqlQuery(db).exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS zelvano_appserver"));
         }
@@ -693,6 +697,15 @@ void tst_ZelvanoServer::applyUpdateRefuses()
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
     QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM NM_TERET WHERE EST_SOLI = 'P'")), 9);
+}
+
+void tst_ZelvanoServer::bulkRequests()
+{
+    const int first = TBulkGenerator::generate(m_location, 450);
+    QCOMPARE(first, 1010);
+    QCOMPARE(count(*m_server, QString::fromLatin1(kRequestQuery)), 10 + 450);
+    QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM GN_LOGFI WHERE COD_PROG = 'VZelvano'")), 5 + 225);
+    QCOMPARE(TBulkGenerator::generate(m_location, 1), 1460);
 }
 
 void tst_ZelvanoServer::transactionRollback()
