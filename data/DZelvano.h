@@ -1,9 +1,22 @@
 #pragma once
 
-// TDtmZelvano, the request data module: the remote data sets of the module
-// and their handlers. Created first at load, freed last at unload.
+// The request data module: every remote data set the module reads, among them
+// the request data set the approval form shows, and the handlers that keep
+// the request's derived values and the two decision buttons up to date. The
+// decision itself and the composition of its notice also live here.
+//
+// The data sets reach the application server through the approval form's
+// connection, which the form hands over when it is built; until then none of
+// them can open.
 
 #include "TComponent.h"
+
+#include <QString>
+
+class SClientDataSet;
+class SDCOMConnection;
+class TField;
+class TfrxPDFExport;
 
 class TDtmZelvano : public TDataModule
 {
@@ -12,8 +25,119 @@ public:
     explicit TDtmZelvano(QObject *parent = nullptr);
     ~TDtmZelvano() override;
 
-    // Creation handler.
+    // Points every data set at the application server behind connection.
+    void setRemoteServer(SDCOMConnection *connection);
+
     void DataModuleCreate(QObject *Sender);
+    void QryNmTeretAfterScroll(SClientDataSet *DataSet);
+    void QryNmTeretCalcFields(SClientDataSet *DataSet);
+
+    // The notice composed by ArmarCorreo.
+    QString gStAsunto;
+    QString gStMensaje;
+
+    SClientDataSet *QryNmTeret;
+    TField *QryNmTeretACT_USUA;
+    TField *QryNmTeretACT_HORA;
+    TField *QryNmTeretACT_ESTA;
+    TField *QryNmTeretCAS_CONT;
+    TField *QryNmTeretCOD_EMPR;
+    TField *QryNmTeretCOD_RESP;
+    TField *QryNmTeretRMT_TIPO;
+    TField *QryNmTeretEST_SOLI;
+    TField *QryNmTeretCOD_EMPL;
+    TField *QryNmTeretNRO_CONT;
+    TField *QryNmTeretCOD_ENTI;
+    TField *QryNmTeretTIP_RETI;
+    TField *QryNmTeretCOD_RETI;
+    TField *QryNmTeretFEC_DOCU;
+    TField *QryNmTeretFEC_LEGA;
+    TField *QryNmTeretFEC_VENC;
+    TField *QryNmTeretVAL_MONT;
+    TField *QryNmTeretNOM_BEPA;
+    TField *QryNmTeretIDE_BEPA;
+    TField *QryNmTeretNOM_FUNA;
+    TField *QryNmTeretCAR_FUNA;
+    TField *QryNmTeretDIR_INMU;
+    TField *QryNmTeretDES_CRIP;
+    TField *QryNmTeretMOT_RECH;
+    TField *QryNmTeretFEC_INIC;
+    TField *QryNmTeretFEC_FINA;
+    TField *QryNmTeretATE_LOCA;
+    TField *QryNmTeretNOM_EMPL;
+    TField *QryNmTeretAPE_EMPL;
+    TField *QryNmTeretFEC_ESCR;
+    TField *QryNmTeretDtfCodInte;
+    TField *QryNmTeretDtfNomEmpl;
+    TField *QryNmTeretDtfNomMotReti;
+    TField *QryNmTeretDtfEntidad;
+    TField *QryNmTeretDtfNroRadicado;
+    TField *QryNmTeretDtfIndCont;
+
+    SClientDataSet *QryBiemple;
+    TField *QryBiempleNOM_EMPL;
+    TField *QryBiempleAPE_EMPL;
+    TField *QryBiempleCOD_INTE;
+
+    SClientDataSet *QryGnWebse;
+    TField *QryGnWebseACT_USUA;
+    TField *QryGnWebseACT_HORA;
+    TField *QryGnWebseACT_ESTA;
+    TField *QryGnWebseCOD_EMPR;
+    TField *QryGnWebseTIP_SERV;
+    TField *QryGnWebseWES_WSDL;
+    TField *QryGnWebseWES_URLU;
+    TField *QryGnWebseWES_SERV;
+    TField *QryGnWebseWES_PEUR;
+    TField *QryGnWebseBDE_SERV;
+    TField *QryGnWebseBDE_NOBD;
+    TField *QryGnWebseBDE_USER;
+    TField *QryGnWebseBDE_PASS;
+    TField *QryGnWebseBDE_MOTO;
+    TField *QryGnWebseCAS_CONT;
+    TField *QryGnWebseEMP_CODA;
+    TField *QryGnWebseMAN_CONT;
+    TField *QryGnWebseMAN_PROX;
+    TField *QryGnWebseRUT_CONT;
+    TField *QryGnWebseDIR_PROX;
+
+    SClientDataSet *QryGnUsuar;
+    TField *QryGnUsuarCOD_EMPL;
+    TField *QryGnUsuarUSU_WIND;
+
+    SClientDataSet *QryWfNhtar;
+    TField *QryWfNhtarCAS_CONT;
+    TField *QryWfNhtarCOD_RESP;
+    TField *QryWfNhtarCOD_FLUJ;
+
+    SClientDataSet *QryNmEntid;
+    TField *QryNmEntidNOM_ENTI;
+
+    SClientDataSet *QryTemporal;
+
+    SClientDataSet *QryNmMreti;
+    TField *QryNmMretiNOM_RETI;
+
+    SClientDataSet *QryGnInfno;
+    TField *QryGnInfnoCOD_EMPR;
+    TField *QryGnInfnoCOD_PROG;
+    TField *QryGnInfnoASU_NTOM;
+    TField *QryGnInfnoCUE_RPOM;
+    TField *QryGnInfnoCOR_EMPL;
+    TField *QryGnInfnoTIP_MAIL;
+
+    SClientDataSet *QryNmPlaca;
+    TField *QryNmPlacaNOM_FUAU;
+    TField *QryNmPlacaCAR_FUAU;
+
+    SClientDataSet *QryNmProar;
+    TField *QryNmProarRMT_PROA;
+    TField *QryNmProarINI_PRTI;
+
+    TfrxPDFExport *frxPDFExport1;
+
+private:
+    SClientDataSet *newDataSet(const char *name, const char *provider);
 };
 
 // The module's data module; null until created and after it is freed.

@@ -1,5 +1,6 @@
 #include "UZelvano.h"
 
+#include "DZelvano.h"
 #include "HostGlobals.h"
 #include "SDCOMConnection.h"
 #include "TestPoint.h"
@@ -20,6 +21,10 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
 
     DCOMCnction->setServerGUID(QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}"));
     DCOMCnction->setServerName(QStringLiteral("VZelvano.VZelvanoDmr"));
+    // The data module's data sets name this connection as their remote
+    // server; the link holds from the moment the form is built.
+    if (DtmZelvano)
+        DtmZelvano->setRemoteServer(DCOMCnction);
 
     QWidget *detail = ScBFrm->widget();
     BitBtnAprobar = new QPushButton(QStringLiteral("&Aprobar"), detail);
