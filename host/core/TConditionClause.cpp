@@ -345,3 +345,30 @@ QStringList TConditionClause::SelectListColumns(const QString &selectStatement)
     }
     return columns;
 }
+
+QString TConditionClause::AppendCondition(const QString &selectStatement, const QString &condition)
+{
+    const QList<Token> tokens = tokenize(selectStatement, true);
+    const char *const endsWhere[] = {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT",
+                                     "MINUS", "LIMIT", "OFFSET", "FETCH", "FOR"};
+    int depth = 0;
+    qsizetype whereEnd = -1;
+    for (const Token &t : tokens) {
+        if (t.kind == Tok::LParen)
+            ++depth;
+        else if (t.kind == Tok::RParen)
+            --depth;
+        if (depth != 0)
+            continue;
+        if (isKeyword(t, "WHERE"))
+            whereEnd = t.pos - 1 + t.text.size();
+        for (const char *word : endsWhere)
+            if (isKeyword(t, word))
+                throw Exception(QStringLiteral("No se puede restringir la consulta: continúa después "
+                                               "de su condición (%1).").arg(t.text));
+    }
+    if (whereEnd < 0)
+        return selectStatement + QStringLiteral(" WHERE ") + condition;
+    return selectStatement.left(whereEnd) + QStringLiteral(" (") + selectStatement.mid(whereEnd)
+           + QStringLiteral(") AND ") + condition;
+}

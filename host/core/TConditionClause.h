@@ -42,6 +42,12 @@ public:
     // in order; other expressions are skipped.
     static QStringList SelectListColumns(const QString &selectStatement);
 
+    // The statement with condition added to the WHERE of its outer SELECT
+    // (the existing condition kept in parentheses), or given one. A statement
+    // whose outer SELECT goes on after its WHERE (GROUP BY, ORDER BY, UNION,
+    // ...) cannot be restricted this way: throws Exception.
+    static QString AppendCondition(const QString &selectStatement, const QString &condition);
+
     bool IsEmpty() const { return m_sql.isEmpty(); }
     // The condition as rendered here, e.g. "(A.CAS_CONT = :P_HPV_1)"; empty for no condition.
     const QString &Sql() const { return m_sql; }

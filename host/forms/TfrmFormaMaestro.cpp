@@ -1,9 +1,13 @@
 #include "TfrmFormaMaestro.h"
 
 #include "HostGlobals.h"
+#include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "TApplication.h"
+#include "TConditionClause.h"
 #include "TDataSource.h"
+#include "TParam.h"
+#include "TParams.h"
 #include "TextConvert.h"
 #include "TVSDBQbe.h"
 
@@ -13,6 +17,7 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
@@ -128,6 +133,71 @@ void TfrmFormaMaestro::FormCreate(QObject *)
     PnlStatus->setText(QStringLiteral(" %1   Empresa %2   Usuario %3")
                            .arg(fromWideText(Globals().gStNombProg.data()), company,
                                 Globals().gStCodiUsua));
+    if (SClientDataSet *dataSet = dtsFrm->DataSet()) {
+        m_moduleQuery = dataSet->CommandText();
+        Requery();
+    }
+}
+
+void TfrmFormaMaestro::Requery(const QString &filterCondition,
+                               const QList<QPair<QString, QVariant>> &filterParams)
+{
+    SClientDataSet *dataSet = dtsFrm->DataSet();
+    if (!dataSet)
+        return;
+    dataSet->Close();
+
+    const QStringList columns = TConditionClause::SelectListColumns(m_moduleQuery);
+    QStringList conditions;
+    QList<QPair<QString, QVariant>> params;
+    for (const QString &column : columns) {
+        if (column.section(QLatin1Char('.'), -1).compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) {
+            conditions << column + QStringLiteral(" = :P_FRM_EMPR");
+            params.append({QStringLiteral("P_FRM_EMPR"), QVariant(qint16(Application().Tag))});
+            break;
+        }
+    }
+    QString statement;
+    try {
+        const TConditionClause host = TConditionClause::Parse(Globals().gStParHpv, columns);
+        if (!host.IsEmpty()) {
+            conditions << host.Sql();
+            params += host.Params();
+        }
+        if (!filterCondition.isEmpty()) {
+            conditions << QLatin1Char('(') + filterCondition + QLatin1Char(')');
+            params += filterParams;
+        }
+        statement = conditions.isEmpty()
+            ? m_moduleQuery
+            : TConditionClause::AppendCondition(m_moduleQuery, conditions.join(QStringLiteral(" AND ")));
+    } catch (const Exception &e) {
+        Application().HandleException(e);
+        return;
+    }
+
+    dataSet->setCommandText(statement);
+    for (const auto &[name, value] : std::as_const(params)) {
+        TParam &param = dataSet->Params().ParamByName(name);
+        switch (value.typeId()) {
+        case QMetaType::Short:
+            param.setAsSmallInt(qint16(value.toInt()));
+            break;
+        case QMetaType::QString:
+            param.setAsString(value.toString());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            if (qAbs(value.toLongLong()) <= std::numeric_limits<qint32>::max()) {
+                param.setAsInteger(qint32(value.toLongLong()));
+                break;
+            }
+            [[fallthrough]];
+        default:
+            param.setAsFloat(value.toDouble());
+        }
+    }
+    dataSet->Open();
 }
 
 void TfrmFormaMaestro::CambiarAltura(int n)

@@ -13,7 +13,10 @@
 
 #include "TComponent.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 class QFrame;
 class QLabel;
@@ -34,6 +37,15 @@ public:
     // The master form's creation handler; a derived form's own handler calls it
     // once, after binding its data set.
     void FormCreate(QObject *Sender);
+
+    // Runs the data set's query again: the query as the module gave it,
+    // restricted to the current company and to the host's condition clause
+    // (gStParHpv), plus filterCondition, a condition the framework's own
+    // filter built with its values as the bound filterParams. A host clause
+    // outside the condition grammar is shown as an error and the data set
+    // stays closed: a filter that cannot be applied must not widen the list.
+    void Requery(const QString &filterCondition = QString(),
+                 const QList<QPair<QString, QVariant>> &filterParams = {});
 
     // The host's resize calls: the new height, and the new width and height.
     void CambiarAltura(int n);
@@ -63,4 +75,8 @@ public:
     QLabel *Label14 = nullptr;
     QLabel *Label16 = nullptr;
     QLabel *PnlStatus = nullptr;
+
+private:
+    // The data set's command text when FormCreate ran, before any restriction.
+    QString m_moduleQuery;
 };

@@ -22,6 +22,8 @@ private slots:
     void refused_data();
     void refused();
     void selectList();
+    void appendCondition_data();
+    void appendCondition();
 };
 
 void tst_TConditionClause::accepted_data()
@@ -114,6 +116,32 @@ void tst_TConditionClause::selectList()
         "(SELECT X.Y FROM T X) AS DtfX, CONCAT(A.B, 'a,b') AS C, A.FEC_ESCR FROM NM_TERET A, WF_NHTAR B");
     QCOMPARE(TConditionClause::SelectListColumns(query),
              (QStringList{"A.ACT_USUA", "A.CAS_CONT", "B.COD_RESP", "BI_EMPLE.NOM_EMPL", "A.FEC_ESCR"}));
+}
+
+void tst_TConditionClause::appendCondition_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("or kept apart from the new condition")
+        << "SELECT A.X FROM T A WHERE A.X = 1 OR A.Y = 'WHERE'"
+        << "SELECT A.X FROM T A WHERE ( A.X = 1 OR A.Y = 'WHERE') AND (C)";
+    QTest::newRow("no where") << "SELECT A.X FROM T A" << "SELECT A.X FROM T A WHERE (C)";
+    QTest::newRow("where of a sub-select is not the outer one")
+        << "SELECT (SELECT 1 FROM U WHERE U.K = 2) AS Z FROM T"
+        << "SELECT (SELECT 1 FROM U WHERE U.K = 2) AS Z FROM T WHERE (C)";
+    QTest::newRow("order by") << "SELECT A.X FROM T A ORDER BY A.X" << "";
+    QTest::newRow("union") << "SELECT X FROM T WHERE X = 1 UNION SELECT X FROM U" << "";
+}
+
+void tst_TConditionClause::appendCondition()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, result);
+    if (result.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(Exception, TConditionClause::AppendCondition(statement, "(C)"));
+        return;
+    }
+    QCOMPARE(TConditionClause::AppendCondition(statement, "(C)"), result);
 }
 
 QTEST_APPLESS_MAIN(tst_TConditionClause)
