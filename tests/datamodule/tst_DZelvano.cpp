@@ -1,0 +1,265 @@
+// The request data module with the approval form that binds and opens it, on
+// the demo company of the seed data.
+
+#include "DZelvano.h"
+#include "ServerFixture.h"
+#include "UZelvano.h"
+
+#include "HostGlobals.h"
+#include "SClientDataSet.h"
+#include "SDCOMConnection.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TParam.h"
+#include "TParams.h"
+#include "TZelvanoServer.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The request query with outer joins, so that a case without its first
+// workflow task is listed too.
+const QString kOuterRequestQuery = QStringLiteral(
+    "SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA, A.CAS_CONT, A.COD_EMPR, B.COD_RESP, A.RMT_TIPO,"
+    " A.EST_SOLI, %1 AS COD_EMPL, A.NRO_CONT, A.COD_ENTI, A.TIP_RETI, A.COD_RETI, A.FEC_DOCU,"
+    " A.FEC_LEGA, A.FEC_VENC, A.VAL_MONT, A.NOM_BEPA, A.IDE_BEPA, A.NOM_FUNA, A.CAR_FUNA,"
+    " A.DIR_INMU, A.DES_CRIP, A.MOT_RECH, A.FEC_INIC, A.FEC_FINA, A.ATE_LOCA, E.NOM_EMPL,"
+    " E.APE_EMPL, A.FEC_ESCR FROM NM_TERET A LEFT JOIN WF_NHTAR B ON B.COD_EMPR = A.COD_EMPR"
+    " AND B.CAS_CONT = A.CAS_CONT AND B.RMT_CONT = 1 LEFT JOIN BI_EMPLE E ON E.COD_EMPR ="
+    " B.COD_EMPR AND E.COD_EMPL = B.COD_RESP WHERE A.COD_EMPR = 1 AND A.CAS_CONT = %2");
+
+QList<int> listedCases(SClientDataSet *dataSet)
+{
+    QList<int> cases;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        cases << dataSet->FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+} // namespace
+
+class tst_DZelvano : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void creationSetsTheRequestQuery();
+    void listsTheCompanysRequestsWithTheirTask();
+    void calculatedFieldsMatchTheServersBaseQuery();
+    void calculatedFieldEdgeCases_data();
+    void calculatedFieldEdgeCases();
+    void nullEmployeeStillLooksUpTheRegistryWithZero();
+    void afterScrollFollowsTheRequestState();
+    void caseWithoutWorkflowTask();
+    void hostClause_data();
+    void hostClause();
+
+private:
+    bool goTo(int cas);
+
+    ServerFixture m_fixture;
+    std::unique_ptr<TApplication> m_application;
+    QStringList m_shown;
+};
+
+void tst_DZelvano::init()
+{
+    m_fixture.reset();
+    Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
+    Globals().gStParHpv.clear();
+    m_shown.clear();
+    m_application = std::make_unique<TApplication>();
+    m_application->Tag = 1;
+    m_application->OnException = [this](const QString &message) { m_shown << message; };
+    m_application->CreateForm(DtmZelvano);
+    m_application->CreateForm(FrmZelvano);
+    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
+}
+
+void tst_DZelvano::cleanup()
+{
+    m_application->FreeComponent(std::exchange(FrmZelvano, nullptr));
+    m_application->FreeComponent(std::exchange(DtmZelvano, nullptr));
+    m_application.reset();
+}
+
+bool tst_DZelvano::goTo(int cas)
+{
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    for (requests->First(); !requests->Eof(); requests->Next())
+        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() == cas)
+            return true;
+    return false;
+}
+
+void tst_DZelvano::creationSetsTheRequestQuery()
+{
+    // Before its creation handler the data set carries the placeholder.
+    TDtmZelvano fresh;
+    QCOMPARE(fresh.QryNmTeret->CommandText(), QStringLiteral("-- SE ASIGNA EN EL CREATE DEL DM\r\n"));
+    QCOMPARE(fresh.QryNmTeret->FieldCount(), 36);
+    QVERIFY(fresh.QryNmTeret->AfterScroll);
+    fresh.DataModuleCreate(&fresh);
+    QVERIFY(fresh.QryNmTeret->CommandText().startsWith(QStringLiteral(" SELECT A.ACT_USUA, A.ACT_HORA")));
+    QVERIFY(fresh.QryNmTeret->CommandText().endsWith(QStringLiteral("AND B.RMT_CONT = 1 ")));
+    QVERIFY(!fresh.QryNmTeret->Active());
+
+    QCOMPARE(DtmZelvano->QryNmTeretCOD_RESP->DisplayFormat(), QStringLiteral(" 000"));
+    QVERIFY(DtmZelvano->QryNmTeretVAL_MONT->Currency());
+    QCOMPARE(DtmZelvano->QryNmTeretDtfIndCont->DisplayLabel(), QStringLiteral("Contigencia"));
+    QCOMPARE(DtmZelvano->QryNmTeretFEC_ESCR->DisplayLabel(), QStringLiteral("Fecha Escrituración"));
+}
+
+void tst_DZelvano::listsTheCompanysRequestsWithTheirTask()
+{
+    // 1005 has no first task and 1006's responsible has no employee row;
+    // the other companies' requests are not the approver's.
+    QVERIFY(DtmZelvano->QryNmTeret->Active());
+    QCOMPARE(listedCases(DtmZelvano->QryNmTeret), (QList<int>{1001, 1002, 1003, 1004, 1007, 1008, 1009}));
+}
+
+void tst_DZelvano::calculatedFieldsMatchTheServersBaseQuery()
+{
+    SClientDataSet base;
+    base.setRemoteServer(FrmZelvano->DCOMCnction);
+    base.setProviderName(QStringLiteral("DtsPTemporal"));
+    base.setCommandText(FrmZelvano->gStSqlBase);
+    base.Open();
+    const QStringList calculated{QStringLiteral("DtfNomEmpl"), QStringLiteral("DtfCodInte"),
+                                 QStringLiteral("DtfNomMotReti"), QStringLiteral("DtfEntidad"),
+                                 QStringLiteral("DtfNroRadicado"), QStringLiteral("DtfIndCont")};
+    int compared = 0;
+    for (base.First(); !base.Eof(); base.Next()) {
+        if (base.FieldByName(QStringLiteral("COD_EMPR"))->AsInteger() != 1
+            || !goTo(base.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger()))
+            continue;
+        for (const QString &name : calculated) {
+            const QString server = base.FieldByName(name)->AsString();
+            QString own = DtmZelvano->QryNmTeret->FieldByName(name)->AsString();
+            // The base query has no name where the applicant has no employee row.
+            if (name == QLatin1String("DtfNomEmpl") && base.FieldByName(name)->IsNull())
+                QCOMPARE(own, QStringLiteral(" "));
+            else
+                QCOMPARE(own, server);
+        }
+        ++compared;
+    }
+    QCOMPARE(compared, 7);
+}
+
+void tst_DZelvano::calculatedFieldEdgeCases_data()
+{
+    QTest::addColumn<int>("cas");
+    QTest::addColumn<QStringList>("values");   // CodInte, NomEmpl, NomMotReti, Entidad, NroRadicado, IndCont
+    QTest::newRow("applicant, reason, entity and registry entry")
+        << 1002 << QStringList{"E-1046", "Ángela María Castaño Peñaloza", "Educación superior",
+                               "Porvenir Cesantías", "RAD-2024-000152", "S"};
+    QTest::newRow("no entity, no reason, no registry entry")
+        << 1008 << QStringList{"E-1047", "Camilo Ordóñez Quiñones", "", "", "", ""};
+    QTest::newRow("applicant without employee row, reason without row")
+        << 1009 << QStringList{"", " ", "", "Protección S.A.", "", ""};
+}
+
+void tst_DZelvano::calculatedFieldEdgeCases()
+{
+    QFETCH(int, cas);
+    QFETCH(QStringList, values);
+    QVERIFY(goTo(cas));
+    TDtmZelvano *d = DtmZelvano;
+    const QList<TField *> fields{d->QryNmTeretDtfCodInte, d->QryNmTeretDtfNomEmpl,
+                                 d->QryNmTeretDtfNomMotReti, d->QryNmTeretDtfEntidad,
+                                 d->QryNmTeretDtfNroRadicado, d->QryNmTeretDtfIndCont};
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(fields[i]->AsString(), values[i]);
+    if (cas == 1008) {
+        QVERIFY(d->QryNmTeretCOD_ENTI->IsNull());
+        QVERIFY(d->QryNmTeretCOD_RETI->IsNull());
+    }
+}
+
+void tst_DZelvano::nullEmployeeStillLooksUpTheRegistryWithZero()
+{
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    requests->Close();
+    requests->setCommandText(kOuterRequestQuery.arg(QStringLiteral("CAST(NULL AS DOUBLE PRECISION)"),
+                                                    QStringLiteral("1001")));
+    requests->Open();
+    QVERIFY(DtmZelvano->QryNmTeretCOD_EMPL->IsNull());
+    QCOMPARE(DtmZelvano->QryNmTeretDtfCodInte->AsString(), QString());
+    QCOMPARE(DtmZelvano->QryNmTeretDtfNomEmpl->AsString(), QString());
+    QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_COD_EMPL")).AsInteger(), 0);
+    QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_RMT_REGI")).AsInteger(), 1001);
+    QCOMPARE(DtmZelvano->QryNmTeretDtfNroRadicado->AsString(), QString());
+}
+
+void tst_DZelvano::afterScrollFollowsTheRequestState()
+{
+    struct { int cas; bool enabled; double responsible; } const rows[] = {
+        {1001, true, 79845123}, {1003, false, 79845123}, {1004, false, 52345678}, {1007, true, 52345678},
+    };
+    for (const auto &row : rows) {
+        QVERIFY(goTo(row.cas));
+        QCOMPARE(FrmZelvano->BitBtnAprobar->isEnabled(), row.enabled);
+        QCOMPARE(FrmZelvano->BitBtnRechazar->isEnabled(), row.enabled);
+        QCOMPARE(DtmZelvano->QryWfNhtarCAS_CONT->AsInteger(), row.cas);
+        QCOMPARE(DtmZelvano->QryWfNhtarCOD_RESP->AsFloat(), row.responsible);
+    }
+}
+
+void tst_DZelvano::caseWithoutWorkflowTask()
+{
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    requests->Close();
+    requests->setCommandText(kOuterRequestQuery.arg(QStringLiteral("A.COD_EMPL"), QStringLiteral("1005")));
+    requests->Open();
+    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), 1005);
+    QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled());
+    QVERIFY(DtmZelvano->QryWfNhtar->IsEmpty());
+    QVERIFY(DtmZelvano->QryWfNhtarCOD_RESP->IsNull());
+    QCOMPARE(DtmZelvano->QryWfNhtarCOD_RESP->AsFloat(), 0.0);
+    QCOMPARE(DtmZelvano->QryWfNhtarCOD_FLUJ->AsInteger(), 0);
+}
+
+void tst_DZelvano::hostClause_data()
+{
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<QList<int>>("cases");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("one case") << "AND A.CAS_CONT = 1002" << QList<int>{1002} << false;
+    QTest::newRow("pending with an entity list")
+        << "and A.EST_SOLI = 'P' AND COD_ENTI IN (10, 20)" << QList<int>{1001, 1002, 1007} << false;
+    QTest::newRow("another company's case stays out") << "AND A.CAS_CONT = 2001" << QList<int>{} << false;
+    QTest::newRow("a quote and SQL in a literal match literally")
+        << "AND A.EST_SOLI = 'P'' OR ''1''=''1'" << QList<int>{} << false;
+    QTest::newRow("not understood: shown, nothing listed")
+        << "AND A.CAS_CONT = 1 OR 1 = 1" << QList<int>{} << true;
+    QTest::newRow("unknown column") << "AND A.PAS_MBOX = 'x'" << QList<int>{} << true;
+}
+
+void tst_DZelvano::hostClause()
+{
+    QFETCH(QString, clause);
+    QFETCH(QList<int>, cases);
+    QFETCH(bool, refused);
+    Globals().gStParHpv = clause;
+    FrmZelvano->Requery();
+    if (refused) {
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown.first().startsWith(QStringLiteral("No se puede aplicar la condición del filtro")),
+                 qPrintable(m_shown.first()));
+        QVERIFY(!DtmZelvano->QryNmTeret->Active());
+        return;
+    }
+    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
+    QCOMPARE(listedCases(DtmZelvano->QryNmTeret), cases);
+}
+
+QTEST_MAIN(tst_DZelvano)
+#include "tst_DZelvano.moc"
