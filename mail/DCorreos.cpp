@@ -1,0 +1,260 @@
+// The mail service of the decision notices.
+//
+// The Exchange flag of Textos.ini (USEAEXCHANGE) drives the client's
+// authentication setting, the two-valued setting of the SMTP layer that
+// adapts it to such a server: flag 0 ("S" or an empty value: an Exchange
+// connector that relays for the site's hosts without a login) gives
+// TSmtpAuthType::None, flag 1 (anything else) TSmtpAuthType::Default, the
+// login with the mailbox account when the server offers AUTH.
+
+#include "DCorreos.h"
+
+#include "DZelvano.h"
+#include "Exception.h"
+#include "FloatToStr.h"
+#include "SClientDataSet.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TIniFile.h"
+#include "TMailMessage.h"
+#include "TParam.h"
+#include "TParams.h"
+#include "TSmtpClient.h"
+#include "TTlsHandler.h"
+#include "WinPath.h"
+
+#include <QRegularExpression>
+#include <QStringView>
+#include <iterator>
+
+namespace {
+
+constexpr QStringView kIniFile = u"C:\\VELBOR\\Version\\Textos.ini";
+constexpr QStringView kSection = u"CORREO";
+
+constexpr QStringView kMailboxQuery =
+    u" SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = UPPER (:P_COD_USUA)) ";
+// The company code travels as a parameter: the same rows as the code joined in.
+constexpr QStringView kMailNameQuery =
+    u" SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = :P_COD_EMPR";
+constexpr QStringView kAddressQuery =
+    u" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) ";
+
+constexpr char16_t kAddressPattern[] = uR"(^\w+([-+.'']\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*$)";
+static_assert(std::size(kAddressPattern) - 1 == 47);
+
+// Trim of the class library: characters of code 32 or below at both ends.
+QString trimText(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString mailboxMissing(const QString &userCode)
+{
+    return QStringLiteral("El Usuario ") + userCode + QStringLiteral(" no tiene asignados los datos de Mail Box.");
+}
+
+SClientDataSet &temporal()
+{
+    return *DtmZelvano->QryTemporal;
+}
+
+// The three objects of one notice. Whatever way the notice ends, the client
+// is disconnected and then client, message and handler are released in this
+// order; the client only borrows the handler.
+struct TMailObjects
+{
+    std::unique_ptr<TSmtpClient> Smtp;
+    std::unique_ptr<TMailMessage> Mensaje;
+    std::unique_ptr<TTlsHandler> Ssl;
+
+    TMailObjects() = default;
+    TMailObjects(const TMailObjects &) = delete;
+    TMailObjects &operator=(const TMailObjects &) = delete;
+    ~TMailObjects()
+    {
+        if (Smtp && Smtp->Connected())
+            Smtp->Disconnect();
+        Smtp.reset();
+        Mensaje.reset();
+        Ssl.reset();
+    }
+};
+
+// Connects the notice's client and reads the sender's name and address.
+// ConfigurarSmtp has just accepted the same mailbox; one emptied in between
+// would leave the notice unsent yet reported as sent, so it fails instead.
+void conectar(const QString &userCode, TMailObjects &objects, QString &name, QString &account)
+{
+    TDtmCorreo::ConfigurarSmtp(userCode, objects.Smtp, objects.Mensaje, objects.Ssl);
+    QString password;
+    if (!TDtmCorreo::LeerMailBox(userCode, name, account, password))
+        throw Exception(mailboxMissing(userCode));
+}
+
+// BI_EMPLE.BOX_MAIL of the employee in the company, trimmed; validate for the
+// rejection, which needs addresses that pass ValidarCorreo.
+QString direccionEmpleado(qint16 company, double employee, bool validate)
+{
+    SClientDataSet &query = temporal();
+    query.Close();
+    query.setCommandText(kAddressQuery.toString());
+    query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
+    query.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(employee);
+    query.Open();
+    const QString address = trimText(query.FieldByName(QStringLiteral("BOX_MAIL"))->AsString());
+    if (address.isEmpty())
+        throw Exception(QStringLiteral("La cédula: ") + FloatToStr(employee)
+                        + QStringLiteral(" no tiene parametrizado el campo Mail Box en el Maestro de Empleado.")
+                        + u'\r' + QStringLiteral("Revise por favor."));
+    if (validate && !TDtmCorreo::ValidarCorreo(address))
+        throw Exception(QStringLiteral("La cédula: ") + FloatToStr(employee)
+                        + QStringLiteral(" no tiene parametrizada una dirección de correo válida en el campo "
+                                         "Mail Box en el Maestro de Empleado.")
+                        + u'\r' + QStringLiteral("Revise por favor."));
+    return address;
+}
+
+} // namespace
+
+bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtpClient> &Smtp,
+                                std::unique_ptr<TMailMessage> &Mensaje, std::unique_ptr<TTlsHandler> &Ssl)
+{
+    auto smtp = std::make_unique<TSmtpClient>();
+    auto mensaje = std::make_unique<TMailMessage>();
+    auto ssl = std::make_unique<TTlsHandler>();
+    Smtp = std::move(smtp);
+    Mensaje = std::move(mensaje);
+    Ssl = std::move(ssl);
+
+    try {
+        QString lStServidor;
+        int lInPuerto = 0;
+        QString lStUsaSsl;
+        QString lStUsaExchange;
+        {
+            const TIniFile ini(ResolveWindowsPath(kIniFile.toString()));
+            const QString section = kSection.toString();
+            lStServidor = ini.ReadString(section, QStringLiteral("SERVIDOR"), QString());
+            lInPuerto = ini.ReadInteger(section, QStringLiteral("PORT"), 0);
+            lStUsaSsl = ini.ReadString(section, QStringLiteral("USEASSL"), QStringLiteral("N"));
+            lStUsaExchange = ini.ReadString(section, QStringLiteral("USEAEXCHANGE"), QStringLiteral("N"));
+        }
+        if (trimText(lStServidor).isEmpty())
+            throw Exception(QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini"));
+
+        QString lStNombre;
+        QString lStCuenta;
+        QString lStClave;
+        LeerMailBox(pStCodUsua, lStNombre, lStCuenta, lStClave);
+        if (lStCuenta.isEmpty() && lStClave.isEmpty())
+            throw Exception(mailboxMissing(pStCodUsua));
+
+        Smtp->SetHost(lStServidor);
+        // The port setting is 16 bits wide; a wider number keeps its low 16 bits.
+        Smtp->SetPort(static_cast<quint16>(lInPuerto));
+        Smtp->SetUsername(lStCuenta);
+        if (!lStClave.isEmpty())
+            Smtp->SetPassword(lStClave);
+        // TLS 1.2 or later, client role, chain and name verified: the
+        // handler's own settings. Attached, it starts TLS on connecting
+        // (from the first byte on port 465, by STARTTLS elsewhere).
+        if (lStUsaSsl == u"S")
+            Smtp->SetIOHandler(Ssl.get());
+        const int lInExchange = (lStUsaExchange == u"S" || lStUsaExchange.isEmpty()) ? 0 : 1;
+        Smtp->SetAuthType(lInExchange == 0 ? TSmtpAuthType::None : TSmtpAuthType::Default);
+        Smtp->Connect();
+        return true;
+    } catch (const std::exception &e) {
+        throw Exception(QStringLiteral("Error Conectando al SMTP :") + u'\r' + exceptionMessage(e));
+    }
+}
+
+bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QString &pStUsuMail,
+                             QString &pStPasMail)
+{
+    SClientDataSet &query = temporal();
+    query.Close();
+    query.setCommandText(kMailboxQuery.toString());
+    query.Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(pStCodUsua);
+    query.Open();
+    pStNomMail = trimText(query.FieldByName(QStringLiteral("NOM_USUA"))->AsString());
+    pStUsuMail = trimText(query.FieldByName(QStringLiteral("USU_MBOX"))->AsString());
+    pStPasMail = trimText(query.FieldByName(QStringLiteral("PAS_MBOX"))->AsString());
+    query.Close();
+
+    query.setCommandText(kMailNameQuery.toString());
+    query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsInteger(Application().Tag);
+    query.Open();
+    if (!query.IsEmpty()) {
+        const TField *variable = query.FieldByName(QStringLiteral("NOM_VARI"));
+        if (!variable->IsNull())
+            pStNomMail = trimText(variable->AsString());
+    }
+    const bool result = !pStUsuMail.isEmpty() || !pStPasMail.isEmpty();
+    query.Close();
+    return result;
+}
+
+void TDtmCorreo::EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
+                              qint16 pInCodEmpr, double pDbCodEmpl)
+{
+    TMailObjects objects;
+    QString lStNombre;
+    QString lStCuenta;
+    conectar(pStCodUsua, objects, lStNombre, lStCuenta);
+
+    const QString lStPara = direccionEmpleado(pInCodEmpr, pDbCodEmpl, false);
+
+    TMailMessage &mensaje = *objects.Mensaje;
+    mensaje.SetSubject(pStAsunto);
+    mensaje.SetFromAddress(lStCuenta);
+    mensaje.SetFromName(lStNombre);
+    mensaje.SetRecipientsText(lStPara);
+    mensaje.SetBodyText(pStMensaje);
+    objects.Smtp->Send(mensaje);
+}
+
+void TDtmCorreo::EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
+                                      const QString &pStMensaje, qint16 pInCodEmpr, double pDbCodEmpl,
+                                      double pDbCodResp)
+{
+    TMailObjects objects;
+    QString lStNombre;
+    QString lStCuenta;
+    conectar(pStCodUsua, objects, lStNombre, lStCuenta);
+
+    const QString lStPara = direccionEmpleado(pInCodEmpr, pDbCodEmpl, true);
+    const QString lStCopia = direccionEmpleado(pInCodEmpr, pDbCodResp, true);
+
+    TMailMessage &mensaje = *objects.Mensaje;
+    mensaje.SetSubject(pStAsunto);
+    mensaje.SetFromAddress(lStCuenta);
+    mensaje.SetFromName(lStNombre);
+    mensaje.SetRecipientsText(lStPara);
+    mensaje.SetBccText(lStCopia);
+    mensaje.SetBodyText(pStMensaje);
+    objects.Smtp->Send(mensaje);
+}
+
+bool TDtmCorreo::ValidarCorreo(const QString &pStCorreo)
+{
+    try {
+        // PCRE2 without Unicode properties: \w is [A-Za-z0-9_] only.
+        static const QRegularExpression pattern(QString::fromUtf16(kAddressPattern));
+        QString lower = pStCorreo;
+        for (QChar &c : lower) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+        return pattern.isValid() && pattern.match(lower).hasMatch();
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The mail service: the SMTP connection of one notice, built afresh from the
+// local Textos.ini and the sender's mailbox in GN_USUAR, and the sending of
+// the approval and rejection notices to the addresses of the employee master
+// (BI_EMPLE). Its statements run through the scratch data set QryTemporal of
+// DtmZelvano.
+//
+// Every operation is class-level and the class is never instantiated: the
+// data-module base only keeps the module's shape. Nothing is kept between
+// notices, so a changed Textos.ini or mailbox counts from the next notice on.
+
+#include "TComponent.h"
+
+#include <QString>
+#include <memory>
+
+class TMailMessage;
+class TSmtpClient;
+class TTlsHandler;
+
+class TDtmCorreo : public TDataModule
+{
+    Q_OBJECT
+public:
+    using TDataModule::TDataModule;
+
+    // Creates the client, an empty message and the TLS handler and puts them
+    // into the three slots before anything can fail: the caller holds them,
+    // and releases them, whatever happens. Then configures the client from
+    // section CORREO of Textos.ini and the user's mailbox and connects it.
+    // Always true on return; every failure raises an Exception whose message
+    // starts with "Error Conectando al SMTP :" and a carriage return.
+    static bool ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtpClient> &Smtp,
+                               std::unique_ptr<TMailMessage> &Mensaje, std::unique_ptr<TTlsHandler> &Ssl);
+
+    // The user's display name (NOM_USUA, or the company's NOM_MAIL variable
+    // when it is set), mailbox account and mailbox password, each trimmed;
+    // all three empty for an unknown user. True when account or password is
+    // not empty. Database errors propagate unchanged.
+    static bool LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QString &pStUsuMail,
+                            QString &pStPasMail);
+
+    // The approval notice to the employee's BOX_MAIL, as it stands.
+    static void EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
+                             qint16 pInCodEmpr, double pDbCodEmpl);
+    // The rejection notice to the employee with a blind copy to the
+    // responsible; both addresses must pass ValidarCorreo, or nothing is sent.
+    static void EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
+                                     const QString &pStMensaje, qint16 pInCodEmpr, double pDbCodEmpl,
+                                     double pDbCodResp);
+
+    // True when the address, with A to Z lower-cased, matches the address
+    // pattern; ASCII word characters only. Never raises.
+    static bool ValidarCorreo(const QString &pStCorreo);
+};

@@ -1,0 +1,341 @@
+// The connection of one notice: the failures of its set-up with their
+// messages, how Textos.ini's TLS and Exchange keys shape the client, and the
+// sender's mailbox read from GN_USUAR and the company's NOM_MAIL variable.
+// Against the real application server and the run's SMTP server.
+
+#include "DCorreos.h"
+#include "DZelvano.h"
+#include "Exception.h"
+#include "MailServiceFixture.h"
+#include "SClientDataSet.h"
+#include "TApplication.h"
+#include "TMailMessage.h"
+#include "TSmtpClient.h"
+#include "TTlsHandler.h"
+
+#include <QtTest>
+
+namespace {
+
+using Keys = QList<QPair<QString, QString>>;
+
+const QString kPrefix = QStringLiteral("Error Conectando al SMTP :\r");
+
+} // namespace
+
+class tst_ConfigurarSmtp : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Objects
+    {
+        std::unique_ptr<TSmtpClient> smtp;
+        std::unique_ptr<TMailMessage> mensaje;
+        std::unique_ptr<TTlsHandler> ssl;
+        ~Objects()
+        {
+            if (smtp)
+                smtp->Disconnect();
+        }
+    };
+
+    // Textos.ini for the plain listener of the test server.
+    QString plainIni(const QString &exchange = QStringLiteral("N"))
+    {
+        return MailServiceFixture::correo({{"SERVIDOR", m_env.host()},
+                                           {"PORT", m_env.port("PLAIN")},
+                                           {"USEASSL", "N"},
+                                           {"USEAEXCHANGE", exchange}});
+    }
+
+    MailServiceFixture m_env;
+    bool m_quitExpected = true;
+
+private slots:
+    void initTestCase() { m_env.start(); }
+    void cleanupTestCase() { m_env.finish(); }
+    void init()
+    {
+        m_quitExpected = true;
+        m_env.reset();
+    }
+    void cleanup() { m_env.verifyClosed(m_quitExpected); }
+
+    // Every failure carries the connection prefix; the three objects are the
+    // caller's even then, and no connection is left open.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("ini");     // null: no Textos.ini
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("sql");     // run first when not empty
+        QTest::addColumn<QString>("message"); // after the prefix; exact unless it ends in "…"
+        QTest::addColumn<bool>("quit");       // a session reached the server and ended with QUIT
+
+        const QString host = qEnvironmentVariable("ZELVANO_SMTP_HOST");
+        const QString plain = qEnvironmentVariable("ZELVANO_SMTP_PORT_PLAIN");
+        const QString starttls = qEnvironmentVariable("ZELVANO_SMTP_PORT_STARTTLS");
+        const QString noServer = QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini");
+        const QString noMailbox = QStringLiteral("El Usuario %1 no tiene asignados los datos de Mail Box.");
+        const auto ini = [](const Keys &keys) { return MailServiceFixture::correo(keys); };
+
+        QTest::newRow("no file") << QString() << "AGOMEZ" << "" << noServer << true;
+        QTest::newRow("no section") << "[OTRO]\r\nSERVIDOR=" + host + "\r\nPORT=" + plain + "\r\n" << "AGOMEZ" << ""
+                                    << noServer << true;
+        QTest::newRow("server absent") << ini({{"PORT", plain}}) << "AGOMEZ" << "" << noServer << true;
+        QTest::newRow("server empty") << ini({{"SERVIDOR", ""}, {"PORT", plain}}) << "AGOMEZ" << "" << noServer
+                                      << true;
+        QTest::newRow("server blanks") << ini({{"SERVIDOR", "\"  \t \""}, {"PORT", plain}}) << "AGOMEZ" << ""
+                                       << noServer << true;
+        QTest::newRow("server checked before mailbox") << ini({{"PORT", plain}}) << "ADMIN" << "" << noServer
+                                                       << true;
+        QTest::newRow("mailbox empty") << plainIni() << "ADMIN" << "" << noMailbox.arg("ADMIN") << true;
+        QTest::newRow("user code kept as received") << plainIni() << "admin" << "" << noMailbox.arg("admin")
+                                                    << true;
+        QTest::newRow("unknown user") << plainIni() << "NADIE" << "" << noMailbox.arg("NADIE") << true;
+        QTest::newRow("mailbox of blanks")
+            << plainIni() << "BLANCOS"
+            << "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, USU_MBOX, PAS_MBOX, COD_EMPR)"
+               " VALUES ('BLANCOS', 'Blancos', '   ', '\t', 1)"
+            << noMailbox.arg("BLANCOS") << true;
+        QTest::newRow("port absent: 0, not 25")
+            << ini({{"SERVIDOR", host}}) << "AGOMEZ" << ""
+            << "No se pudo conectar a " + host + ":0: el puerto 0 no es válido." << true;
+        QTest::newRow("port not a number")
+            << ini({{"SERVIDOR", host}, {"PORT", plain + "x"}}) << "AGOMEZ" << ""
+            << "No se pudo conectar a " + host + ":0: el puerto 0 no es válido." << true;
+        QTest::newRow("closed port") << ini({{"SERVIDOR", host}, {"PORT", m_env.closedPort()}}) << "AGOMEZ" << ""
+                                     << "No se pudo conectar a " + host + ":…" << true;
+        QTest::newRow("login refused") << plainIni() << "AGOMEZ" << ""
+                                       << "El servidor SMTP rechazó el usuario o la contraseña: 535…" << true;
+        QTest::newRow("TLS asked, server without STARTTLS: no plain fall-back")
+            << ini({{"SERVIDOR", host}, {"PORT", plain}, {"USEASSL", "S"}}) << "AGOMEZ" << ""
+            << "El servidor SMTP " + host + " no ofrece STARTTLS…" << true;
+        QTest::newRow("certificate of an unknown authority")
+            << ini({{"SERVIDOR", "localhost"}, {"PORT", starttls}, {"USEASSL", "S"}}) << "AGOMEZ" << ""
+            << "No se pudo establecer la conexión segura (TLS) con localhost…" << false;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, user);
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QFETCH(bool, quit);
+        m_quitExpected = quit;
+
+        if (!ini.isNull())
+            m_env.writeIni(ini);
+        if (!sql.isEmpty())
+            m_env.exec(sql);
+
+        Objects o;
+        try {
+            TDtmCorreo::ConfigurarSmtp(user, o.smtp, o.mensaje, o.ssl);
+            QFAIL("ConfigurarSmtp did not fail");
+        } catch (const Exception &e) {
+            if (message.endsWith(u'…')) {
+                QVERIFY2(e.Message().startsWith(kPrefix), qPrintable(e.Message()));
+                QVERIFY2(e.Message().contains(message.chopped(1)), qPrintable(e.Message()));
+            } else {
+                QCOMPARE(e.Message(), kPrefix + message);
+            }
+            QVERIFY2(!e.Message().contains(QLatin1String("Buzon.2024")), "the password is in the message");
+        }
+        QVERIFY(o.smtp && o.mensaje && o.ssl);
+        QVERIFY(!o.smtp->Connected());
+    }
+
+    // A failure of the data-access layer gets the prefix like the others.
+    void databaseError()
+    {
+        m_env.writeIni(plainIni());
+        DtmZelvano->QryTemporal->setRemoteServer(nullptr);
+        QString detached;
+        try {
+            DtmZelvano->QryTemporal->Open();
+        } catch (const EDatabaseError &e) {
+            detached = e.Message();
+        }
+        QVERIFY(!detached.isEmpty());
+
+        Objects o;
+        try {
+            TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
+            QFAIL("ConfigurarSmtp did not fail");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), kPrefix + detached);
+        }
+        QVERIFY(!o.smtp->Connected());
+    }
+
+    // Only "S" attaches the TLS handler; anything else stays on plain TCP
+    // (on the plain listener, where a TLS client could not connect).
+    void useSsl_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("tls");
+
+        QTest::newRow("S") << "S" << true;
+        QTest::newRow("lower-case s") << "s" << false;
+        QTest::newRow("N") << "N" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("absent") << QString() << false;
+        QTest::newRow("SI") << "SI" << false;
+    }
+
+    void useSsl()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, tls);
+
+        m_env.addSender(QStringLiteral("Buzón de pruebas"));
+        qputenv(TTlsHandler::CaFileVariable(), m_env.testCa().toUtf8());
+        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", tls ? QStringLiteral("localhost") : m_env.host()},
+                                                   {"PORT", m_env.port(tls ? "STARTTLS" : "PLAIN")},
+                                                   {"USEASSL", value}}));
+        Objects o;
+        QVERIFY(TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(o.smtp->Connected());
+        QCOMPARE(o.smtp->IOHandler(), tls ? o.ssl.get() : nullptr);
+        o.smtp->Disconnect();
+
+        const QList<QJsonObject> sessions = m_env.connections();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions[0].value(u"tls").toBool(), tls);
+        QCOMPARE(sessions[0].value(u"auth_user").toString(), m_env.smtpUser());
+    }
+
+    // Exchange flag 0 ("S" or empty) sends no login; 1 logs in with the mailbox.
+    void useExchange_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("login");
+
+        QTest::newRow("S") << "S" << false;
+        QTest::newRow("present and empty") << "" << false;
+        QTest::newRow("absent") << QString() << true;
+        QTest::newRow("N") << "N" << true;
+        QTest::newRow("lower-case s") << "s" << true;
+        QTest::newRow("other text") << "EXCHANGE" << true;
+    }
+
+    void useExchange()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, login);
+
+        m_env.addSender(QStringLiteral("Buzón de pruebas"));
+        m_env.writeIni(plainIni(value));
+        Objects o;
+        QVERIFY(TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
+        QCOMPARE(o.smtp->AuthType(), login ? TSmtpAuthType::Default : TSmtpAuthType::None);
+        QCOMPARE(o.smtp->Username(), m_env.smtpUser());
+        QCOMPARE(o.smtp->Host(), m_env.host());
+        QCOMPARE(QString::number(o.smtp->Port()), m_env.port("PLAIN"));
+        o.smtp->Disconnect();
+
+        const QList<QJsonObject> sessions = m_env.connections();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions[0].value(u"auth_user").toString(), login ? m_env.smtpUser() : QString());
+    }
+
+    // An account without password still configures the login name; a
+    // password without account passes the check and logs in as nobody.
+    void partialMailbox_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("listener");
+
+        QTest::newRow("account, no password") << "buzon.prueba@zelvano.test" << QString() << "HELOONLY";
+        QTest::newRow("password, no account") << QString() << "solo-clave" << "PLAIN";
+    }
+
+    void partialMailbox()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, listener);
+
+        m_env.exec(QStringLiteral("INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, USU_MBOX, PAS_MBOX, COD_EMPR)"
+                                  " VALUES ('PARCIAL', 'Parcial', :A, :B, 1)"),
+                   {account.isNull() ? QVariant() : QVariant(account), password.isNull() ? QVariant() : QVariant(password)});
+        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port(listener)}}));
+        Objects o;
+        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("Parcial"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(o.smtp->Connected());
+        QCOMPARE(o.smtp->Username(), account.isNull() ? QString() : account);
+        o.smtp->Disconnect();
+        const QList<QJsonObject> sessions = m_env.connections();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions[0].value(u"auth_user").toString(), QString());
+    }
+
+    // Display name, account and password, each trimmed; NOM_MAIL of the
+    // application's company replaces the name unless it is null.
+    void leerMailBox_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("company");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("result");
+
+        const QString agomez = QStringLiteral("Andrés Felipe Gómez Peña");
+        const QString account = QStringLiteral("aprobaciones@velbor.example");
+        const QString password = QStringLiteral("Buzon.2024");
+        const QString nomMail = QStringLiteral("Gestión Humana Velbor");
+        const QString setNomMail = QStringLiteral("UPDATE NM_VARIG SET NOM_VARI = %1 WHERE COD_EMPR = 1 AND COD_VARI = 'NOM_MAIL'");
+
+        QTest::newRow("NOM_MAIL set") << "AGOMEZ" << 1 << "" << nomMail << account << password << true;
+        QTest::newRow("user code in another case") << "aGomez" << 1 << "" << nomMail << account << password << true;
+        QTest::newRow("NOM_MAIL null") << "AGOMEZ" << 1 << setNomMail.arg("NULL") << agomez << account << password
+                                       << true;
+        QTest::newRow("NOM_MAIL blank") << "AGOMEZ" << 1 << setNomMail.arg("'   '") << "" << account << password
+                                        << true;
+        QTest::newRow("NOM_MAIL trimmed") << "AGOMEZ" << 1 << setNomMail.arg("'  Nómina Velbor \t'")
+                                          << "Nómina Velbor" << account << password << true;
+        QTest::newRow("company without NOM_MAIL") << "AGOMEZ" << 3 << "" << agomez << account << password << true;
+        QTest::newRow("NOM_MAIL of another company")
+            << "AGOMEZ" << 2 << "INSERT INTO NM_VARIG (COD_EMPR, COD_VARI, NOM_VARI) VALUES (3, 'NOM_MAIL', 'Ñuble')"
+            << agomez << account << password << true;
+        QTest::newRow("account without password") << "HZUNIGA" << 2 << "" << "Hernán Zúñiga Cárdenas"
+                                                  << "hernan.zuniga@norte.example" << "" << true;
+        QTest::newRow("no mailbox") << "ADMIN" << 3 << "" << "Administrador del sistema" << "" << "" << false;
+        QTest::newRow("unknown user") << "NADIE" << 3 << "" << "" << "" << "" << false;
+        QTest::newRow("unknown user, NOM_MAIL set") << "NADIE" << 1 << "" << nomMail << "" << "" << false;
+        QTest::newRow("control characters trimmed")
+            << "TRIM" << 3
+            << "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, USU_MBOX, PAS_MBOX, COD_EMPR) VALUES"
+               " ('TRIM', ' \tAna Ríos\r\n', '  ana@velbor.example\t', '\tclave con blancos ', 3)"
+            << "Ana Ríos" << "ana@velbor.example" << "clave con blancos" << true;
+    }
+
+    void leerMailBox()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, company);
+        QFETCH(QString, sql);
+        QFETCH(QString, name);
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(bool, result);
+
+        if (!sql.isEmpty())
+            m_env.exec(sql);
+        Application().Tag = company;
+        QString n = QStringLiteral("x"), a = QStringLiteral("x"), p = QStringLiteral("x");
+        QCOMPARE(TDtmCorreo::LeerMailBox(user, n, a, p), result);
+        QCOMPARE(n, name);
+        QCOMPARE(a, account);
+        QCOMPARE(p, password);
+        QVERIFY(!DtmZelvano->QryTemporal->Active());
+    }
+};
+
+QTEST_MAIN(tst_ConfigurarSmtp)
+#include "tst_ConfigurarSmtp.moc"
