@@ -39,11 +39,11 @@ TColumnType typeOfValue(const QSqlField &field)
 
 } // namespace
 
-TProviderCursor::TProviderCursor(std::unique_ptr<QSqlQuery> query, const TDbDriver &driver)
-    : m_query(std::move(query)), m_driver(driver)
+TProviderCursor::TProviderCursor(QSqlQuery &query, const TDbDriver &driver)
+    : m_query(query), m_driver(driver)
 {
-    const QSqlRecord record = m_query->record();
-    const QList<TColumnType> declared = m_driver.describe(*m_query);
+    const QSqlRecord record = m_query.record();
+    const QList<TColumnType> declared = m_driver.describe(m_query);
     for (int i = 0; i < record.count(); ++i) {
         TColumnType t = declared.value(i);
         if (!t.known)
@@ -56,9 +56,9 @@ TProviderCursor::TProviderCursor(std::unique_ptr<QSqlQuery> query, const TDbDriv
         column.fixed = t.fixed;
         m_columns.append(column);
     }
-    m_pending = m_query->next();
+    m_pending = m_query.next();
     if (!m_pending)
-        m_query->finish();
+        m_query.finish();
 }
 
 TProviderCursor::~TProviderCursor() = default;
@@ -71,11 +71,11 @@ TDataPacket TProviderCursor::fetch(int count)
         QVector<QVariant> row;
         row.reserve(m_types.size());
         for (int i = 0; i < m_types.size(); ++i)
-            row.append(m_driver.fromDatabase(m_query->value(i), m_types.at(i)));
+            row.append(m_driver.fromDatabase(m_query.value(i), m_types.at(i)));
         packet.rows.append(row);
-        m_pending = m_query->next();
+        m_pending = m_query.next();
         if (!m_pending)
-            m_query->finish();
+            m_query.finish();
     }
     packet.eof = !m_pending;
     return packet;

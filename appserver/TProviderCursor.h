@@ -17,14 +17,14 @@ class TProviderCursor
 {
 public:
     // query has been executed.
-    TProviderCursor(std::unique_ptr<QSqlQuery> query, const TDbDriver &driver);
+    TProviderCursor(QSqlQuery &query, const TDbDriver &driver);
     ~TProviderCursor();
 
     // count < 0: every remaining row.
     TDataPacket fetch(int count);
 
 private:
-    std::unique_ptr<QSqlQuery> m_query;
+    QSqlQuery &m_query;
     const TDbDriver &m_driver;
     QList<TColumnType> m_types;
     QList<TProviderColumn> m_columns;

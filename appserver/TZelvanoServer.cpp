@@ -40,9 +40,17 @@ TZelvanoServer::TZelvanoServer(const TDatabaseLocation &location)
 {
 }
 
+struct TZelvanoServer::TProviderState
+{
+    QString source;                           // the text as the client or the catalog gave it
+    TAdaptedStatement statement;
+    std::unique_ptr<QSqlQuery> query;         // prepared for source
+    std::unique_ptr<TProviderCursor> cursor;  // the open result of query; goes before it
+};
+
 TZelvanoServer::~TZelvanoServer()
 {
-    m_cursors.clear();
+    m_providers.clear();
     if (m_inTransaction)
         m_connection->db().rollback();
 }
@@ -76,11 +84,12 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
     if (!def)
         throw EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
     const QString key = QString::fromLatin1(def->name).toUpper();
-    auto open = m_cursors.find(key);
-    if (!reset && open != m_cursors.end())
-        return open->second->fetch(count);
-    if (open != m_cursors.end())
-        m_cursors.erase(open);
+    std::unique_ptr<TProviderState> &state = m_providers[key];
+    if (!state)
+        state = std::make_unique<TProviderState>();
+    if (!reset && state->cursor)
+        return state->cursor->fetch(count);
+    state->cursor.reset();
 
     QString text = QString::fromUtf8(def->text);
     if (def->clientText && !commandText.trimmed().isEmpty())
@@ -88,32 +97,41 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
     if (text.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("El proveedor %1 necesita el texto de la consulta.").arg(provider));
 
-    const TAdaptedStatement statement = TStatementAdapter(m_connection->driver()).adapt(text);
-    // A provider only reads: its text is one SELECT.
-    if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
-        throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
-                                 .arg(provider, statement.summary));
+    if (!state->query || state->source != text) {
+        state->query.reset();
+        TAdaptedStatement statement = TStatementAdapter(m_connection->driver()).adapt(text);
+        // A provider only reads: its text is one SELECT.
+        if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
+            throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
+                                     .arg(provider, statement.summary));
+        QString error;
+        std::unique_ptr<QSqlQuery> q = prepare(statement, error);
+        if (!q)
+            throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
+        state->statement = std::move(statement);
+        state->query = std::move(q);
+        state->source = text;
+    } else {
+        state->query->finish();
+    }
 
-    QString error;
-    std::unique_ptr<QSqlQuery> q = prepare(statement, error);
-    if (!q)
-        throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
-    for (const QString &marker : statement.markers) {
+    QSqlQuery &q = *state->query;
+    const QStringList &markers = state->statement.markers;
+    for (int i = 0; i < markers.size(); ++i) {
+        const QString &marker = markers.at(i);
         const auto p = std::find_if(params.cbegin(), params.cend(), [&marker](const TParamValue &v) {
             return v.name.compare(marker, Qt::CaseInsensitive) == 0;
         });
         if (p == params.cend())
             throw EDatabaseError(QStringLiteral("Falta el valor del parámetro %1 del proveedor %2.")
                                      .arg(marker, provider));
-        q->addBindValue(m_connection->driver().toDatabase(paramValue(*p)));
+        q.bindValue(i, m_connection->driver().toDatabase(paramValue(*p)));
     }
-    if (!q->exec())
+    if (!q.exec())
         throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
-                                 .arg(provider, errorText(q->lastError())));
-    auto cursor = std::make_unique<TProviderCursor>(std::move(q), m_connection->driver());
-    TProviderCursor &c = *cursor;
-    m_cursors[key] = std::move(cursor);
-    return c.fetch(count);
+                                 .arg(provider, errorText(q.lastError())));
+    state->cursor = std::make_unique<TProviderCursor>(q, m_connection->driver());
+    return state->cursor->fetch(count);
 }
 
 void TZelvanoServer::AS_ApplyUpdate(const QString &provider, const TRowUpdate &update)

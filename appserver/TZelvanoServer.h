@@ -56,7 +56,11 @@ private:
     std::unique_ptr<TDbConnection> m_connection;
     std::unique_ptr<TTableCatalog> m_catalog;
     std::unique_ptr<TNumberGenerator> m_numbers;
-    std::map<QString, std::unique_ptr<TProviderCursor>> m_cursors;   // by upper-case provider name
+    // A provider keeps its statement prepared for as long as the client sends
+    // the same text: the request list's lookups run the same few statements
+    // for every row, and preparing them is most of their cost.
+    struct TProviderState;
+    std::map<QString, std::unique_ptr<TProviderState>> m_providers;   // by upper-case provider name
     TFailureInjector m_injector;
     bool m_inTransaction = false;
 };

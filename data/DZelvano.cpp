@@ -81,6 +81,9 @@ TDtmZelvano::TDtmZelvano(QObject *parent) : TDataModule(parent)
     QryNmTeret->setPrimaryIndex({QStringLiteral("COD_EMPR"), QStringLiteral("CAS_CONT"),
                                  QStringLiteral("RMT_TIPO")});
     QryNmTeret->setCommandText(kPlaceholderQuery + QStringLiteral("\r\n"));
+    // Rows arrive as the list is scrolled: opening a large company's list costs
+    // one packet, not every request.
+    QryNmTeret->setPacketRecords(100);
     QryNmTeretACT_USUA = addField(QryNmTeret, {"ACT_USUA", ftString, 8, true, "Usuario"});
     QryNmTeretACT_HORA = addField(QryNmTeret, {"ACT_HORA", ftDateTime, 0, true, "Fecha"});
     QryNmTeretACT_ESTA = addField(QryNmTeret, {"ACT_ESTA", ftFixedChar, 1, true, "Estado"});
