@@ -1,19 +1,41 @@
 #include "UZelvano.h"
 
+#include "ControlSupport.h"
 #include "DZelvano.h"
+#include "Dialogs.h"
+#include "Exception.h"
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
+#include "SDCOMConnection.h"
 #include "TApplication.h"
+#include "TDBCheckBox.h"
+#include "TDBEdit.h"
+#include "TDBMemo.h"
+#include "TDBRadioGroup.h"
 #include "TDataSource.h"
+#include "TField.h"
+#include "THTTPrioClientObject.h"
 #include "TParam.h"
 #include "TParams.h"
+#include "TShell.h"
+#include "TVNavegador.h"
+#include "TVNotas.h"
 #include "TVSDBQbe.h"
-#include "SDCOMConnection.h"
+#include "TVelborDBgrid.h"
 #include "TestPoint.h"
 #include "TextConvert.h"
+#include "WinPath.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
 
 TFrmZelvano *FrmZelvano = nullptr;
 
@@ -40,6 +62,82 @@ const QString kBaseQuery = QStringLiteral(
     "= B.COD_EMPR AND BI_EMPLE.COD_EMPL = B.COD_RESP  LEFT JOIN NM_MRETI  MR ON MR.COD_EMPR "
     "= A.COD_EMPR AND MR.COD_RETI = A.COD_RETI ");
 
+const QString kIntegracion = QStringLiteral("C:\\Integracion\\");
+const QString kMailLog = QStringLiteral("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
+// The entity key of requests' documents in the document service.
+const QString kTablaDocumentos = QStringLiteral("VNmRetce");
+
+// The display-only fields' grey.
+const QColor kGris(0xE9, 0xE9, 0xE9);
+
+// Tahoma as the host's forms use it; DejaVu Sans where Tahoma is not installed.
+QFont formFont()
+{
+    const QString family = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+        ? QStringLiteral("Tahoma")
+        : QStringLiteral("DejaVu Sans");
+    QFont font(family);
+    font.setPixelSize(11);
+    return font;
+}
+
+QFrame *loweredPanel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameShape(QFrame::Panel);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption, int left, int top)
+{
+    auto *text = new QLabel(caption, parent);
+    text->setObjectName(QString::fromLatin1(name));
+    text->move(left, top);
+    text->adjustSize();
+    return text;
+}
+
+struct TEditSpec
+{
+    const char *name;
+    const char *field;
+    int left;
+    int top;
+    int width;
+    bool grey = false;
+    bool readOnly = false;
+    bool tabStop = true;
+};
+
+TDBEdit *edit(QWidget *parent, TDataSource *source, const TEditSpec &spec)
+{
+    auto *control = new TDBEdit(parent);
+    control->setObjectName(QString::fromLatin1(spec.name));
+    control->setGeometry(spec.left, spec.top, spec.width, 21);
+    control->setDataSource(source);
+    control->setDataField(QString::fromLatin1(spec.field));
+    control->SetReadOnly(spec.readOnly);
+    if (spec.grey)
+        SetControlColor(control, kGris);
+    if (!spec.tabStop)
+        control->setFocusPolicy(Qt::ClickFocus);
+    // Display-only unless the layout enables it.
+    control->setEnabled(false);
+    return control;
+}
+
+// The file-name part of a name the service reports, without drive or folders.
+QString baseName(const QString &name)
+{
+    QString base = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+    if (base.size() >= 2 && base[1] == QLatin1Char(':'))
+        base = base.mid(2);
+    return base.trimmed();
+}
+
 } // namespace
 
 TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
@@ -48,6 +146,10 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     TestPoint("TFrmZelvano.Create");
     setWindowTitle(QStringLiteral(
         "GESTION ADMON. DE REC. HUMANOS - Nómina - Aprobación Retiro Cesantías Fondo"));
+    setFont(formFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    setPalette(palette);
     resize(898, 655);
 
     DCOMCnction->setServerGUID(QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}"));
@@ -57,23 +159,168 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     if (DtmZelvano)
         DtmZelvano->setRemoteServer(DCOMCnction);
 
-    QWidget *detail = ScBFrm->widget();
-    BitBtnAprobar = new QPushButton(QStringLiteral("&Aprobar"), detail);
-    BitBtnAprobar->setObjectName(QStringLiteral("BitBtnAprobar"));
-    BitBtnAprobar->setToolTip(QStringLiteral("Aceptar proceso"));
-    BitBtnAprobar->setGeometry(282, 475, 76, 25);
-    BitBtnAprobar->setDefault(true);
-    BitBtnAprobar->setEnabled(false);
-    BitBtnRechazar = new QPushButton(QStringLiteral("&Rechazar"), detail);
-    BitBtnRechazar->setObjectName(QStringLiteral("BitBtnRechazar"));
-    BitBtnRechazar->setToolTip(QStringLiteral("Rechazar "));
-    BitBtnRechazar->setGeometry(364, 475, 76, 25);
-    BitBtnRechazar->setEnabled(false);
+    DBQbe1->Tag = 1;
+    DBQbe1->SetPermiteFiltro(false);
+    DBQbe1->SetSQLUpperCase(true);
+    DBQbe1->SetExcluirCampos({QStringLiteral("RMT_TIPO"), QStringLiteral("DES_CRIP"), QStringLiteral("MOT_RECH"),
+                              QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL")});
+    NotasVelbor->SetTituloForma(QStringLiteral("Aprobación Retiro Cesantías Fondo"));
+    NotasVelbor->SetForma(QStringLiteral("FrmZelvano"));
+    NotasVelbor->move(484, 2);
+    VNvgdrFrm->resize(224, VNvgdrFrm->height());
+    VNvgdrFrm->SetVisibleButtons(nbFirst | nbPrior | nbNext | nbLast);
+    VNvgdrFrm->SetHints({});
+    DBEUsuario->SetMaxLength(0);
+
+    buildGridColumns();
+    buildDetail(ScBFrm->widget());
+    DefaultButton = BitBtnAprobar;
+    CancelButton = BitBtnRechazar;
 
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
 }
 
 TFrmZelvano::~TFrmZelvano() = default;
+
+void TFrmZelvano::buildGridColumns()
+{
+    const auto column = [](const char *field, int width = -1) {
+        return TColumn{QString::fromLatin1(field), width, {}};
+    };
+    DBGFrm->SetColumns({
+        column("CAS_CONT"), column("COD_RESP"), column("NOM_EMPL", 64), column("APE_EMPL", 64),
+        column("COD_EMPL", 64), column("DtfNomEmpl", 64), column("COD_EMPR"), column("EST_SOLI", 64),
+        column("NRO_CONT", 64), column("COD_ENTI"), column("TIP_RETI", 64), column("FEC_DOCU", 64),
+        column("FEC_LEGA", 64), column("COD_RETI", 64), column("FEC_VENC", 64), column("VAL_MONT"),
+        column("NOM_BEPA", 64), column("IDE_BEPA", 64), column("NOM_FUNA", 64), column("CAR_FUNA", 64),
+        column("DIR_INMU", 64), column("ATE_LOCA", 64), column("FEC_ESCR", 64),
+    });
+    DBGFrm->SetTitleFont(formFont());
+}
+
+void TFrmZelvano::buildDetail(QWidget *detail)
+{
+    TDataSource *source = dtsFrm;
+
+    Panel1 = loweredPanel(detail, "Panel1", {23, 10, 665, 95});
+    label(Panel1, "LblCasCont", QStringLiteral("Caso"), 16, 8);
+    label(Panel1, "LblCodResp", QStringLiteral("Responsable"), 122, 8);
+    label(Panel1, "LblNomResp", QStringLiteral("Nombre Responsable"), 230, 8);
+    label(Panel1, "LblApeResp", QStringLiteral("Apellido Responsable"), 446, 8);
+    label(Panel1, "LblCodEmpl", QStringLiteral("Identificación"), 16, 54);
+    label(Panel1, "LblNroCont", QStringLiteral("Contrato"), 122, 54);
+    label(Panel1, "LblNomEmpl", QStringLiteral("Nombre Empleado"), 228, 54);
+    label(Panel1, "LblCodInte", QStringLiteral("Código Interno"), 551, 54);
+    DBECasCont = edit(Panel1, source, {"DBECasCont", "CAS_CONT", 16, 23, 100});
+    DBEdit4 = edit(Panel1, source, {"DBEdit4", "COD_RESP", 122, 23, 103});
+    DBEdit2 = edit(Panel1, source, {"DBEdit2", "NOM_EMPL", 230, 23, 215});
+    DBEdit3 = edit(Panel1, source, {"DBEdit3", "APE_EMPL", 446, 23, 203});
+    DBECodEmpl = edit(Panel1, source, {"DBECodEmpl", "COD_EMPL", 16, 70, 100});
+    DBENroCont = edit(Panel1, source, {"DBENroCont", "NRO_CONT", 122, 70, 100});
+    DBEDtfNomEmpl = edit(Panel1, source, {"DBEDtfNomEmpl", "DtfNomEmpl", 228, 70, 317});
+    DBEDtfCodInte = edit(Panel1, source, {"DBEDtfCodInte", "DtfCodInte", 551, 70, 100});
+
+    Panel3 = loweredPanel(detail, "Panel3", {23, 111, 665, 221});
+    label(Panel3, "LblEntidad", QStringLiteral("Entidad"), 16, 8);
+    DBEdtCodEnti = edit(Panel3, source, {"DBEdtCodEnti", "COD_ENTI", 16, 24, 64, true, true});
+    DBEdtEntidad = edit(Panel3, source, {"DBEdtEntidad", "DtfEntidad", 83, 24, 313, true, true});
+    DBRgpTipReti = new TDBRadioGroup(Panel3);
+    DBRgpTipReti->setObjectName(QStringLiteral("DBRgpTipReti"));
+    DBRgpTipReti->setTitle(QStringLiteral("  Tipo Retiro  "));
+    DBRgpTipReti->setGeometry(407, 8, 244, 37);
+    DBRgpTipReti->SetItems({QStringLiteral("Parcial"), QStringLiteral("Definitivo")},
+                           {QStringLiteral("P"), QStringLiteral("D")}, 2);
+    DBRgpTipReti->setDataSource(source);
+    DBRgpTipReti->setDataField(QStringLiteral("TIP_RETI"));
+    DBRgpTipReti->setEnabled(false);
+
+    PnlParcial = new QFrame(Panel3);
+    PnlParcial->setObjectName(QStringLiteral("PnlParcial"));
+    PnlParcial->setFrameShape(QFrame::NoFrame);
+    PnlParcial->setGeometry(13, 49, 641, 45);
+    PnlParcial->setEnabled(false);
+    label(PnlParcial, "LblCodReti", QStringLiteral("Cód. Retiro"), 2, 0);
+    label(PnlParcial, "LblFecVenc", QStringLiteral("Fecha de Solicitud"), 394, 0);
+    label(PnlParcial, "LblValMont", QStringLiteral("Valor Monto"), 516, 0);
+    DBECodReti = edit(PnlParcial, source, {"DBECodReti", "COD_RETI", 2, 16, 64});
+    DBEDtfNomMotReti = edit(PnlParcial, source, {"DBEDtfNomMotReti", "DtfNomMotReti", 71, 16, 313, true, true, false});
+    DBEFecVenc = edit(PnlParcial, source, {"DBEFecVenc", "FEC_INIC", 394, 16, 89, true, true, false});
+    DBEValMont = edit(PnlParcial, source, {"DBEValMont", "VAL_MONT", 516, 16, 120});
+    DBEValMont->setAlignment(Qt::AlignRight);
+
+    label(Panel3, "LblNombepa", QStringLiteral("Nombres beneficiario pago"), 15, 95);
+    label(Panel3, "LblIdeBepa", QStringLiteral("Identificación beneficiario pago"), 407, 98);
+    label(Panel3, "LblDirInmu", QStringLiteral("Matrícula Inmobiliaria"), 15, 140);
+    label(Panel3, "LblAteLoca", QStringLiteral("Centro de Atención Local"), 338, 140);
+    label(Panel3, "LblFecEscr", QStringLiteral("Fecha Estimada de Escrituración"), 16, 177);
+    DBEdtNombepa = edit(Panel3, source, {"DBEdtNombepa", "NOM_BEPA", 15, 115, 381, true});
+    DBEdtIdeBepa = edit(Panel3, source, {"DBEdtIdeBepa", "IDE_BEPA", 407, 115, 148, true});
+    DBEDirInmu = edit(Panel3, source, {"DBEDirInmu", "DIR_INMU", 15, 155, 300});
+    DBEAteLoca = edit(Panel3, source, {"DBEAteLoca", "ATE_LOCA", 338, 155, 300});
+    DBEFecEscr = edit(Panel3, source, {"DBEFecEscr", "FEC_ESCR", 16, 192, 155, true, true, false});
+
+    GroupBox4 = new QGroupBox(QStringLiteral("Motivo de Rechazo"), detail);
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    GroupBox4->setGeometry(23, 333, 665, 76);
+    DBMMotRech = new TDBMemo(GroupBox4);
+    DBMMotRech->setObjectName(QStringLiteral("DBMMotRech"));
+    DBMMotRech->setGeometry(15, 16, 634, 50);
+    DBMMotRech->setDataSource(source);
+    DBMMotRech->setDataField(QStringLiteral("MOT_RECH"));
+    DBMMotRech->setTabChangesFocus(true);
+
+    Panel5 = loweredPanel(detail, "Panel5", {23, 413, 185, 49});
+    label(Panel5, "LblVisualizacion", QStringLiteral("Visualización de Archivos"), 11, 18);
+    SpdBttnDocumentos = new QToolButton(Panel5);
+    SpdBttnDocumentos->setObjectName(QStringLiteral("SpdBttnDocumentos"));
+    SpdBttnDocumentos->setGeometry(144, 15, 23, 22);
+    SpdBttnDocumentos->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpdBttnDocumentos->setToolTip(QStringLiteral("Ver el documento de la solicitud"));
+    SpdBttnDocumentos->setAutoRaise(true);
+    connect(SpdBttnDocumentos, &QToolButton::clicked, this, [this] {
+        try {
+            SpdBttnDocumentosClick(SpdBttnDocumentos);
+        } catch (const std::exception &e) {
+            Application().HandleException(e);
+        }
+    });
+
+    Panel14 = loweredPanel(detail, "Panel14", {211, 413, 223, 49});
+    label(Panel14, "LblNroRadicado", QStringLiteral("Nro. Radicado"), 6, 4);
+    DBEdit1 = edit(Panel14, source, {"DBEdit1", "DtfNroRadicado", 6, 20, 113});
+    SetControlColor(DBEdit1, QApplication::palette().color(QPalette::Midlight));
+    DBEdit1->setEnabled(true);
+    DBCheckBox1 = new TDBCheckBox(Panel14);
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    DBCheckBox1->setText(QStringLiteral("Contingencia"));
+    DBCheckBox1->setGeometry(132, 20, 87, 17);
+    DBCheckBox1->SetValueChecked(QStringLiteral("S"));
+    DBCheckBox1->SetValueUnchecked(QStringLiteral("N"));
+    DBCheckBox1->setDataSource(source);
+    DBCheckBox1->setDataField(QStringLiteral("DtfIndCont"));
+
+    DBRadioGroup1 = new TDBRadioGroup(detail);
+    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
+    DBRadioGroup1->setTitle(QStringLiteral("Estado Solicitud"));
+    DBRadioGroup1->setGeometry(440, 409, 248, 53);
+    DBRadioGroup1->SetItems({QStringLiteral("&Pendiente"), QStringLiteral("&Aprobada"), QStringLiteral("&Rechazada")},
+                            {QStringLiteral("P"), QStringLiteral("A"), QStringLiteral("R")}, 3);
+    DBRadioGroup1->setDataSource(source);
+    DBRadioGroup1->setDataField(QStringLiteral("EST_SOLI"));
+    DBRadioGroup1->setEnabled(false);
+
+    BitBtnAprobar = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aprobar"), detail);
+    BitBtnAprobar->setObjectName(QStringLiteral("BitBtnAprobar"));
+    BitBtnAprobar->setToolTip(QStringLiteral("Aceptar proceso"));
+    BitBtnAprobar->setGeometry(282, 475, 76, 25);
+    BitBtnAprobar->setDefault(true);
+    BitBtnAprobar->setEnabled(false);
+    BitBtnRechazar = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Rechazar"), detail);
+    BitBtnRechazar->setObjectName(QStringLiteral("BitBtnRechazar"));
+    BitBtnRechazar->setToolTip(QStringLiteral("Rechazar "));
+    BitBtnRechazar->setGeometry(364, 475, 76, 25);
+    BitBtnRechazar->setEnabled(false);
+}
 
 void TFrmZelvano::FormCreate(QObject *Sender)
 {
@@ -91,5 +338,63 @@ void TFrmZelvano::FormCreate(QObject *Sender)
     DtmZelvano->QryGnUsuar->Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(Globals().gStCodiUsua);
     DtmZelvano->QryGnUsuar->Open();
 
+    gStPass.clear();
+
+    // Requests come from the employees' portal and change only through a
+    // decision: the frame's commands for new and deleted records, and for
+    // saving an edit by hand, are not offered here.
+    TBtnNuevo->setEnabled(false);
+    TBtnBorrar->setEnabled(false);
+    MniNuevo->setEnabled(false);
+    MniBorrar->setEnabled(false);
+    MniGuardar->setEnabled(false);
+
     gStSqlBase = kBaseQuery;
+}
+
+QString TFrmZelvano::CodiUsua() const
+{
+    return Globals().gStCodiUsua;
+}
+
+void TFrmZelvano::MostrarMailLog()
+{
+    TShell::Execute(0, QStringLiteral("open"), QStringLiteral("notepad.exe"), {ResolveWindowsPath(kMailLog)},
+                    QString(), SW_SHOWNORMAL);
+}
+
+void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
+{
+    _MTOMClientObject = std::make_unique<THTTPrioClientObject>();
+    TPeticion &peticion = _MTOMClientObject->Peticion();
+    peticion.Empresa = Application().Tag;
+    peticion.Empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    peticion.Caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    peticion.Tabla = kTablaDocumentos;
+
+    gStWebse = DtmZelvano->QryGnWebseWES_URLU->IsNull() ? DtmZelvano->QryGnWebseRUT_CONT->AsString()
+                                                        : DtmZelvano->QryGnWebseWES_URLU->AsString();
+    ByteDyArray = _MTOMClientObject->GetFileUploadByKey(gStWebse);
+    _fileUploadName = _MTOMClientObject->GetFileNameByKey(gStWebse);
+    if (ByteDyArray.isEmpty())
+        throw Exception(QStringLiteral("No hay archivos adjuntos para esta persona."));
+
+    const QString name = baseName(_fileUploadName);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw Exception(QStringLiteral("El documento adjunto no tiene un nombre de archivo válido (\"%1\"): "
+                                       "no se puede guardar en %2.")
+                            .arg(_fileUploadName, kIntegracion));
+    QString folder = ResolveWindowsPath(kIntegracion);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    gStRutaArchivo = folder + name;
+    _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
+
+    // A program or a script is kept for the decision but never started.
+    if (TShell::IsProgramFile(gStRutaArchivo)) {
+        ShowMessage(QStringLiteral("El documento %1 es un programa o un script: se guardó en %2 pero no se abre.")
+                        .arg(name, kIntegracion));
+        return;
+    }
+    TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL);
 }

@@ -2,11 +2,26 @@
 
 // TFrmZelvano, the approval form: the module's main window, whose handle the
 // load returns to the host. It derives from the framework's master form and
-// binds it to the request data set of DtmZelvano.
+// binds it to the request data set of DtmZelvano; its detail view shows one
+// withdrawal request, opens the request's document and carries the two
+// decision buttons, which the data module enables for a pending request.
 
 #include "TfrmFormaMaestro.h"
 
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
 class QPushButton;
+class QToolButton;
+class TDBCheckBox;
+class TDBEdit;
+class TDBMemo;
+class TDBRadioGroup;
+class THTTPrioClientObject;
 
 class TFrmZelvano : public TfrmFormaMaestro
 {
@@ -18,9 +33,63 @@ public:
     // Creation handler; runs the master form's own after its first steps.
     void FormCreate(QObject *Sender);
 
+    // The host's current user code, as it is (empty too).
+    QString CodiUsua() const;
+    // Opens the mail log with the text viewer; the outcome is not examined.
+    void MostrarMailLog();
+    // Fetches the current request's document, stores it in the integration
+    // folder and opens it, unless its type is a program's or a script's.
+    void SpdBttnDocumentosClick(QObject *Sender);
+
+    // Detail view.
+    QFrame *Panel1 = nullptr;
+    TDBEdit *DBECasCont = nullptr;
+    TDBEdit *DBEdit4 = nullptr;
+    TDBEdit *DBEdit2 = nullptr;
+    TDBEdit *DBEdit3 = nullptr;
+    TDBEdit *DBECodEmpl = nullptr;
+    TDBEdit *DBENroCont = nullptr;
+    TDBEdit *DBEDtfNomEmpl = nullptr;
+    TDBEdit *DBEDtfCodInte = nullptr;
+    QFrame *Panel3 = nullptr;
+    TDBEdit *DBEdtCodEnti = nullptr;
+    TDBEdit *DBEdtEntidad = nullptr;
+    TDBRadioGroup *DBRgpTipReti = nullptr;
+    QFrame *PnlParcial = nullptr;
+    TDBEdit *DBECodReti = nullptr;
+    TDBEdit *DBEDtfNomMotReti = nullptr;
+    TDBEdit *DBEFecVenc = nullptr;
+    TDBEdit *DBEValMont = nullptr;
+    TDBEdit *DBEdtNombepa = nullptr;
+    TDBEdit *DBEdtIdeBepa = nullptr;
+    TDBEdit *DBEDirInmu = nullptr;
+    TDBEdit *DBEAteLoca = nullptr;
+    TDBEdit *DBEFecEscr = nullptr;
+    QGroupBox *GroupBox4 = nullptr;
+    TDBMemo *DBMMotRech = nullptr;
+    QFrame *Panel5 = nullptr;
+    QToolButton *SpdBttnDocumentos = nullptr;
+    QFrame *Panel14 = nullptr;
+    TDBEdit *DBEdit1 = nullptr;
+    TDBCheckBox *DBCheckBox1 = nullptr;
+    TDBRadioGroup *DBRadioGroup1 = nullptr;
     // The decision buttons; the data module enables them for a pending request.
     QPushButton *BitBtnAprobar = nullptr;
     QPushButton *BitBtnRechazar = nullptr;
+
+private:
+    friend class tst_UZelvano;
+
+    void buildDetail(QWidget *detail);
+    void buildGridColumns();
+
+    QString gStRutaArchivo;
+    QString gStWebse;
+    QString gStPass;
+    std::unique_ptr<THTTPrioClientObject> _MTOMClientObject;
+    QByteArray ByteDyArray;
+    QString _fileUploadName;
+    QString lStAccion;
 };
 
 // The module's approval form; null until created and after it is freed.

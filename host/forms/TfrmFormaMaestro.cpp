@@ -1,20 +1,31 @@
 #include "TfrmFormaMaestro.h"
 
+#include "ControlSupport.h"
+#include "Exception.h"
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "TApplication.h"
 #include "TConditionClause.h"
+#include "TDBEdit.h"
 #include "TDataSource.h"
 #include "TParam.h"
 #include "TParams.h"
-#include "TextConvert.h"
+#include "TVNavegador.h"
+#include "TVNotas.h"
 #include "TVSDBQbe.h"
+#include "TVelborDBgrid.h"
+#include "TextConvert.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <limits>
@@ -49,6 +60,16 @@ QFrame *panel(QWidget *parent, const char *name)
     return frame;
 }
 
+QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)
+{
+    auto *button = part<QToolButton>(bar, name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(button);
+    return button;
+}
+
 } // namespace
 
 TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
@@ -61,26 +82,25 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
 
     auto *formLayout = frameLayout<QVBoxLayout>(this, 0);
 
+    // GridPanel1: the menu strip and, right of it, the logo.
     GridPanel1 = part<QFrame>(this, "GridPanel1");
     GridPanel1->setFixedHeight(65);
     auto *gridLayout = frameLayout<QHBoxLayout>(GridPanel1, 0);
+    gridLayout->setSpacing(1);
     PnlMenu = panel(GridPanel1, "PnlMenu");
-    auto *menuLayout = frameLayout<QHBoxLayout>(PnlMenu, 2);
-    DBQbe1 = part<TVSDBQbe>(PnlMenu, "DBQbe1");
-    PnlFiltQbe = panel(PnlMenu, "PnlFiltQbe");
-    auto *filterLayout = frameLayout<QHBoxLayout>(PnlFiltQbe, 1);
-    ToolBar1 = part<QToolBar>(PnlFiltQbe, "ToolBar1");
-    TBtnFiltro = part<QToolButton>(ToolBar1, "TBtnFiltro");
-    ToolBar1->addWidget(TBtnFiltro);
-    filterLayout->addWidget(ToolBar1);
-    menuLayout->addWidget(DBQbe1, 1);
-    menuLayout->addWidget(PnlFiltQbe);
+    buildMenuStrip();
     PnlLogo = panel(GridPanel1, "PnlLogo");
     PnlLogo->setFixedWidth(186);
     auto *logoLayout = frameLayout<QHBoxLayout>(PnlLogo, 2);
     ImgVelbor = part<QLabel>(PnlLogo, "ImgVelbor");
     ImgVelbor->setText(QStringLiteral("VELBOR"));
     ImgVelbor->setAlignment(Qt::AlignCenter);
+    QFont logoFont = ImgVelbor->font();
+    logoFont.setBold(true);
+    logoFont.setPointSize(18);
+    logoFont.setLetterSpacing(QFont::PercentageSpacing, 120);
+    ImgVelbor->setFont(logoFont);
+    ImgVelbor->setStyleSheet(QStringLiteral("color: #1f4e79;"));
     logoLayout->addWidget(ImgVelbor);
     gridLayout->addWidget(PnlMenu, 1);
     gridLayout->addWidget(PnlLogo);
@@ -91,29 +111,13 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     auto *panel2Layout = frameLayout<QVBoxLayout>(Panel2, 2);
     mainLayout->addWidget(Panel2);
 
-    PnlGrdFrm = panel(Panel2, "PnlGrdFrm");
-    auto *gridAreaLayout = frameLayout<QVBoxLayout>(PnlGrdFrm, 6);
-    ScBFrm = part<QScrollArea>(PnlGrdFrm, "ScBFrm");
-    auto *detail = new QWidget;
-    detail->setObjectName(QStringLiteral("ScBFrmContent"));
-    detail->setMinimumSize(880 - 2, 509 - 2);
-    ScBFrm->setWidget(detail);
-    gridAreaLayout->addWidget(ScBFrm);
-
-    pnlAuditor = panel(Panel2, "pnlAuditor");
-    pnlAuditor->setFixedHeight(38);
-    auto *auditLayout = frameLayout<QHBoxLayout>(pnlAuditor, 4);
-    auditLayout->setSpacing(6);
-    Label14 = part<QLabel>(pnlAuditor, "Label14");
-    Label16 = part<QLabel>(pnlAuditor, "Label16");
-    auditLayout->addWidget(Label14);
-    auditLayout->addWidget(Label16);
-    auditLayout->addStretch(1);
+    buildGridArea();
+    buildAuditStrip();
 
     PnlStatus = part<QLabel>(Panel2, "PnlStatus");
     PnlStatus->setFrameShape(QFrame::Panel);
     PnlStatus->setFrameShadow(QFrame::Sunken);
-    PnlStatus->setFixedHeight(27);
+    PnlStatus->setFixedHeight(25);
 
     panel2Layout->addWidget(PnlGrdFrm, 1);
     panel2Layout->addWidget(pnlAuditor);
@@ -122,21 +126,170 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     formLayout->addWidget(GridPanel1);
     formLayout->addWidget(PnlFrmPrncpal, 1);
 
+    buildMenus();
+
+    DBGFrm->setDataSource(dtsFrm);
+    VNvgdrFrm->setDataSource(dtsFrm);
+    VNvgdrFrm->OnRefresh = [this] { Refrescar(); };
+    DBEUsuario->setDataSource(dtsFrm);
+    DBEUsuario->setDataField(QStringLiteral("ACT_USUA"));
+    DBEFecha->setDataSource(dtsFrm);
+    DBEFecha->setDataField(QStringLiteral("ACT_HORA"));
+    DBQbe1->OnAplicar = [this](const QString &condition, const TVSDBQbe::TParamList &params) {
+        Requery(condition, params);
+    };
+    connect(dtsFrm, &TDataSource::DataChange, this, [this] { updateStatus(); });
+    connect(dtsFrm, &TDataSource::StateChange, this, [this] { updateStatus(); });
+    connect(DBGFrm, &TVelborDBgrid::RecordActivated, this, [this] { VerGrilla(false); });
+    connect(DBQbe1, &TVSDBQbe::FiltroCambiado, this, [this] { updateStatus(); });
+    VerGrilla(false);
+
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
+}
+
+// PnlMenu: the menus and the notes in the upper row, the filter toolbar and
+// the navigator in the lower one, placed as the resource places them.
+void TfrmFormaMaestro::buildMenuStrip()
+{
+    MMnFrm = part<QMenuBar>(PnlMenu, "MMnFrm");
+    MMnFrm->setNativeMenuBar(false);
+    MMnFrm->setGeometry(2, 2, 470, 24);
+    DBQbe1 = part<TVSDBQbe>(PnlMenu, "DBQbe1");
+    DBQbe1->hide();
+    NotasVelbor = part<TVNotas>(PnlMenu, "NotasVelbor");
+    NotasVelbor->setGeometry(484, 2, 70, 24);
+    PnlFiltQbe = panel(PnlMenu, "PnlFiltQbe");
+    PnlFiltQbe->setGeometry(2, 30, 250, 31);
+    auto *filterLayout = frameLayout<QHBoxLayout>(PnlFiltQbe, 1);
+    ToolBar1 = part<QToolBar>(PnlFiltQbe, "ToolBar1");
+    ToolBar1->setIconSize(QSize(16, 16));
+    TBtnFiltro = toolButton(ToolBar1, "TBtnFiltro", QStringLiteral("&Filtro"),
+                            QStringLiteral("Filtrar por ejemplo (Ctrl+F)"));
+    TBtnGrilla = toolButton(ToolBar1, "TBtnGrilla", QStringLiteral("&Grilla"),
+                            QStringLiteral("Ver la grilla o el detalle (Ctrl+G)"));
+    TBtnGrilla->setCheckable(true);
+    TBtnNuevo = toolButton(ToolBar1, "TBtnNuevo", QStringLiteral("N&uevo"), QStringLiteral("Nuevo registro"));
+    TBtnBorrar = toolButton(ToolBar1, "TBtnBorrar", QStringLiteral("&Borrar"), QStringLiteral("Borrar el registro"));
+    filterLayout->addWidget(ToolBar1);
+    VNvgdrFrm = part<TVNavegador>(PnlMenu, "VNvgdrFrm");
+    VNvgdrFrm->setGeometry(260, 33, 240, 25);
+}
+
+// PnlGrdFrm: grid and detail scroll box in the same place, one shown.
+void TfrmFormaMaestro::buildGridArea()
+{
+    PnlGrdFrm = panel(Panel2, "PnlGrdFrm");
+    m_gridArea = new QStackedLayout(PnlGrdFrm);
+    m_gridArea->setContentsMargins(6, 6, 6, 6);
+    DBGFrm = part<TVelborDBgrid>(PnlGrdFrm, "DBGFrm");
+    ScBFrm = part<QScrollArea>(PnlGrdFrm, "ScBFrm");
+    auto *detail = new QWidget;
+    detail->setObjectName(QStringLiteral("ScBFrmContent"));
+    detail->setMinimumSize(880 - 2, 509 - 2);
+    ScBFrm->setWidget(detail);
+    m_gridArea->addWidget(DBGFrm);
+    m_gridArea->addWidget(ScBFrm);
+}
+
+void TfrmFormaMaestro::buildAuditStrip()
+{
+    pnlAuditor = panel(Panel2, "pnlAuditor");
+    pnlAuditor->setFixedHeight(38);
+    Label14 = part<QLabel>(pnlAuditor, "Label14");
+    Label14->setText(QStringLiteral("Usuario"));
+    Label14->setGeometry(8, 12, 45, 13);
+    DBEUsuario = part<TDBEdit>(pnlAuditor, "DBEUsuario");
+    DBEUsuario->setGeometry(56, 8, 100, 21);
+    DBEUsuario->SetReadOnly(true);
+    DBEUsuario->setFocusPolicy(Qt::NoFocus);
+    Label16 = part<QLabel>(pnlAuditor, "Label16");
+    Label16->setText(QStringLiteral("Fecha"));
+    Label16->setGeometry(170, 12, 40, 13);
+    DBEFecha = part<TDBEdit>(pnlAuditor, "DBEFecha");
+    DBEFecha->setGeometry(210, 8, 140, 21);
+    DBEFecha->SetReadOnly(true);
+    DBEFecha->setFocusPolicy(Qt::NoFocus);
+}
+
+QAction *TfrmFormaMaestro::command(QMenu *menu, const char *name, const QString &text,
+                                   const QKeySequence &keys, std::function<void()> run)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] {
+        try {
+            run();
+        } catch (const std::exception &e) {
+            ReportControlError(e);
+        }
+    });
+    menu->addAction(action);
+    // Shortcuts work wherever the focus is inside the form, embedded or not.
+    addAction(action);
+    return action;
+}
+
+void TfrmFormaMaestro::buildMenus()
+{
+    QMenu *records = MMnFrm->addMenu(QStringLiteral("&Registro"));
+    records->setObjectName(QStringLiteral("MnuRegistro"));
+    MniPrimero = command(records, "MniPrimero", QStringLiteral("&Primero"), QKeySequence(Qt::CTRL | Qt::Key_Home),
+                         [this] { VNvgdrFrm->BtnClick(nbFirst); });
+    MniAnterior = command(records, "MniAnterior", QStringLiteral("&Anterior"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                          [this] { VNvgdrFrm->BtnClick(nbPrior); });
+    MniSiguiente = command(records, "MniSiguiente", QStringLiteral("&Siguiente"),
+                           QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { VNvgdrFrm->BtnClick(nbNext); });
+    MniUltimo = command(records, "MniUltimo", QStringLiteral("Ú&ltimo"), QKeySequence(Qt::CTRL | Qt::Key_End),
+                        [this] { VNvgdrFrm->BtnClick(nbLast); });
+    records->addSeparator();
+    MniNuevo = command(records, "MniNuevo", QStringLiteral("&Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] {
+        if (!OnNuevo)
+            throw Exception(QStringLiteral("Esta forma no permite crear registros."));
+        OnNuevo(this);
+    });
+    MniBorrar = command(records, "MniBorrar", QStringLiteral("&Borrar"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] {
+        if (!OnBorrar)
+            throw Exception(QStringLiteral("Esta forma no permite borrar registros."));
+        OnBorrar(this);
+    });
+    MniGuardar = command(records, "MniGuardar", QStringLiteral("&Guardar"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                         [this] { VNvgdrFrm->BtnClick(nbPost); });
+    MniCancelar = command(records, "MniCancelar", QStringLiteral("&Cancelar cambios"), QKeySequence(),
+                          [this] { VNvgdrFrm->BtnClick(nbCancel); });
+
+    QMenu *data = MMnFrm->addMenu(QStringLiteral("&Datos"));
+    data->setObjectName(QStringLiteral("MnuDatos"));
+    MniFiltrar = command(data, "MniFiltrar", QStringLiteral("&Filtrar..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                         [this] { DBQbe1->Ejecutar(); });
+    MniQuitarFiltro = command(data, "MniQuitarFiltro", QStringLiteral("&Quitar filtro"),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { DBQbe1->Limpiar(); });
+    MniRefrescar = command(data, "MniRefrescar", QStringLiteral("&Refrescar"), QKeySequence(Qt::Key_F5),
+                           [this] { Refrescar(); });
+
+    QMenu *view = MMnFrm->addMenu(QStringLiteral("&Ver"));
+    view->setObjectName(QStringLiteral("MnuVer"));
+    MniGrilla = command(view, "MniGrilla", QStringLiteral("&Grilla"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                        [this] { VerGrilla(!GrillaVisible()); });
+    MniGrilla->setCheckable(true);
+    MniNotas = command(view, "MniNotas", QStringLiteral("&Notas"), QKeySequence(), [this] { NotasVelbor->ShowNotes(); });
+
+    connect(TBtnFiltro, &QToolButton::clicked, MniFiltrar, &QAction::trigger);
+    connect(TBtnGrilla, &QToolButton::clicked, MniGrilla, &QAction::trigger);
+    connect(TBtnNuevo, &QToolButton::clicked, MniNuevo, &QAction::trigger);
+    connect(TBtnBorrar, &QToolButton::clicked, MniBorrar, &QAction::trigger);
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() = default;
 
 void TfrmFormaMaestro::FormCreate(QObject *)
 {
-    const QString company = HasApplication() ? QString::number(Application().Tag) : QString();
-    PnlStatus->setText(QStringLiteral(" %1   Empresa %2   Usuario %3")
-                           .arg(fromWideText(Globals().gStNombProg.data()), company,
-                                Globals().gStCodiUsua));
     if (SClientDataSet *dataSet = dtsFrm->DataSet()) {
         m_moduleQuery = dataSet->CommandText();
         Requery();
     }
+    updateStatus();
 }
 
 void TfrmFormaMaestro::Requery(const QString &filterCondition,
@@ -145,6 +298,8 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
     SClientDataSet *dataSet = dtsFrm->DataSet();
     if (!dataSet)
         return;
+    m_filterCondition = filterCondition;
+    m_filterParams = filterParams;
     dataSet->Close();
 
     const QStringList columns = TConditionClause::SelectListColumns(m_moduleQuery);
@@ -186,6 +341,9 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
         case QMetaType::QString:
             param.setAsString(value.toString());
             break;
+        case QMetaType::QDateTime:
+            param.setAsDateTime(value.toDateTime());
+            break;
         case QMetaType::Int:
         case QMetaType::LongLong:
             if (qAbs(value.toLongLong()) <= std::numeric_limits<qint32>::max()) {
@@ -198,6 +356,60 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
         }
     }
     dataSet->Open();
+}
+
+void TfrmFormaMaestro::Refrescar()
+{
+    Requery(m_filterCondition, m_filterParams);
+}
+
+void TfrmFormaMaestro::VerGrilla(bool grid)
+{
+    m_gridArea->setCurrentWidget(grid ? static_cast<QWidget *>(DBGFrm) : ScBFrm);
+    MniGrilla->setChecked(grid);
+    TBtnGrilla->setChecked(grid);
+}
+
+bool TfrmFormaMaestro::GrillaVisible() const
+{
+    return m_gridArea->currentWidget() == DBGFrm;
+}
+
+QString TfrmFormaMaestro::PosicionRegistro() const
+{
+    const SClientDataSet *dataSet = dtsFrm->DataSet();
+    if (!dataSet || !dataSet->Active())
+        return QStringLiteral("0 de 0");
+    return QStringLiteral("%1 de %2%3")
+        .arg(dataSet->RecNo())
+        .arg(dataSet->FetchedCount())
+        .arg(dataSet->CanFetchMore() ? QStringLiteral("+") : QString());
+}
+
+void TfrmFormaMaestro::updateStatus()
+{
+    const QString company = HasApplication() ? QString::number(Application().Tag) : QString();
+    PnlStatus->setText(QStringLiteral(" %1   Empresa %2   Usuario %3   Registro %4%5")
+                           .arg(fromWideText(Globals().gStNombProg.data()), company, Globals().gStCodiUsua,
+                                PosicionRegistro(),
+                                DBQbe1->Filtrado() ? QStringLiteral("   (filtrado)") : QString()));
+}
+
+void TfrmFormaMaestro::keyPressEvent(QKeyEvent *event)
+{
+    const auto press = [event](QPushButton *button) {
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->animateClick();
+        event->accept();
+        return true;
+    };
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && press(DefaultButton))
+        return;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && press(CancelButton))
+        return;
+    TForm::keyPressEvent(event);
 }
 
 void TfrmFormaMaestro::CambiarAltura(int n)

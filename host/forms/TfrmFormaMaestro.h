@@ -1,13 +1,24 @@
 #pragma once
 
 // The master form of the host's modules: the frame every module window shares
-// (menu strip with the query-by-example filter, grid area with the detail
-// scroll box, audit strip, status panel) and the DCOM connection to the
-// module's application server. A module's main window derives from it and
-// binds dtsFrm and DBQbe1 to its data set before calling FormCreate.
+// and the DCOM connection to the module's application server. A module's
+// main window derives from it and binds dtsFrm and DBQbe1 to its data set
+// before calling FormCreate.
+//
+// The frame, top to bottom: the menu strip (menus, notes, the filter toolbar
+// and the navigator) beside the logo; the grid area, where the grid DBGFrm
+// and the detail scroll box ScBFrm take turns (VerGrilla; the "Ver" menu,
+// the toolbar's grid button, Ctrl+G, Enter on a grid row shows the detail);
+// the audit strip with the user and time of the record's last change; the
+// status panel with the record's position.
+//
+// Keyboard: Ctrl+Home, Ctrl+PgUp, Ctrl+PgDown and Ctrl+End move like the
+// navigator; Ctrl+F opens the filter, Ctrl+Shift+F clears it, F5 re-queries;
+// Enter clicks the derived form's default button and Escape its cancel
+// button, as a dialog's do; the captions' "&" letters work with Alt.
 //
 // The frame's parts carry their resource names as object names so that the
-// data-aware controls and the derived forms find and fill them.
+// derived forms and the host find and fill them.
 
 #include "VelborFormsExport.h"
 
@@ -15,16 +26,26 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
+class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
 class QScrollArea;
+class QStackedLayout;
 class QToolBar;
 class QToolButton;
 class SDCOMConnection;
+class TDBEdit;
 class TDataSource;
+class TVelborDBgrid;
+class TVNavegador;
+class TVNotas;
 class TVSDBQbe;
 
 class VELBORFORMS_EXPORT TfrmFormaMaestro : public TForm
@@ -46,14 +67,30 @@ public:
     // stays closed: a filter that cannot be applied must not widen the list.
     void Requery(const QString &filterCondition = QString(),
                  const QList<QPair<QString, QVariant>> &filterParams = {});
+    // Requery with the filter last applied.
+    void Refrescar();
 
     // The host's resize calls: the new height, and the new width and height.
     void CambiarAltura(int n);
     void CambiarTamano(int a, int b);
 
+    // Shows the grid (true) or the detail scroll box (false) in the grid area.
+    void VerGrilla(bool grid);
+    bool GrillaVisible() const;
+
+    // The text of the status panel's record position ("3 de 10", "3 de 50+"
+    // while more rows can be fetched, "0 de 0").
+    QString PosicionRegistro() const;
+
+    // The derived form's default (Enter) and cancel (Escape) buttons.
+    QPointer<QPushButton> DefaultButton;
+    QPointer<QPushButton> CancelButton;
+
     // Components, as the resource names them.
     TDataSource *dtsFrm = nullptr;
     TVSDBQbe *DBQbe1 = nullptr;
+    TVNotas *NotasVelbor = nullptr;
+    TVNavegador *VNvgdrFrm = nullptr;
     SDCOMConnection *DCOMCnction = nullptr;
     // The module's base query, set by the derived form's creation handler.
     QString gStSqlBase;
@@ -63,20 +100,61 @@ public:
     QFrame *PnlLogo = nullptr;
     QLabel *ImgVelbor = nullptr;
     QFrame *PnlMenu = nullptr;
+    QMenuBar *MMnFrm = nullptr;
     QFrame *PnlFiltQbe = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QToolButton *TBtnFiltro = nullptr;
+    QToolButton *TBtnGrilla = nullptr;
+    // Record commands for modules whose data sets take new rows and deletions
+    // (OnNuevo, OnBorrar); a module without them disables these.
+    QToolButton *TBtnNuevo = nullptr;
+    QToolButton *TBtnBorrar = nullptr;
     QFrame *PnlFrmPrncpal = nullptr;
     QFrame *Panel2 = nullptr;
     QFrame *PnlGrdFrm = nullptr;
+    TVelborDBgrid *DBGFrm = nullptr;
     // Its widget() carries the derived form's detail controls.
     QScrollArea *ScBFrm = nullptr;
     QFrame *pnlAuditor = nullptr;
     QLabel *Label14 = nullptr;
     QLabel *Label16 = nullptr;
+    TDBEdit *DBEUsuario = nullptr;
+    TDBEdit *DBEFecha = nullptr;
     QLabel *PnlStatus = nullptr;
 
+    // Menu items of MMnFrm.
+    QAction *MniFiltrar = nullptr;
+    QAction *MniQuitarFiltro = nullptr;
+    QAction *MniRefrescar = nullptr;
+    QAction *MniNuevo = nullptr;
+    QAction *MniBorrar = nullptr;
+    QAction *MniGuardar = nullptr;
+    QAction *MniCancelar = nullptr;
+    QAction *MniPrimero = nullptr;
+    QAction *MniAnterior = nullptr;
+    QAction *MniSiguiente = nullptr;
+    QAction *MniUltimo = nullptr;
+    QAction *MniGrilla = nullptr;
+    QAction *MniNotas = nullptr;
+
+    TNotifyEvent OnNuevo;
+    TNotifyEvent OnBorrar;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void buildMenuStrip();
+    void buildGridArea();
+    void buildAuditStrip();
+    void buildMenus();
+    QAction *command(QMenu *menu, const char *name, const QString &text, const QKeySequence &keys,
+                     std::function<void()> run);
+    void updateStatus();
+
     // The data set's command text when FormCreate ran, before any restriction.
     QString m_moduleQuery;
+    QString m_filterCondition;
+    QList<QPair<QString, QVariant>> m_filterParams;
+    QStackedLayout *m_gridArea = nullptr;
 };

@@ -1,0 +1,72 @@
+#include "TDBCheckBox.h"
+
+#include "ControlSupport.h"
+#include "TField.h"
+#include "TFieldDataLink.h"
+
+TDBCheckBox::TDBCheckBox(QWidget *parent) : QCheckBox(parent)
+{
+    m_link = new TFieldDataLink(this, [this] { reload(); }, [] {});
+    connect(this, &QCheckBox::clicked, this, [this] { toggled(); });
+    reload();
+}
+
+TDBCheckBox::~TDBCheckBox() = default;
+
+TDataSource *TDBCheckBox::DataSource() const
+{
+    return m_link->DataSource();
+}
+
+void TDBCheckBox::setDataSource(TDataSource *source)
+{
+    m_link->setDataSource(source);
+}
+
+QString TDBCheckBox::DataField() const
+{
+    return m_link->DataField();
+}
+
+void TDBCheckBox::setDataField(const QString &fieldName)
+{
+    m_link->setDataField(fieldName);
+}
+
+TField *TDBCheckBox::Field() const
+{
+    return m_link->Field();
+}
+
+void TDBCheckBox::SetValueChecked(const QString &value)
+{
+    m_valueChecked = value;
+    reload();
+}
+
+void TDBCheckBox::SetValueUnchecked(const QString &value)
+{
+    m_valueUnchecked = value;
+    reload();
+}
+
+void TDBCheckBox::reload()
+{
+    const TField *field = Field();
+    setChecked(field && field->AsString().trimmed().compare(m_valueChecked, Qt::CaseInsensitive) == 0);
+}
+
+void TDBCheckBox::toggled()
+{
+    const bool wanted = isChecked();
+    try {
+        if (!m_link->Edit(m_readOnly)) {
+            reload();
+            return;
+        }
+        Field()->setAsString(wanted ? m_valueChecked : m_valueUnchecked);
+    } catch (const std::exception &e) {
+        reload();
+        ReportControlError(e);
+    }
+}

@@ -1,0 +1,92 @@
+#include "TDBEdit.h"
+
+#include "ControlSupport.h"
+#include "TField.h"
+#include "TFieldDataLink.h"
+
+TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    m_link = new TFieldDataLink(this, [this] { reload(); },
+                                [this] { Field()->setAsString(text()); });
+    connect(this, &QLineEdit::textEdited, this, [this] { typed(); });
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        try {
+            m_link->UpdateRecord();
+        } catch (const std::exception &e) {
+            ReportControlError(e);
+        }
+    });
+    reload();
+}
+
+TDBEdit::~TDBEdit() = default;
+
+TDataSource *TDBEdit::DataSource() const
+{
+    return m_link->DataSource();
+}
+
+void TDBEdit::setDataSource(TDataSource *source)
+{
+    m_link->setDataSource(source);
+}
+
+QString TDBEdit::DataField() const
+{
+    return m_link->DataField();
+}
+
+void TDBEdit::setDataField(const QString &fieldName)
+{
+    m_link->setDataField(fieldName);
+}
+
+TField *TDBEdit::Field() const
+{
+    return m_link->Field();
+}
+
+void TDBEdit::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    reload();
+}
+
+void TDBEdit::SetMaxLength(int length)
+{
+    m_maxLength = length;
+    reload();
+}
+
+void TDBEdit::reload()
+{
+    const TField *field = Field();
+    setReadOnly(!m_link->CanModify(m_readOnly));
+    int limit = m_maxLength > 0 ? m_maxLength : 32767;
+    if (field && field->Size() > 0 && field->Size() < limit)
+        limit = field->Size();
+    setMaxLength(limit);
+    setText(field ? field->DisplayText() : QString());
+    setCursorPosition(0);
+}
+
+void TDBEdit::typed()
+{
+    if (!m_link->Modified()) {
+        const QString text = this->text();
+        const int position = cursorPosition();
+        try {
+            if (!m_link->Edit(m_readOnly)) {
+                reload();
+                return;
+            }
+        } catch (const std::exception &e) {
+            reload();
+            ReportControlError(e);
+            return;
+        }
+        setText(text);
+        setCursorPosition(position);
+    }
+    m_link->setModified(true);
+}

@@ -1,0 +1,93 @@
+#include "TDBMemo.h"
+
+#include "ControlSupport.h"
+#include "TField.h"
+#include "TFieldDataLink.h"
+
+TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    m_link = new TFieldDataLink(this, [this] { reload(); },
+                                [this] { Field()->setAsString(toPlainText()); });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            typed();
+    });
+    reload();
+}
+
+TDBMemo::~TDBMemo() = default;
+
+TDataSource *TDBMemo::DataSource() const
+{
+    return m_link->DataSource();
+}
+
+void TDBMemo::setDataSource(TDataSource *source)
+{
+    m_link->setDataSource(source);
+}
+
+QString TDBMemo::DataField() const
+{
+    return m_link->DataField();
+}
+
+void TDBMemo::setDataField(const QString &fieldName)
+{
+    m_link->setDataField(fieldName);
+}
+
+TField *TDBMemo::Field() const
+{
+    return m_link->Field();
+}
+
+void TDBMemo::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    reload();
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    try {
+        m_link->UpdateRecord();
+    } catch (const std::exception &e) {
+        ReportControlError(e);
+    }
+}
+
+void TDBMemo::reload()
+{
+    const TField *field = Field();
+    m_loading = true;
+    setReadOnly(!m_link->CanModify(m_readOnly));
+    setPlainText(field ? field->AsString() : QString());
+    m_loading = false;
+}
+
+void TDBMemo::typed()
+{
+    if (!m_link->Modified()) {
+        const QString text = toPlainText();
+        const int position = textCursor().position();
+        try {
+            if (!m_link->Edit(m_readOnly)) {
+                reload();
+                return;
+            }
+        } catch (const std::exception &e) {
+            reload();
+            ReportControlError(e);
+            return;
+        }
+        m_loading = true;
+        setPlainText(text);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(position);
+        setTextCursor(cursor);
+        m_loading = false;
+    }
+    m_link->setModified(true);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// A multi-line text bound to a field by name (a memo field, such as the
+// rejection reason). It follows the current record; typing puts the data
+// set in edit state, and the text goes to the field when the control loses
+// the focus or the data set posts.
+
+#include "VelborFormsExport.h"
+
+#include <QPlainTextEdit>
+
+class TDataSource;
+class TField;
+class TFieldDataLink;
+
+class VELBORFORMS_EXPORT TDBMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget *parent = nullptr);
+    ~TDBMemo() override;
+
+    TDataSource *DataSource() const;
+    void setDataSource(TDataSource *source);
+    QString DataField() const;
+    void setDataField(const QString &fieldName);
+    TField *Field() const;
+
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void reload();
+    void typed();
+
+    TFieldDataLink *m_link;
+    bool m_readOnly = false;
+    bool m_loading = false;
+};

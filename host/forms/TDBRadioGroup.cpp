@@ -1,0 +1,131 @@
+#include "TDBRadioGroup.h"
+
+#include "ControlSupport.h"
+#include "TField.h"
+#include "TFieldDataLink.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+
+TDBRadioGroup::TDBRadioGroup(QWidget *parent) : QGroupBox(parent)
+{
+    m_link = new TFieldDataLink(this, [this] { reload(); }, [] {});
+    m_group = new QButtonGroup(this);
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { clicked(id); });
+}
+
+TDBRadioGroup::~TDBRadioGroup() = default;
+
+TDataSource *TDBRadioGroup::DataSource() const
+{
+    return m_link->DataSource();
+}
+
+void TDBRadioGroup::setDataSource(TDataSource *source)
+{
+    m_link->setDataSource(source);
+}
+
+QString TDBRadioGroup::DataField() const
+{
+    return m_link->DataField();
+}
+
+void TDBRadioGroup::setDataField(const QString &fieldName)
+{
+    m_link->setDataField(fieldName);
+}
+
+TField *TDBRadioGroup::Field() const
+{
+    return m_link->Field();
+}
+
+void TDBRadioGroup::SetItems(const QStringList &items, const QStringList &values, int columns)
+{
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    m_items = items;
+    m_values = values;
+    m_columns = qMax(1, columns);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *button = new QRadioButton(items[i], this);
+        button->setObjectName(objectName() + QStringLiteral("_") + QString::number(i));
+        m_group->addButton(button, i);
+        m_buttons << button;
+        button->show();
+    }
+    placeButtons();
+    reload();
+}
+
+int TDBRadioGroup::ItemIndex() const
+{
+    return m_group->checkedId();
+}
+
+QRadioButton *TDBRadioGroup::Button(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons[index] : nullptr;
+}
+
+void TDBRadioGroup::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    placeButtons();
+}
+
+QString TDBRadioGroup::valueOf(int index) const
+{
+    if (index < m_values.size())
+        return m_values[index];
+    return QString(m_items.value(index)).remove(QLatin1Char('&'));
+}
+
+// As the VCL's radio group: columns of equal width, rows of equal height
+// below the caption.
+void TDBRadioGroup::placeButtons()
+{
+    if (m_buttons.isEmpty())
+        return;
+    const int rows = int((m_buttons.size() + m_columns - 1) / m_columns);
+    const int top = fontMetrics().height() + 1;
+    const int left = 8;
+    const int columnWidth = (width() - left) / m_columns;
+    const int rowHeight = qMax(1, (height() - top - 4) / rows);
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const int row = i / m_columns;
+        const int column = i % m_columns;
+        const int buttonHeight = qMin(rowHeight, m_buttons[i]->sizeHint().height());
+        m_buttons[i]->setGeometry(left + column * columnWidth, top + row * rowHeight + (rowHeight - buttonHeight) / 2,
+                                  columnWidth - 4, buttonHeight);
+    }
+}
+
+void TDBRadioGroup::reload()
+{
+    const TField *field = Field();
+    const QString value = field && !field->IsNull() ? field->AsString().trimmed() : QString();
+    int index = -1;
+    for (int i = 0; field && !field->IsNull() && i < m_buttons.size(); ++i)
+        if (valueOf(i) == value)
+            index = i;
+    m_group->setExclusive(false);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setChecked(i == index);
+    m_group->setExclusive(true);
+}
+
+void TDBRadioGroup::clicked(int index)
+{
+    try {
+        if (!m_link->Edit(m_readOnly)) {
+            reload();
+            return;
+        }
+        Field()->setAsString(valueOf(index));
+    } catch (const std::exception &e) {
+        reload();
+        ReportControlError(e);
+    }
+}

@@ -1,0 +1,83 @@
+#include "TFieldDataLink.h"
+
+#include "SClientDataSet.h"
+#include "TDataSource.h"
+#include "TField.h"
+
+TFieldDataLink::TFieldDataLink(QObject *owner, std::function<void()> reload,
+                               std::function<void()> writeBack)
+    : QObject(owner), m_reload(std::move(reload)), m_writeBack(std::move(writeBack))
+{
+}
+
+TFieldDataLink::~TFieldDataLink() = default;
+
+void TFieldDataLink::setDataSource(TDataSource *source)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_source = source;
+    if (source) {
+        m_connections << connect(source, &TDataSource::DataChange, this, [this](TField *field) {
+            if (!field || field == Field())
+                reload();
+        });
+        m_connections << connect(source, &TDataSource::StateChange, this, [this] { reload(); });
+        m_connections << connect(source, &TDataSource::UpdateData, this, [this] { UpdateRecord(); });
+    }
+    reload();
+}
+
+void TFieldDataLink::setDataField(const QString &fieldName)
+{
+    m_fieldName = fieldName;
+    reload();
+}
+
+SClientDataSet *TFieldDataLink::DataSet() const
+{
+    return m_source ? m_source->DataSet() : nullptr;
+}
+
+TField *TFieldDataLink::Field() const
+{
+    SClientDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active() || m_fieldName.isEmpty())
+        return nullptr;
+    return dataSet->FindField(m_fieldName);
+}
+
+bool TFieldDataLink::CanModify(bool controlReadOnly) const
+{
+    const TField *field = Field();
+    return !controlReadOnly && field && field->FieldKind() == fkData && m_source->Enabled()
+        && !DataSet()->IsEmpty();
+}
+
+bool TFieldDataLink::Edit(bool controlReadOnly)
+{
+    if (!CanModify(controlReadOnly))
+        return false;
+    DataSet()->Edit();
+    return true;
+}
+
+void TFieldDataLink::UpdateRecord()
+{
+    if (!m_modified || !Field())
+        return;
+    m_writeBack();
+    m_modified = false;
+    // The field may have cut or normalised the value: show what it holds.
+    m_reload();
+}
+
+void TFieldDataLink::reload()
+{
+    // A state change into edit keeps what the user is typing.
+    if (m_modified && DataSet() && DataSet()->State() == dsEdit)
+        return;
+    m_modified = false;
+    m_reload();
+}

@@ -1,0 +1,79 @@
+#include "TVNotas.h"
+
+#include "ControlSupport.h"
+#include "Exception.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+TVNotas::TVNotas(QWidget *parent) : QToolButton(parent)
+{
+    setText(QStringLiteral("&Notas"));
+    setToolTip(QStringLiteral("Notas de la forma"));
+    connect(this, &QToolButton::clicked, this, [this] { ShowNotes(); });
+}
+
+TVNotas::~TVNotas()
+{
+    if (m_window) {
+        try {
+            SaveNotes();
+        } catch (const std::exception &e) {
+            ReportControlError(e);
+        }
+    }
+}
+
+QString TVNotas::NotesPath() const
+{
+    QString folder = qEnvironmentVariable("ZELVANO_NOTAS_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/notas");
+    QString name = m_forma.isEmpty() ? QStringLiteral("forma") : m_forma;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return folder + QLatin1Char('/') + name + QStringLiteral(".txt");
+}
+
+void TVNotas::ShowNotes()
+{
+    if (!m_window) {
+        auto *window = new QDialog(this);
+        window->setObjectName(QStringLiteral("NotasVelborVentana"));
+        window->resize(420, 300);
+        auto *layout = new QVBoxLayout(window);
+        auto *text = new QPlainTextEdit(window);
+        text->setObjectName(QStringLiteral("NotasVelborTexto"));
+        layout->addWidget(text);
+        QFile file(NotesPath());
+        if (file.open(QIODevice::ReadOnly))
+            text->setPlainText(QString::fromUtf8(file.readAll()));
+        connect(window, &QDialog::finished, this, [this] {
+            try {
+                SaveNotes();
+            } catch (const std::exception &e) {
+                ReportControlError(e);
+            }
+        });
+        m_window = window;
+        m_text = text;
+    }
+    m_window->setWindowTitle(QStringLiteral("Notas - ") + m_titulo);
+    m_window->show();
+    m_window->raise();
+}
+
+void TVNotas::SaveNotes()
+{
+    if (!m_text)
+        return;
+    const QString path = NotesPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_text->toPlainText().toUtf8()) < 0 || !file.commit())
+        throw EInOutError(QStringLiteral("No se pudieron guardar las notas en %1: %2").arg(path, file.errorString()));
+}

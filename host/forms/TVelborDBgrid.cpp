@@ -1,0 +1,107 @@
+#include "TVelborDBgrid.h"
+
+#include "ControlSupport.h"
+#include "SClientDataSet.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+TVelborDBgrid::TVelborDBgrid(QWidget *parent) : QTableView(parent)
+{
+    m_model = new TDBGridModel(this);
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setFixedWidth(12);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setDefaultSectionSize(m_defaultColWidth);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
+    connect(m_model, &TDBGridModel::CurrentRowChanged, this, [this](int row) { followDataSet(row); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                SClientDataSet *dataSet = m_model->DataSet();
+                if (m_following || !current.isValid() || !dataSet || !dataSet->Active()
+                    || dataSet->RecNo() == current.row() + 1)
+                    return;
+                try {
+                    dataSet->setRecNo(current.row() + 1);
+                } catch (const std::exception &e) {
+                    ReportControlError(e);
+                    followDataSet(dataSet->RecNo() - 1);
+                }
+            });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit RecordActivated(); });
+}
+
+TVelborDBgrid::~TVelborDBgrid() = default;
+
+TDataSource *TVelborDBgrid::DataSource() const
+{
+    return m_model->DataSource();
+}
+
+void TVelborDBgrid::setDataSource(TDataSource *source)
+{
+    m_model->setDataSource(source);
+}
+
+void TVelborDBgrid::SetColumns(const QList<TColumn> &columns)
+{
+    m_model->setColumns(columns);
+}
+
+const QList<TColumn> &TVelborDBgrid::Columns() const
+{
+    return m_model->Columns();
+}
+
+void TVelborDBgrid::SetDefaultColWidth(int width)
+{
+    m_defaultColWidth = width;
+    horizontalHeader()->setDefaultSectionSize(width);
+    applyWidths();
+}
+
+QString TVelborDBgrid::ColumnTitle(int column) const
+{
+    return m_model->ColumnTitle(column);
+}
+
+void TVelborDBgrid::SetTitleFont(const QFont &font)
+{
+    horizontalHeader()->setFont(font);
+}
+
+void TVelborDBgrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit RecordActivated();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TVelborDBgrid::applyWidths()
+{
+    const QList<TColumn> &columns = m_model->Columns();
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(i, columns[i].Width > 0 ? columns[i].Width : m_defaultColWidth);
+}
+
+void TVelborDBgrid::followDataSet(int row)
+{
+    m_following = true;
+    if (row < 0) {
+        selectionModel()->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_following = false;
+}
