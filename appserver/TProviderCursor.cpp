@@ -39,23 +39,31 @@ TColumnType typeOfValue(const QSqlField &field)
 
 } // namespace
 
-TProviderCursor::TProviderCursor(QSqlQuery &query, const TDbDriver &driver)
-    : m_query(query), m_driver(driver)
+TResultShape TProviderCursor::describe(QSqlQuery &query, const TDbDriver &driver)
 {
-    const QSqlRecord record = m_query.record();
-    const QList<TColumnType> declared = m_driver.describe(m_query);
+    TResultShape shape;
+    const QSqlRecord record = query.record();
+    const QList<TColumnType> declared = driver.describe(query);
     for (int i = 0; i < record.count(); ++i) {
         TColumnType t = declared.value(i);
-        if (!t.known)
+        if (!t.known) {
             t = typeOfValue(record.field(i));
-        m_types.append(t);
+            shape.stable = false;
+        }
+        shape.types.append(t);
         TProviderColumn column;
         column.name = record.fieldName(i);
         column.type = t.type;
         column.size = t.size;
         column.fixed = t.fixed;
-        m_columns.append(column);
+        shape.columns.append(column);
     }
+    return shape;
+}
+
+TProviderCursor::TProviderCursor(QSqlQuery &query, const TDbDriver &driver, TResultShape shape)
+    : m_query(query), m_driver(driver), m_shape(std::move(shape))
+{
     m_pending = m_query.next();
     if (!m_pending)
         m_query.finish();
@@ -66,12 +74,12 @@ TProviderCursor::~TProviderCursor() = default;
 TDataPacket TProviderCursor::fetch(int count)
 {
     TDataPacket packet;
-    packet.columns = m_columns;
+    packet.columns = m_shape.columns;
     while (m_pending && (count < 0 || packet.rows.size() < count)) {
         QVector<QVariant> row;
-        row.reserve(m_types.size());
-        for (int i = 0; i < m_types.size(); ++i)
-            row.append(m_driver.fromDatabase(m_query.value(i), m_types.at(i)));
+        row.reserve(m_shape.types.size());
+        for (int i = 0; i < m_shape.types.size(); ++i)
+            row.append(m_driver.fromDatabase(m_query.value(i), m_shape.types.at(i)));
         packet.rows.append(row);
         m_pending = m_query.next();
         if (!m_pending)

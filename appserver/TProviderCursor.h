@@ -13,11 +13,25 @@
 class QSqlQuery;
 class TDbDriver;
 
+// The columns of a query's result and how their values are read.
+struct TResultShape
+{
+    QList<TColumnType> types;
+    QList<TProviderColumn> columns;
+    // Every column has a declared type, so the shape holds for every
+    // execution of the same statement (an expression's type comes from its
+    // values and may differ from one execution to the next).
+    bool stable = true;
+};
+
 class TProviderCursor
 {
 public:
+    // The shape of query's result; query has been executed.
+    static TResultShape describe(QSqlQuery &query, const TDbDriver &driver);
+
     // query has been executed.
-    TProviderCursor(QSqlQuery &query, const TDbDriver &driver);
+    TProviderCursor(QSqlQuery &query, const TDbDriver &driver, TResultShape shape);
     ~TProviderCursor();
 
     // count < 0: every remaining row.
@@ -26,7 +40,6 @@ public:
 private:
     QSqlQuery &m_query;
     const TDbDriver &m_driver;
-    QList<TColumnType> m_types;
-    QList<TProviderColumn> m_columns;
+    TResultShape m_shape;
     bool m_pending = false;   // the query stands on a row not yet handed out
 };

@@ -10,6 +10,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
 
@@ -45,6 +46,7 @@ struct TZelvanoServer::TProviderState
     QString source;                           // the text as the client or the catalog gave it
     TAdaptedStatement statement;
     std::unique_ptr<QSqlQuery> query;         // prepared for source
+    std::optional<TResultShape> shape;        // of query's result, once known and stable
     std::unique_ptr<TProviderCursor> cursor;  // the open result of query; goes before it
 };
 
@@ -69,6 +71,8 @@ void TZelvanoServer::inject(const QString &operation, const QString &detail) con
 std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &statement, QString &error)
 {
     auto q = std::make_unique<QSqlQuery>(m_connection->db());
+    // Results are read once, front to back: no client-side row cache.
+    q->setForwardOnly(true);
     if (!q->prepare(statement.text)) {
         error = errorText(q->lastError());
         return nullptr;
@@ -110,6 +114,7 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
             throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
         state->statement = std::move(statement);
         state->query = std::move(q);
+        state->shape.reset();
         state->source = text;
     } else {
         state->query->finish();
@@ -130,7 +135,9 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
     if (!q.exec())
         throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
                                  .arg(provider, errorText(q.lastError())));
-    state->cursor = std::make_unique<TProviderCursor>(q, m_connection->driver());
+    if (!state->shape || !state->shape->stable)
+        state->shape = TProviderCursor::describe(q, m_connection->driver());
+    state->cursor = std::make_unique<TProviderCursor>(q, m_connection->driver(), *state->shape);
     return state->cursor->fetch(count);
 }
 
