@@ -70,14 +70,14 @@ const QString kTablaDocumentos = QStringLiteral("VNmRetce");
 // The display-only fields' grey.
 const QColor kGris(0xE9, 0xE9, 0xE9);
 
-// Tahoma as the host's forms use it; DejaVu Sans where Tahoma is not installed.
+// Tahoma 8 as the host's forms use it (11 pixels at 96 dpi); where it is not
+// installed, DejaVu Sans one pixel smaller, which is as wide as Tahoma, so the
+// captions fit the places they were laid out for.
 QFont formFont()
 {
-    const QString family = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
-        ? QStringLiteral("Tahoma")
-        : QStringLiteral("DejaVu Sans");
-    QFont font(family);
-    font.setPixelSize(11);
+    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
+    QFont font(tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(tahoma ? 11 : 10);
     return font;
 }
 

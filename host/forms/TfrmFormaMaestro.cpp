@@ -25,7 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
+#include <QGridLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <limits>
@@ -91,7 +91,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     buildMenuStrip();
     PnlLogo = panel(GridPanel1, "PnlLogo");
     PnlLogo->setFixedWidth(186);
-    auto *logoLayout = frameLayout<QHBoxLayout>(PnlLogo, 2);
+    auto *logoLayout = frameLayout<QHBoxLayout>(PnlLogo, 1);
     ImgVelbor = part<QLabel>(PnlLogo, "ImgVelbor");
     ImgVelbor->setText(QStringLiteral("VELBOR"));
     ImgVelbor->setAlignment(Qt::AlignCenter);
@@ -106,9 +106,10 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     gridLayout->addWidget(PnlLogo);
 
     PnlFrmPrncpal = panel(this, "PnlFrmPrncpal");
-    auto *mainLayout = frameLayout<QVBoxLayout>(PnlFrmPrncpal, 1);
+    // A panel's bevel is one pixel wide: children start inside it.
+    auto *mainLayout = frameLayout<QVBoxLayout>(PnlFrmPrncpal, 0);
     Panel2 = panel(PnlFrmPrncpal, "Panel2");
-    auto *panel2Layout = frameLayout<QVBoxLayout>(Panel2, 2);
+    auto *panel2Layout = frameLayout<QVBoxLayout>(Panel2, 1);
     mainLayout->addWidget(Panel2);
 
     buildGridArea();
@@ -179,16 +180,16 @@ void TfrmFormaMaestro::buildMenuStrip()
 void TfrmFormaMaestro::buildGridArea()
 {
     PnlGrdFrm = panel(Panel2, "PnlGrdFrm");
-    m_gridArea = new QStackedLayout(PnlGrdFrm);
-    m_gridArea->setContentsMargins(6, 6, 6, 6);
+    // Both in the same cell; the hidden one takes no room.
+    m_gridArea = frameLayout<QGridLayout>(PnlGrdFrm, 5);
     DBGFrm = part<TVelborDBgrid>(PnlGrdFrm, "DBGFrm");
     ScBFrm = part<QScrollArea>(PnlGrdFrm, "ScBFrm");
     auto *detail = new QWidget;
     detail->setObjectName(QStringLiteral("ScBFrmContent"));
     detail->setMinimumSize(880 - 2, 509 - 2);
     ScBFrm->setWidget(detail);
-    m_gridArea->addWidget(DBGFrm);
-    m_gridArea->addWidget(ScBFrm);
+    m_gridArea->addWidget(DBGFrm, 0, 0);
+    m_gridArea->addWidget(ScBFrm, 0, 0);
 }
 
 void TfrmFormaMaestro::buildAuditStrip()
@@ -365,14 +366,15 @@ void TfrmFormaMaestro::Refrescar()
 
 void TfrmFormaMaestro::VerGrilla(bool grid)
 {
-    m_gridArea->setCurrentWidget(grid ? static_cast<QWidget *>(DBGFrm) : ScBFrm);
+    ScBFrm->setVisible(!grid);
+    DBGFrm->setVisible(grid);
     MniGrilla->setChecked(grid);
     TBtnGrilla->setChecked(grid);
 }
 
 bool TfrmFormaMaestro::GrillaVisible() const
 {
-    return m_gridArea->currentWidget() == DBGFrm;
+    return !DBGFrm->isHidden();
 }
 
 QString TfrmFormaMaestro::PosicionRegistro() const

@@ -37,7 +37,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
-class QStackedLayout;
+class QGridLayout;
 class QToolBar;
 class QToolButton;
 class SDCOMConnection;
@@ -156,5 +156,5 @@ private:
     QString m_moduleQuery;
     QString m_filterCondition;
     QList<QPair<QString, QVariant>> m_filterParams;
-    QStackedLayout *m_gridArea = nullptr;
+    QGridLayout *m_gridArea = nullptr;
 };
