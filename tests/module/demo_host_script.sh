@@ -3,16 +3,17 @@
 # globals, identity, screenshot, unload, a second load and unload. Checks what
 # it prints (the password never), and that the screenshot is a PNG of the
 # size it reported.
-#   demo_host_script.sh HOST_PROGRAM
+#   demo_host_script.sh HOST_PROGRAM DBINIT_PROGRAM
 set -euo pipefail
-host=$1
+host=$1 dbinit=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$dbinit" --sqlite "$work/zelvano-test.db" --seed >/dev/null
 
-cat > "$work/host.ini" <<'INI'
+cat > "$work/host.ini" <<INI
 [carga]
 protocolo=SQLITE
-alias=zelvano-test.db
+alias=$work/zelvano-test.db
 servidor=srv01
 usuario=appuser
 clave=Pw-no-debe-verse

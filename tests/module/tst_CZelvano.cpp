@@ -2,6 +2,7 @@
 // host loads it: the identity exports in every state, the load parameters,
 // the resize calls, conversion errors and calls outside the host's sequence.
 
+#include "ModuleDatabase.h"
 #include "CZelvano.h"
 #include "HostGlobals.h"
 #include "TApplication.h"
@@ -63,10 +64,16 @@ const char16_t *u16(const QString &text)
     return reinterpret_cast<const char16_t *>(text.utf16());
 }
 
+ModuleDatabase &database()
+{
+    static ModuleDatabase db;
+    return db;
+}
+
 struct TParameters
 {
-    QString protocolo = QStringLiteral("TCP");
-    QString alias = QStringLiteral("ZELVANO");
+    QString protocolo = QStringLiteral("SQLITE");
+    QString alias = database().path();
     QString servidor = QStringLiteral("srv01");
     QString usuario = QStringLiteral("appuser");
     QString clave = QStringLiteral("pw-1");
@@ -263,7 +270,7 @@ void tst_CZelvano::loadCopiesTheParameters()
 
 void tst_CZelvano::bothLoadFormsAgree()
 {
-    const QString texts[8] = {"TCP", "ZELVANO", "srv02", "u2", "pw-2", "3", "\"AND A.CAS_CONT = 4\"", "8;2025-01-02"};
+    const QString texts[8] = {"SQLITE", database().path(), "srv02", "u2", "pw-2", "3", "\"AND A.CAS_CONT = 4\"", "8;2025-01-02"};
     BSTR wide[8];
     for (int k = 0; k < 8; ++k)
         wide[k] = SysAllocStringLen(u16(texts[k]), uint32_t(texts[k].size()));
