@@ -2,12 +2,21 @@
 
 #include "HostGlobals.h"
 #include "TApplication.h"
+#include "SClientDataSet.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TShell.h"
+#include "TVNavegador.h"
+#include "TVSDBQbe.h"
 #include "TextConvert.h"
 #include "THostWindow.h"
+#include "TfrmFormaMaestro.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QAbstractButton>
 #include <QPixmap>
+#include <QToolButton>
 #include <QTextStream>
 #include <QWidget>
 
@@ -54,11 +63,42 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          [this](const QStringList &) { m_host.ReportIdentity(); return true; }},
         {QStringLiteral("screenshot"), 1, 1, QStringLiteral("screenshot FILE.png"),
          [this](const QStringList &args) { return screenshot(args[0]); }},
+        {QStringLiteral("select"), 1, 1, QStringLiteral("select CASE_NUMBER"),
+         [this](const QStringList &args) { return select(args[0]); }},
+        {QStringLiteral("navigate"), 1, 1, QStringLiteral("navigate first|prior|next|last"),
+         [this](const QStringList &args) { return navigate(args[0]); }},
+        {QStringLiteral("filter"), 0, 16, QStringLiteral("filter [FIELD=VALUE ...] (none: clear the filter)"),
+         [this](const QStringList &args) { return filter(args); }},
+        {QStringLiteral("view"), 1, 1, QStringLiteral("view grid|detail"),
+         [this](const QStringList &args) {
+             TfrmFormaMaestro *f = form(QStringLiteral("view"));
+             if (!f)
+                 return false;
+             if (args[0] != QLatin1String("grid") && args[0] != QLatin1String("detail")) {
+                 m_report(QStringLiteral("view: grid or detail"));
+                 return false;
+             }
+             f->VerGrilla(args[0] == QLatin1String("grid"));
+             m_report(QStringLiteral("view: %1").arg(f->GrillaVisible() ? QStringLiteral("grid") : QStringLiteral("detail")));
+             return true;
+         }},
+        {QStringLiteral("document"), 0, 0, QStringLiteral("document"),
+         [this](const QStringList &) { return clickButton(QStringLiteral("document"), QStringLiteral("SpdBttnDocumentos")); }},
         {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"),
          [this](const QStringList &) { m_host.Unload(); return true; }},
         {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"),
          [this](const QStringList &) { m_quit = true; return true; }},
     };
+    TShell::SetRecorder([this](const TShellCall &call) {
+        m_report(QStringLiteral("shell: %1 \"%2\" [%3] -> %4 %5")
+                     .arg(call.operation, call.file, call.parameters.join(QStringLiteral(", ")), call.program,
+                          call.arguments.join(u' ')));
+    });
+}
+
+TScriptRunner::~TScriptRunner()
+{
+    TShell::SetRecorder({});
 }
 
 const TScriptRunner::TAction *TScriptRunner::find(const QString &name) const
@@ -184,4 +224,123 @@ void TScriptRunner::settle()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+TfrmFormaMaestro *TScriptRunner::form(const QString &action)
+{
+    auto *f = qobject_cast<TfrmFormaMaestro *>(m_host.Embedded());
+    if (!f || !f->dtsFrm->DataSet() || !f->dtsFrm->DataSet()->Active()) {
+        m_report(QStringLiteral("%1: no module window with open data is embedded").arg(action));
+        return nullptr;
+    }
+    return f;
+}
+
+void TScriptRunner::reportRecord(const QString &action)
+{
+    TfrmFormaMaestro *f = qobject_cast<TfrmFormaMaestro *>(m_host.Embedded());
+    SClientDataSet *dataSet = f->dtsFrm->DataSet();
+    QStringList facts{QStringLiteral("record ") + f->PosicionRegistro()};
+    for (const char *name : {"CAS_CONT", "EST_SOLI"})
+        if (const TField *field = dataSet->FindField(QLatin1String(name)); field && !dataSet->IsEmpty())
+            facts << QStringLiteral("%1 %2").arg(QLatin1String(name), field->DisplayText().trimmed());
+    for (const char *name : {"BitBtnAprobar", "BitBtnRechazar"})
+        if (const auto *button = f->findChild<QAbstractButton *>(QLatin1String(name)))
+            facts << QStringLiteral("%1 %2").arg(QLatin1String(name),
+                                                 button->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    m_report(action + QStringLiteral(": ") + facts.join(QStringLiteral(", ")));
+}
+
+bool TScriptRunner::select(const QString &caseNumber)
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("select"));
+    if (!f)
+        return false;
+    SClientDataSet *dataSet = f->dtsFrm->DataSet();
+    const TField *caso = dataSet->FindField(QStringLiteral("CAS_CONT"));
+    bool ok = false;
+    const int wanted = caseNumber.toInt(&ok);
+    if (!caso || !ok) {
+        m_report(QStringLiteral("select: the case number must be an integer"));
+        return false;
+    }
+    const int count = dataSet->RecordCount();
+    for (int recNo = 1; recNo <= count; ++recNo) {
+        if (dataSet->Value(recNo, caso).toInt() == wanted) {
+            dataSet->setRecNo(recNo);
+            reportRecord(QStringLiteral("select"));
+            return true;
+        }
+    }
+    m_report(QStringLiteral("select: no request %1 in the list").arg(wanted));
+    return false;
+}
+
+bool TScriptRunner::navigate(const QString &move)
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("navigate"));
+    if (!f)
+        return false;
+    const QList<QPair<QString, TNavigateBtn>> moves{{QStringLiteral("first"), nbFirst},
+                                                   {QStringLiteral("prior"), nbPrior},
+                                                   {QStringLiteral("next"), nbNext},
+                                                   {QStringLiteral("last"), nbLast}};
+    for (const auto &[name, button] : moves) {
+        if (name != move)
+            continue;
+        if (!f->VNvgdrFrm->Button(button)->isVisible() || !f->VNvgdrFrm->Button(button)->isEnabled()) {
+            m_report(QStringLiteral("navigate: the %1 button is not available").arg(move));
+            return false;
+        }
+        f->VNvgdrFrm->Button(button)->click();
+        reportRecord(QStringLiteral("navigate"));
+        return true;
+    }
+    m_report(QStringLiteral("navigate: first, prior, next or last"));
+    return false;
+}
+
+bool TScriptRunner::filter(const QStringList &criteria)
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("filter"));
+    if (!f)
+        return false;
+    try {
+        if (criteria.isEmpty()) {
+            f->DBQbe1->Limpiar();
+        } else {
+            const QMap<QString, QString> previous = f->DBQbe1->Criterios();
+            for (auto it = previous.begin(); it != previous.end(); ++it)
+                f->DBQbe1->SetCriterio(it.key(), QString());
+            for (const QString &criterion : criteria) {
+                const qsizetype equals = criterion.indexOf(u'=');
+                if (equals <= 0) {
+                    m_report(QStringLiteral("filter: each criterion is FIELD=VALUE"));
+                    return false;
+                }
+                f->DBQbe1->SetCriterio(criterion.left(equals), criterion.mid(equals + 1));
+            }
+            f->DBQbe1->Aplicar();
+        }
+    } catch (const std::exception &e) {
+        m_report(QStringLiteral("filter: ") + exceptionMessage(e));
+        return false;
+    }
+    reportRecord(QStringLiteral("filter"));
+    return true;
+}
+
+bool TScriptRunner::clickButton(const QString &action, const QString &name)
+{
+    TfrmFormaMaestro *f = form(action);
+    if (!f)
+        return false;
+    auto *button = f->findChild<QAbstractButton *>(name);
+    if (!button || !button->isEnabled()) {
+        m_report(QStringLiteral("%1: %2 is not available").arg(action, name));
+        return false;
+    }
+    button->click();
+    m_report(QStringLiteral("%1: %2 clicked").arg(action, name));
+    return true;
 }

@@ -6,7 +6,11 @@
 // double quotes. An action that cannot do what it was asked ends the script.
 //
 // Every action is one row of the table built in the constructor: its name,
-// how many arguments it takes, a usage line and what it does.
+// how many arguments it takes, a usage line and what it does. Besides the
+// host's own sequence (load, resize, unload, ...) it drives the module's
+// window as a user would: select a request by case number, move with the
+// navigator, filter by example, switch grid and detail, open the request's
+// document, and take a screenshot.
 
 #include <QList>
 #include <QString>
@@ -14,13 +18,17 @@
 #include <functional>
 
 class THostWindow;
+class TfrmFormaMaestro;
 
 class TScriptRunner
 {
 public:
     using TReport = std::function<void(const QString &line)>;
 
+    // Shell calls of the module are printed ("shell: ...") instead of
+    // starting programs while the runner exists.
     TScriptRunner(THostWindow &host, TReport report);
+    ~TScriptRunner();
 
     // Returns the exit status: 0 when every action ran (or "quit" came), 1
     // when an action failed, 2 for a script that cannot be read or parsed.
@@ -42,6 +50,14 @@ private:
 
     const TAction *find(const QString &name) const;
     bool screenshot(const QString &path);
+    // The embedded module window as the framework's master form; reports
+    // and returns null when none is embedded.
+    TfrmFormaMaestro *form(const QString &action);
+    bool select(const QString &caseNumber);
+    bool navigate(const QString &move);
+    bool filter(const QStringList &criteria);
+    bool clickButton(const QString &action, const QString &name);
+    void reportRecord(const QString &action);
     void printGlobals();
     static void settle();
 
