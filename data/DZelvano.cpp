@@ -1,17 +1,24 @@
 #include "DZelvano.h"
 
+#include "Exception.h"
 #include "SClientDataSet.h"
+#include "SDCOMConnection.h"
 #include "TApplication.h"
+#include "TDateTimeValue.h"
 #include "TField.h"
 #include "TParam.h"
 #include "TParams.h"
+#include "TServerTransaction.h"
+#include "TStrings.h"
 #include "TestPoint.h"
 #include "TfrxPDFExport.h"
 #include "UZelvano.h"
 
 #include <QPushButton>
+#include <QVariantList>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 TDtmZelvano *DtmZelvano = nullptr;
 
@@ -37,6 +44,28 @@ const QString kRegistryQuery = QStringLiteral(
 const QString kPlaceholderQuery = QStringLiteral("-- SE ASIGNA EN EL CREATE DEL DM");
 
 const QString kProgramCode = QStringLiteral("VZelvano");
+
+// The withdrawal of an approval; the database fills ACT_HORA, ACT_ESTA and
+// FEC_DOCU itself. Its 21 values follow the markers in this order.
+const QString kWithdrawalInsert = QStringLiteral(
+    "INSERT INTO NM_RETCE (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT,  COD_EMPR, "
+    "COD_EMPL, NRO_CONT, NRO_CONS,  TIP_RETI, FEC_DOCU, FEC_LEGA, COD_RETI,  "
+    "FEC_VENC, VAL_MONT, NOM_BEPA, IDE_BEPA,                       DES_CRIP, "
+    "FNA_CESA,  NUM_CASO, NOM_FUNA, CAR_FUNA, RMT_PROA,   FEC_ESCR, MAT_INMO) "
+    "VALUES (:P_ACT_USUA, SYSDATE, 'A', :P_CAS_CONT,         :P_COD_EMPR, :P_COD_EMPL, "
+    ":P_NRO_CONT, :P_NRO_CONS,         :P_TIP_RETI, TRUNC(SYSDATE), :P_FEC_LEGA, "
+    ":P_COD_RETI,         :P_FEC_VENC, :P_VAL_MONT, :P_NOM_BEPA, :P_IDE_BEPA,                                   "
+    ":P_DES_CRIP, :P_FNA_CESA,         :P_NUM_CASO, :P_NOM_FUNA, :P_CAR_FUNA, "
+    ":P_RMT_PROA,          :P_FEC_ESCR, :p_MAT_INMO)");
+
+// The workflow row of every decision; 14 values in marker order.
+const QString kTaskInsert = QStringLiteral(
+    "INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR,                       "
+    "CAS_CONT, RMT_CONT, PAD_CONT, COD_FLUJ,                       COD_PROC, "
+    "COD_RESP, COD_EMPL, NRO_CONT,                       FEC_REGI, COD_ESTA) "
+    "VALUES (:P_ACT_USUA, :P_ACT_HORA, :P_ACT_ESTA, :P_COD_EMPR,         :P_CAS_CONT, "
+    ":P_RMT_CONT, :P_PAD_CONT, :P_COD_FLUJ,         :P_COD_PROC, :P_COD_RESP, "
+    ":P_COD_EMPL, :P_NRO_CONT,         :P_FEC_REGI, :P_COD_ESTA) ");
 
 struct FieldSpec
 {
@@ -68,7 +97,47 @@ QString firstRowText(const SClientDataSet *dataSet, const QString &column)
     return dataSet->IsEmpty() ? QString() : dataSet->FieldByName(column)->AsString();
 }
 
+// A text value as an insert sends it: a null field as an empty text, never
+// as a null.
+QString insertText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The date alone of a day count.
+QDateTime dateOf(TDateTime dayCount)
+{
+    return DayCountToDateTime(std::trunc(dayCount));
+}
+
+IAppServer &appServer()
+{
+    return FrmZelvano->DCOMCnction->AppServer();
+}
+
+// Runs one statement array through EjecutarSQL. Only the integer 1 reports a
+// failure; its reason comes back in the third argument.
+void executeStatement(const QVariantList &statement, const QString &failure)
+{
+    QVariantList args{QVariant(statement), QVariant(), QVariant(QStringLiteral(""))};
+    const QVariant result = appServer().Invoke(QStringLiteral("EjecutarSQL"), args);
+    if (result.typeId() == QMetaType::Int && result.toInt() == 1)
+        throw Exception(failure + QLatin1Char('\r') + args.value(2).toString());
+}
+
 } // namespace
+
+// What an approval writes beside the request's own values, read before
+// anything is written.
+struct TDtmZelvano::TApprovalValues
+{
+    qint32 consecutive = 0;
+    QString officialName;
+    QString officialPosition;
+    qint32 proa = 0;
+    QDateTime deedDate;
+    QDateTime expiryDate;
+};
 
 TDtmZelvano::TDtmZelvano(QObject *parent) : TDataModule(parent)
 {
@@ -302,4 +371,192 @@ void TDtmZelvano::QryNmTeretAfterScroll(SClientDataSet *)
     QryWfNhtar->Close();
     QryWfNhtar->Params().ParamByName(QStringLiteral("P_CAS_CONT")).setAsInteger(QryNmTeretCAS_CONT->AsInteger());
     QryWfNhtar->Open();
+}
+
+TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
+{
+    TApprovalValues values;
+    const qint16 company = companyCode();
+
+    QVariantList numbering{QVariant(qint32(company)), QVariant(QStringLiteral("NM_RETCE")),
+                           QVariant(QStringLiteral("NRO_CONS"))};
+    QVariantList args{QVariant(numbering)};
+    values.consecutive = appServer().Invoke(QStringLiteral("GenerarRMT"), args).toInt();
+
+    values.officialName = QStringLiteral("");
+    values.officialPosition = QStringLiteral("");
+    QryNmPlaca->Close();
+    QryNmPlaca->Params().ParamByName(QStringLiteral("COD_EMPR")).setAsSmallInt(company);
+    QryNmPlaca->Open();
+    if (!QryNmPlaca->IsEmpty()) {
+        values.officialName = insertText(QryNmPlacaNOM_FUAU->AsString());
+        values.officialPosition = insertText(QryNmPlacaCAR_FUAU->AsString());
+    }
+
+    QryNmProar->Close();
+    QryNmProar->Params().ParamByName(QStringLiteral("COD_EMPR")).setAsSmallInt(company);
+    QryNmProar->Params().ParamByName(QStringLiteral("COD_RESP")).setAsFloat(QryWfNhtarCOD_RESP->AsFloat());
+    QryNmProar->Open();
+    if (!QryNmProar->IsEmpty()) {
+        QryNmProar->Last();
+        values.proa = QryNmProarRMT_PROA->AsInteger();
+    }
+
+    int legalDays = 0;
+    QryTemporal->Close();
+    QryTemporal->SQL().Clear();
+    QryTemporal->SQL().Add(QStringLiteral("SELECT * FROM NM_MRETI"));
+    QryTemporal->SQL().Add(QStringLiteral(" WHERE COD_EMPR = :pCOD_EMPR"));
+    QryTemporal->SQL().Add(QStringLiteral("   AND COD_RETI = :pCOD_RETI"));
+    QryTemporal->Params().ParamByName(QStringLiteral("pCOD_EMPR")).setAsInteger(company);
+    QryTemporal->Params().ParamByName(QStringLiteral("pCOD_RETI")).setAsString(QryNmTeretCOD_RETI->AsString());
+    QryTemporal->Open();
+    if (!QryTemporal->IsEmpty())
+        legalDays = QryTemporal->FieldByName(QStringLiteral("DIA_LEGA"))->AsInteger();
+
+    // A null deed date is day 0, 30 December 1899.
+    const TDateTime deed = std::trunc(DateTimeToDayCount(QryNmTeretFEC_ESCR->AsDateTime()));
+    values.deedDate = dateOf(deed);
+    values.expiryDate = dateOf(legalDays + deed);
+    return values;
+}
+
+void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
+{
+    const QVariantList statement{
+        kWithdrawalInsert,
+        insertText(FrmZelvano->CodiUsua()),
+        QVariant(qint32(QryNmTeretCAS_CONT->AsInteger())),
+        QVariant(qint32(companyCode())),
+        QVariant(QryNmTeretCOD_EMPL->AsFloat()),
+        insertText(QryNmTeretNRO_CONT->AsString()),
+        QVariant(values.consecutive),
+        insertText(QryNmTeretTIP_RETI->AsString()),
+        QVariant(QDateTime(QDate(9999, 12, 31), QTime(0, 0))),
+        insertText(QryNmTeretCOD_RETI->AsString()),
+        QVariant(values.expiryDate),
+        QVariant(QryNmTeretVAL_MONT->AsFloat()),
+        insertText(QryNmTeretNOM_BEPA->AsString()),
+        insertText(QryNmTeretIDE_BEPA->AsString()),
+        insertText(QryNmTeretDES_CRIP->AsString()),
+        QStringLiteral("N"),
+        QString::number(QryNmTeretCAS_CONT->AsInteger()),
+        values.officialName,
+        values.officialPosition,
+        QVariant(values.proa),
+        QVariant(values.deedDate),
+        insertText(QryNmTeretDIR_INMU->AsString()),
+    };
+    executeStatement(statement, QStringLiteral("Error al insertar en NM_RETCE. "));
+}
+
+void TDtmZelvano::decideRequest(const QString &state)
+{
+    QryNmTeret->Edit();
+    QryNmTeretACT_USUA->setAsString(FrmZelvano->CodiUsua());
+    QryNmTeretACT_HORA->setAsDateTime(QDateTime::currentDateTime());
+    QryNmTeretACT_ESTA->setAsString(QStringLiteral("M"));
+    QryNmTeretEST_SOLI->setAsString(state);
+    QryNmTeretFEC_FINA->setAsDateTime(QDateTime::currentDateTime());
+    QryNmTeret->Post();
+    FrmZelvano->BitBtnAprobar->setEnabled(false);
+    FrmZelvano->BitBtnRechazar->setEnabled(false);
+}
+
+void TDtmZelvano::insertTask(int decision)
+{
+    const QVariantList statement{
+        kTaskInsert,
+        insertText(FrmZelvano->CodiUsua()),
+        QVariant(QDateTime::currentDateTime()),
+        QStringLiteral("A"),
+        QVariant(qint32(companyCode())),
+        QVariant(qint32(QryNmTeretCAS_CONT->AsInteger())),
+        QVariant(qint32(decision)),
+        QVariant(qint32(decision)),
+        QVariant(qint32(QryWfNhtarCOD_FLUJ->AsInteger())),
+        QVariant(qint32(decision)),
+        QVariant(QryWfNhtarCOD_RESP->AsFloat()),
+        QVariant(QryNmTeretCOD_EMPL->AsFloat()),
+        insertText(QryNmTeretNRO_CONT->AsString()),
+        QVariant(QDateTime::currentDateTime()),
+        QVariant(qint32(decision)),
+    };
+    executeStatement(statement, QStringLiteral("Error al insertar en WF_NHTAR. "));
+}
+
+void TDtmZelvano::Procesar(const QString &pStEstado)
+{
+    // What the approver typed (the rejection reason) is stored first and
+    // stays stored whatever happens to the decision.
+    if (QryNmTeret->State() == dsEdit)
+        QryNmTeret->Post();
+
+    const bool approve = pStEstado == QLatin1String("A");
+    const bool reject = !approve && pStEstado == QLatin1String("R");
+    const bool approvePending = approve && QryNmTeretEST_SOLI->AsString() == QLatin1String("P");
+    const int decision = approve ? 2 : reject ? 3 : 1;
+
+    // Every lookup runs before the request is edited: editing recalculates
+    // the request's fields, which reuses QryTemporal. A consecutive number
+    // drawn here stays used if the decision fails.
+    std::optional<TApprovalValues> approval;
+    if (approvePending)
+        approval = approvalValues();
+
+    const bool changesRequest = approvePending || reject;
+    QVector<QVariant> requestBefore;
+    bool aprobarBefore = false;
+    bool rechazarBefore = false;
+    if (changesRequest) {
+        requestBefore = QryNmTeret->CurrentRecordValues();
+        aprobarBefore = FrmZelvano->BitBtnAprobar->isEnabled();
+        rechazarBefore = FrmZelvano->BitBtnRechazar->isEnabled();
+    }
+
+    try {
+        // The request update is an optimistic post: a request that another
+        // approver decided meanwhile is not found, and nothing is kept.
+        TServerTransaction transaction(appServer());
+        if (approval)
+            insertWithdrawal(*approval);
+        if (changesRequest)
+            decideRequest(approve ? QStringLiteral("A") : QStringLiteral("R"));
+        insertTask(decision);
+        transaction.commit();
+    } catch (...) {
+        // The transaction has been cancelled by now: the row shows what the
+        // database holds again.
+        if (changesRequest) {
+            try {
+                QryNmTeret->RestoreCurrentRecord(requestBefore);
+            } catch (const std::exception &) {
+                // The stored values are back even when recalculating the
+                // row's lookups fails; the decision's failure is the one to
+                // report.
+            }
+            FrmZelvano->BitBtnAprobar->setEnabled(aprobarBefore);
+            FrmZelvano->BitBtnRechazar->setEnabled(rechazarBefore);
+        }
+        throw;
+    }
+}
+
+void TDtmZelvano::ArmarCorreo(const QString &pStTipMail)
+{
+    QryGnInfno->Close();
+    QryGnInfno->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(companyCode());
+    QryGnInfno->Params().ParamByName(QStringLiteral("P_COD_PROG")).setAsString(kProgramCode);
+    QryGnInfno->Params().ParamByName(QStringLiteral("P_TIP_MAIL")).setAsString(pStTipMail);
+    QryGnInfno->Open();
+    gStAsunto = firstRowText(QryGnInfno, QStringLiteral("ASU_NTOM"));
+    gStMensaje = firstRowText(QryGnInfno, QStringLiteral("CUE_RPOM"));
+
+    // Each replacement takes every occurrence in any letter case and does not
+    // search the text it puts in; the next one runs over the whole result.
+    gStMensaje.replace(QStringLiteral("<<nomempl>>"), QryNmTeretDtfNomEmpl->AsString(), Qt::CaseInsensitive);
+    gStMensaje.replace(QStringLiteral("<<numsoli>>"), QString::number(QryNmTeretCAS_CONT->AsInteger()),
+                       Qt::CaseInsensitive);
+    if (pStTipMail == QLatin1String("RZ"))
+        gStMensaje.replace(QStringLiteral("<<motrech>>"), QryNmTeretMOT_RECH->AsString(), Qt::CaseInsensitive);
 }

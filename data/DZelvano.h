@@ -32,6 +32,19 @@ public:
     void QryNmTeretAfterScroll(SClientDataSet *DataSet);
     void QryNmTeretCalcFields(SClientDataSet *DataSet);
 
+    // Records the approver's decision on the current request: "A" approves a
+    // pending request (withdrawal row and request update), "R" rejects it;
+    // every call adds the workflow row of the decision. A pending edit of the
+    // request is stored first and stays stored. The decision's own writes go
+    // in one server transaction: on any failure none of them is kept, the
+    // request row and the decision buttons are back as they were, and the
+    // failure propagates.
+    void Procesar(const QString &pStEstado);
+    // Composes the notice of type pStTipMail ("AP", "RZ") for the current
+    // request into gStAsunto and gStMensaje. When the template cannot be read
+    // both keep their previous texts.
+    void ArmarCorreo(const QString &pStTipMail);
+
     // The notice composed by ArmarCorreo.
     QString gStAsunto;
     QString gStMensaje;
@@ -137,7 +150,13 @@ public:
     TfrxPDFExport *frxPDFExport1;
 
 private:
+    struct TApprovalValues;
+
     SClientDataSet *newDataSet(const char *name, const char *provider);
+    TApprovalValues approvalValues();
+    void insertWithdrawal(const TApprovalValues &values);
+    void decideRequest(const QString &state);
+    void insertTask(int decision);
 };
 
 // The module's data module; null until created and after it is freed.

@@ -53,6 +53,9 @@ CREATE TABLE NM_TERET (
 
 -- Workflow tasks of a case: RMT_CONT 1 is the first task, whose COD_RESP is
 -- the request's responsible; decisions add tasks 2 (approved) and 3 (rejected).
+-- A case may carry the same task number more than once (an approval of a
+-- request already decided records its task 2 again), so the time the task
+-- was registered belongs to the key.
 CREATE TABLE WF_NHTAR (
   ACT_USUA varchar(8)       NOT NULL,
   ACT_HORA timestamp(3)     NOT NULL,
@@ -66,9 +69,9 @@ CREATE TABLE WF_NHTAR (
   COD_RESP double precision NOT NULL,
   COD_EMPL double precision,
   NRO_CONT varchar(12),
-  FEC_REGI timestamp(3),
+  FEC_REGI timestamp(3)     NOT NULL,
   COD_ESTA integer,
-  PRIMARY KEY (COD_EMPR, CAS_CONT, RMT_CONT)
+  PRIMARY KEY (COD_EMPR, CAS_CONT, RMT_CONT, FEC_REGI)
 );
 
 -- Employee master.

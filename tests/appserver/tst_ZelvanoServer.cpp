@@ -518,7 +518,11 @@ void tst_ZelvanoServer::ejecutarSql_data()
     QTest::addColumn<int>("tasks");   // WF_NHTAR rows of case 1001 afterwards
 
     QTest::newRow("insert") << nhtarValues(1001, 3) << 0 << "" << 2;
-    QTest::newRow("duplicate key fails with the database's text") << nhtarValues(1001, 1) << 1 << "" << 1;
+    // The seed's first task of the case again, registered at the same time
+    // (as the seed writes it: SQLite compares the key's date-time as text).
+    QVariantList duplicate = nhtarValues(1001, 1);
+    duplicate[13] = QStringLiteral("2024-05-02 08:31:12");
+    QTest::newRow("duplicate key fails with the database's text") << duplicate << 1 << "" << 1;
     QVariantList fewer = nhtarValues(1001, 3);
     fewer.removeLast();
     QTest::newRow("one value missing") << fewer << 1 << "14" << 1;
