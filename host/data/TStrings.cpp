@@ -2,7 +2,6 @@
 
 #include "TStrings.h"
 
-#include <QRegularExpression>
 
 void TStrings::Add(const QString &line)
 {
@@ -26,8 +25,20 @@ QString TStrings::Text() const
 
 void TStrings::setText(const QString &text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    m_lines = text.split(lineBreak);
+    // Lines end at CR LF, LF or CR. Every query text passes through here, so
+    // split by hand rather than with a regular expression.
+    m_lines.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        m_lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    m_lines.append(text.mid(start));
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
         m_lines.removeLast();
     changed();

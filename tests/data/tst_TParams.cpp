@@ -20,6 +20,8 @@ private slots:
     void settersGiveTypes_data();
     void settersGiveTypes();
     void badValueChangesNothing();
+    void linesOfText_data();
+    void linesOfText();
 };
 
 namespace {
@@ -131,6 +133,29 @@ void tst_TParams::badValueChangesNothing()
     QVERIFY_THROWS_EXCEPTION(EConvertError, p.setValue(QStringLiteral("doce")));
     QCOMPARE(p.AsInteger(), 12);
     QCOMPARE(p.DataType(), ftInteger);
+}
+
+void tst_TParams::linesOfText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << "SELECT 1\r\n FROM X" << QStringList{"SELECT 1", " FROM X"};
+    QTest::newRow("LF and CR alone") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("final break adds no line") << "a\r\n" << QStringList{"a"};
+    QTest::newRow("empty line kept") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void tst_TParams::linesOfText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    SClientDataSet ds;
+    ds.setCommandText(text);
+    QStringList got;
+    for (int i = 0; i < ds.SQL().Count(); ++i)
+        got << ds.SQL().Strings(i);
+    QCOMPARE(got, lines);
 }
 
 QTEST_GUILESS_MAIN(tst_TParams)
