@@ -6,7 +6,9 @@
 //   bench_requests [N ...]      (default 1000 10000 100000)
 //
 // Prints, per N, the median and spread of: open + first screen, scrolling one
-// screen, the base-query reference, and the provider calls of the first screen.
+// screen, and two references through the base query: in packets of the same
+// size (like for like), and opened whole, as a data set without packets
+// opens; plus the provider calls of the first screen.
 
 #include "DZelvano.h"
 #include "UZelvano.h"
@@ -37,7 +39,7 @@ constexpr int kRepetitions = 7;
 
 struct Sample
 {
-    std::vector<double> openMs, scrollMs, baseMs;
+    std::vector<double> openMs, scrollMs, baseMs, wholeMs;
     int firstScreenCalls = 0;
 };
 
@@ -98,6 +100,16 @@ Sample measure(int requests, TApplication &application)
         sample.baseMs.push_back(elapsedMs(timer));
         base.Close();
 
+        // The whole base query, on fewer runs: it is the slow one.
+        if (run < 3) {
+            base.setPacketRecords(-1);
+            timer.restart();
+            base.Open();
+            readScreen(&base, 1, kScreenRows);
+            sample.wholeMs.push_back(elapsedMs(timer));
+            base.Close();
+        }
+
         server.setFailureInjector({});
         application.FreeComponent(std::exchange(FrmZelvano, nullptr));
         application.FreeComponent(std::exchange(DtmZelvano, nullptr));
@@ -126,8 +138,8 @@ int main(int argc, char **argv)
     };
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
 
-    std::printf("%9s  %22s  %22s  %22s  %7s  %6s\n", "requests", "open+screen ms (spread)",
-                "scroll ms (spread)", "base query ms (spread)", "ratio", "calls");
+    std::printf("%9s  %20s  %18s  %22s  %6s  %22s  %8s  %6s\n", "requests", "open+screen ms",
+                "scroll ms", "base, packets ms", "ratio", "base, whole ms", "ratio", "calls");
     for (int requests : sizes) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("bench.db"));
@@ -142,8 +154,10 @@ int main(int argc, char **argv)
         const auto [open, openSpread] = medianAndSpread(s.openMs);
         const auto [scroll, scrollSpread] = medianAndSpread(s.scrollMs);
         const auto [base, baseSpread] = medianAndSpread(s.baseMs);
-        std::printf("%9d  %12.2f (%7.2f)  %12.2f (%7.2f)  %12.2f (%7.2f)  %7.2f  %6d\n", requests, open,
-                    openSpread, scroll, scrollSpread, base, baseSpread, open / base, s.firstScreenCalls);
+        const auto [whole, wholeSpread] = medianAndSpread(s.wholeMs);
+        std::printf("%9d  %10.2f (%6.2f)  %8.2f (%6.2f)  %12.2f (%6.2f)  %6.2f  %12.2f (%6.2f)  %8.4f  %6d\n",
+                    requests, open, openSpread, scroll, scrollSpread, base, baseSpread, open / base, whole,
+                    wholeSpread, open / whole, s.firstScreenCalls);
     }
     return 0;
 }
