@@ -43,30 +43,6 @@ private:
 
 namespace {
 
-TFieldType fieldTypeOf(const TProviderColumn &column)
-{
-    switch (column.type) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return ftSmallint;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return ftInteger;
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return ftFloat;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        return ftDateTime;
-    case QMetaType::QByteArray:
-        return ftMemo;
-    default:
-        return ftString;
-    }
-}
-
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -520,7 +496,7 @@ void SClientDataSet::bindColumns(const QList<TProviderColumn> &columns)
         m_dataCount = 0;
         m_calcCount = 0;
         for (const TProviderColumn &c : columns) {
-            const TFieldType type = fieldTypeOf(c);
+            const TFieldType type = fieldTypeOfMetaType(c.type);
             const int size = type == ftString ? c.size : 0;
             m_fields.push_back(std::unique_ptr<TField>(new TField(this, c.name, type, size, fkData, m_dataCount++)));
         }

@@ -31,3 +31,30 @@ inline QMetaType::Type metaTypeOf(TFieldType type)
     }
     return QMetaType::QString;
 }
+
+// The field type a value of this metatype reads as (a server column, or a
+// parameter given a value before a type): the inverse of metaTypeOf, with
+// every integer wider than 32 bits read as a float, as the host reads them.
+inline TFieldType fieldTypeOfMetaType(int metaTypeId)
+{
+    switch (metaTypeId) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ftSmallint;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return ftInteger;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftFloat;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return ftDateTime;
+    case QMetaType::QByteArray:
+        return ftMemo;
+    default:
+        return ftString;
+    }
+}

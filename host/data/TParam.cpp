@@ -6,32 +6,6 @@
 #include "FieldValue.h"
 #include "IAppServer.h"
 
-namespace {
-
-TFieldType typeOfValue(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return ftSmallint;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return ftInteger;
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return ftFloat;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        return ftDateTime;
-    default:
-        return ftString;
-    }
-}
-
-} // namespace
-
 TParam::TParam(const QString &name, TFieldType dataType) : m_name(name), m_dataType(dataType) {}
 
 void TParam::setDataType(TFieldType dataType)
@@ -43,7 +17,7 @@ void TParam::setDataType(TFieldType dataType)
 void TParam::setValue(const QVariant &value)
 {
     if (m_dataType == ftUnknown && !value.isNull())
-        m_dataType = typeOfValue(value);
+        m_dataType = fieldTypeOfMetaType(value.metaType().id());
     m_value = ConvertToFieldType(value, m_dataType);
 }
 
