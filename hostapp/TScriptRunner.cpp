@@ -9,13 +9,19 @@
 #include "TVNavegador.h"
 #include "TVSDBQbe.h"
 #include "TextConvert.h"
+#include "TCredentialResponder.h"
 #include "THostWindow.h"
+#include "WinPath.h"
+#include "Dialogs.h"
+#include "TComponent.h"
 #include "TfrmFormaMaestro.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QStringDecoder>
 #include <QToolButton>
 #include <QTextStream>
 #include <QWidget>
@@ -26,6 +32,14 @@ QString sizeText(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
+
+// A text that spans lines, on one line: CR and LF written as \r and \n.
+QString oneLine(QString text)
+{
+    return text.replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
+}
+
+constexpr QStringView kMailLog = u"C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt";
 
 bool toInt(const QString &text, int &value)
 {
@@ -40,9 +54,9 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
     : m_host(host), m_report(std::move(report))
 {
     m_actions = {
-        {QStringLiteral("load"), 0, 0, QStringLiteral("load"),
+        {QStringLiteral("load"), 0, 0, QStringLiteral("load"), false,
          [this](const QStringList &) { return m_host.Load(); }},
-        {QStringLiteral("resize"), 2, 2, QStringLiteral("resize WIDTH HEIGHT"),
+        {QStringLiteral("resize"), 2, 2, QStringLiteral("resize WIDTH HEIGHT"), false,
          [this](const QStringList &args) {
              int width = 0, height = 0;
              if (!toInt(args[0], width) || !toInt(args[1], height) || width <= 0 || height <= 0) {
@@ -57,19 +71,19 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
                                module ? sizeText(module->size()) : QStringLiteral("none")));
              return true;
          }},
-        {QStringLiteral("globals"), 0, 0, QStringLiteral("globals"),
+        {QStringLiteral("globals"), 0, 0, QStringLiteral("globals"), false,
          [this](const QStringList &) { printGlobals(); return true; }},
-        {QStringLiteral("identity"), 0, 0, QStringLiteral("identity"),
+        {QStringLiteral("identity"), 0, 0, QStringLiteral("identity"), false,
          [this](const QStringList &) { m_host.ReportIdentity(); return true; }},
-        {QStringLiteral("screenshot"), 1, 1, QStringLiteral("screenshot FILE.png"),
+        {QStringLiteral("screenshot"), 1, 1, QStringLiteral("screenshot FILE.png"), false,
          [this](const QStringList &args) { return screenshot(args[0]); }},
-        {QStringLiteral("select"), 1, 1, QStringLiteral("select CASE_NUMBER"),
+        {QStringLiteral("select"), 1, 1, QStringLiteral("select CASE_NUMBER"), false,
          [this](const QStringList &args) { return select(args[0]); }},
-        {QStringLiteral("navigate"), 1, 1, QStringLiteral("navigate first|prior|next|last"),
+        {QStringLiteral("navigate"), 1, 1, QStringLiteral("navigate first|prior|next|last"), false,
          [this](const QStringList &args) { return navigate(args[0]); }},
-        {QStringLiteral("filter"), 0, 16, QStringLiteral("filter [FIELD=VALUE ...] (none: clear the filter)"),
+        {QStringLiteral("filter"), 0, 16, QStringLiteral("filter [FIELD=VALUE ...] (none: clear the filter)"), false,
          [this](const QStringList &args) { return filter(args); }},
-        {QStringLiteral("view"), 1, 1, QStringLiteral("view grid|detail"),
+        {QStringLiteral("view"), 1, 1, QStringLiteral("view grid|detail"), false,
          [this](const QStringList &args) {
              TfrmFormaMaestro *f = form(QStringLiteral("view"));
              if (!f)
@@ -82,11 +96,40 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
              m_report(QStringLiteral("view: %1").arg(f->GrillaVisible() ? QStringLiteral("grid") : QStringLiteral("detail")));
              return true;
          }},
-        {QStringLiteral("document"), 0, 0, QStringLiteral("document"),
+        {QStringLiteral("document"), 0, 0, QStringLiteral("document"), false,
          [this](const QStringList &) { return clickButton(QStringLiteral("document"), QStringLiteral("SpdBttnDocumentos")); }},
-        {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"),
+        {QStringLiteral("reason"), 1, 1, QStringLiteral("reason TEXT (\"\": empty the memo)"), false,
+         [this](const QStringList &args) { return typeReason(args[0]); }},
+        {QStringLiteral("answer"), 1, 1, QStringLiteral("answer yes|no (the next confirmation)"), false,
+         [this](const QStringList &args) { return answer(args[0]); }},
+        {QStringLiteral("password"), 1, 2, QStringLiteral("password TEXT [DIALOG_SCREENSHOT.png] (the next credential dialog)"), true,
+         [this](const QStringList &args) {
+             m_credentials->PreparePassword(args[0], args.value(1));
+             m_report(QStringLiteral("password: prepared for the next credential dialog"));
+             return true;
+         }},
+        {QStringLiteral("cancel-credentials"), 0, 0, QStringLiteral("cancel-credentials (the next credential dialog)"), false,
+         [this](const QStringList &) {
+             m_credentials->PrepareCancel();
+             m_report(QStringLiteral("cancel-credentials: prepared for the next credential dialog"));
+             return true;
+         }},
+        {QStringLiteral("approve"), 0, 0, QStringLiteral("approve"), false,
+         [this](const QStringList &) { return decide(QStringLiteral("approve"), QStringLiteral("BitBtnAprobar")); }},
+        {QStringLiteral("reject"), 0, 0, QStringLiteral("reject"), false,
+         [this](const QStringList &) { return decide(QStringLiteral("reject"), QStringLiteral("BitBtnRechazar")); }},
+        {QStringLiteral("state"), 0, 0, QStringLiteral("state"), false,
+         [this](const QStringList &) {
+             if (!form(QStringLiteral("state")))
+                 return false;
+             reportRecord(QStringLiteral("state"));
+             return true;
+         }},
+        {QStringLiteral("maillog"), 0, 0, QStringLiteral("maillog"), false,
+         [this](const QStringList &) { printMailLog(); return true; }},
+        {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"), false,
          [this](const QStringList &) { m_host.Unload(); return true; }},
-        {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"),
+        {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"), false,
          [this](const QStringList &) { m_quit = true; return true; }},
     };
     TShell::SetRecorder([this](const TShellCall &call) {
@@ -94,10 +137,18 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
                      .arg(call.operation, call.file, call.parameters.join(QStringLiteral(", ")), call.program,
                           call.arguments.join(u' ')));
     });
+    SetDialogResponder([this](const TDialogRequest &request) { return answerDialog(request); });
+    Application().OnException = [this](const QString &message) {
+        m_report(QStringLiteral("error: ") + oneLine(message));
+    };
+    m_credentials = std::make_unique<TCredentialResponder>(m_report);
 }
 
 TScriptRunner::~TScriptRunner()
 {
+    m_credentials.reset();
+    Application().OnException = {};
+    SetDialogResponder({});
     TShell::SetRecorder({});
 }
 
@@ -160,7 +211,8 @@ int TScriptRunner::Run(const QString &scriptPath)
             m_report(QStringLiteral("script:%1: usage: %2").arg(number).arg(action->usage));
             return 2;
         }
-        m_report(QStringLiteral("> ") + trimmed);
+        m_report(QStringLiteral("> ")
+                 + (action->secret && argc > 0 ? action->name + QStringLiteral(" ********") : trimmed));
         const bool ok = action->run(words.mid(1));
         settle();
         if (!ok) {
@@ -340,7 +392,94 @@ bool TScriptRunner::clickButton(const QString &action, const QString &name)
         m_report(QStringLiteral("%1: %2 is not available").arg(action, name));
         return false;
     }
-    button->click();
+    // Reported first: what the click shows comes while it runs.
     m_report(QStringLiteral("%1: %2 clicked").arg(action, name));
+    button->click();
     return true;
+}
+
+bool TScriptRunner::decide(const QString &action, const QString &button)
+{
+    const int showings = m_credentials->Showings();
+    if (!clickButton(action, button))
+        return false;
+    if (m_credentials->Prepared()) {
+        m_report(QStringLiteral("credentials: not asked; what was prepared is dropped"));
+        m_credentials->Forget();
+    } else if (m_credentials->Showings() == showings && action == QLatin1String("approve")) {
+        m_report(QStringLiteral("credentials: not asked"));
+    }
+    reportRecord(action);
+    return true;
+}
+
+bool TScriptRunner::typeReason(const QString &text)
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("reason"));
+    if (!f)
+        return false;
+    auto *memo = f->findChild<QPlainTextEdit *>(QStringLiteral("DBMMotRech"));
+    if (!memo || !memo->isEnabled() || memo->isReadOnly()) {
+        m_report(QStringLiteral("reason: DBMMotRech is not available"));
+        return false;
+    }
+    // As the approver types: the memo's text is replaced keystroke by keystroke
+    // through its editor, so that the memo puts the request in edit state.
+    memo->setFocus();
+    memo->selectAll();
+    if (text.isEmpty())
+        memo->textCursor().removeSelectedText();
+    else
+        memo->insertPlainText(text);
+    m_report(QStringLiteral("reason: DBMMotRech holds \"%1\"").arg(oneLine(memo->toPlainText())));
+    return true;
+}
+
+bool TScriptRunner::answer(const QString &choice)
+{
+    if (choice == QLatin1String("yes"))
+        m_nextAnswer = mrYes;
+    else if (choice == QLatin1String("no"))
+        m_nextAnswer = mrNo;
+    else {
+        m_report(QStringLiteral("answer: yes or no"));
+        return false;
+    }
+    m_report(QStringLiteral("answer: the next confirmation gets %1").arg(choice == QLatin1String("yes") ? QStringLiteral("Yes") : QStringLiteral("No")));
+    return true;
+}
+
+int TScriptRunner::answerDialog(const TDialogRequest &request)
+{
+    if (!(request.buttons & (mbYes | mbNo | mbCancel))) {
+        m_report(QStringLiteral("message: ") + oneLine(request.text));
+        return mrOk;
+    }
+    const bool yes = m_nextAnswer.value_or(mrNo) == mrYes;
+    m_nextAnswer.reset();
+    m_report(QStringLiteral("confirm: \"%1\" answered %2")
+                 .arg(oneLine(request.text), yes ? QStringLiteral("Yes") : QStringLiteral("No")));
+    if (yes)
+        return (request.buttons & mbYes) ? mrYes : mrOk;
+    return (request.buttons & mbNo) ? mrNo : mrCancel;
+}
+
+// The log is written in the system's encoding with CR LF line ends.
+void TScriptRunner::printMailLog()
+{
+    const QString path = ResolveWindowsPath(kMailLog.toString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_report(QStringLiteral("maillog: no file %1").arg(path));
+        return;
+    }
+    QString text = QStringDecoder(QStringDecoder::System).decode(file.readAll());
+    if (text.isEmpty()) {
+        m_report(QStringLiteral("maillog: empty"));
+        return;
+    }
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        m_report(QStringLiteral("maillog: ") + oneLine(line));
 }

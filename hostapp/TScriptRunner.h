@@ -10,23 +10,33 @@
 // host's own sequence (load, resize, unload, ...) it drives the module's
 // window as a user would: select a request by case number, move with the
 // navigator, filter by example, switch grid and detail, open the request's
-// document, and take a screenshot.
+// document, type the rejection reason, press Aprobar or Rechazar, answer the
+// confirmation and the credential dialog, and take a screenshot; and it
+// reads what the approver would see: the message boxes and errors ("message:",
+// "confirm:", "error:" lines as they happen), the mail log and the state of
+// the decision buttons. Texts that span lines are printed on one, with CR and
+// LF written as \r and \n. Passwords are never printed.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
+class TCredentialResponder;
 class THostWindow;
 class TfrmFormaMaestro;
+struct TDialogRequest;
 
 class TScriptRunner
 {
 public:
     using TReport = std::function<void(const QString &line)>;
 
-    // Shell calls of the module are printed ("shell: ...") instead of
-    // starting programs while the runner exists.
+    // While the runner exists, shell calls of the module are printed
+    // ("shell: ...") instead of starting programs, and the runner answers
+    // the module's dialogs and reports the errors the application shows.
     TScriptRunner(THostWindow &host, TReport report);
     ~TScriptRunner();
 
@@ -44,6 +54,8 @@ private:
         int minArgs;
         int maxArgs;
         QString usage;
+        // The arguments are secrets: the script's echo masks them.
+        bool secret;
         // Returns false when the action failed (after reporting why).
         std::function<bool(const QStringList &args)> run;
     };
@@ -57,6 +69,11 @@ private:
     bool navigate(const QString &move);
     bool filter(const QStringList &criteria);
     bool clickButton(const QString &action, const QString &name);
+    bool decide(const QString &action, const QString &button);
+    bool typeReason(const QString &text);
+    bool answer(const QString &choice);
+    void printMailLog();
+    int answerDialog(const TDialogRequest &request);
     void reportRecord(const QString &action);
     void printGlobals();
     static void settle();
@@ -64,5 +81,8 @@ private:
     THostWindow &m_host;
     TReport m_report;
     QList<TAction> m_actions;
+    std::unique_ptr<TCredentialResponder> m_credentials;
+    // The answer of the next confirmation; a confirmation with none gets No.
+    std::optional<int> m_nextAnswer;
     bool m_quit = false;
 };

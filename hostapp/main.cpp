@@ -3,7 +3,6 @@
 // CZelvano module by path and embeds its window; with --script it runs a
 // script of actions without a person and prints what it observes.
 
-#include "Dialogs.h"
 #include "Exception.h"
 #include "HostGlobals.h"
 #include "TApplication.h"
@@ -36,21 +35,6 @@ void chooseOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// A script answers the module's dialogs: a message is acknowledged, a
-// question gets its refusing answer (No, or Cancel).
-int scriptedAnswer(const TDialogRequest &request)
-{
-    int answer = mrOk;
-    if (request.buttons & mbNo)
-        answer = mrNo;
-    else if (request.buttons & mbCancel)
-        answer = mrCancel;
-    print(QStringLiteral("dialog: \"%1\" answered %2")
-              .arg(request.text, answer == mrOk ? QStringLiteral("OK")
-                                 : answer == mrNo ? QStringLiteral("No") : QStringLiteral("Cancel")));
-    return answer;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,10 +55,6 @@ int main(int argc, char **argv)
 
     TApplication application;
     application.Title = QStringLiteral("Velbor");
-    if (scripted) {
-        application.OnException = [](const QString &message) { print(QStringLiteral("error: ") + message); };
-        SetDialogResponder(scriptedAnswer);
-    }
     RegisterVZelvanoServer();
 
     if (options.loginUser) {
