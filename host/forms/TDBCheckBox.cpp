@@ -13,31 +13,6 @@ TDBCheckBox::TDBCheckBox(QWidget *parent) : QCheckBox(parent)
 
 TDBCheckBox::~TDBCheckBox() = default;
 
-TDataSource *TDBCheckBox::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TDBCheckBox::setDataSource(TDataSource *source)
-{
-    m_link->setDataSource(source);
-}
-
-QString TDBCheckBox::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TDBCheckBox::setDataField(const QString &fieldName)
-{
-    m_link->setDataField(fieldName);
-}
-
-TField *TDBCheckBox::Field() const
-{
-    return m_link->Field();
-}
-
 void TDBCheckBox::SetValueChecked(const QString &value)
 {
     m_valueChecked = value;

@@ -8,24 +8,21 @@
 
 #include "VelborFormsExport.h"
 
+#include "TDataAwareControl.h"
+
 #include <QCheckBox>
 
 class TDataSource;
 class TField;
 class TFieldDataLink;
 
-class VELBORFORMS_EXPORT TDBCheckBox : public QCheckBox
+class VELBORFORMS_EXPORT TDBCheckBox : public QCheckBox, public TDataAwareControl
 {
     Q_OBJECT
 public:
     explicit TDBCheckBox(QWidget *parent = nullptr);
     ~TDBCheckBox() override;
 
-    TDataSource *DataSource() const;
-    void setDataSource(TDataSource *source);
-    QString DataField() const;
-    void setDataField(const QString &fieldName);
-    TField *Field() const;
 
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -38,7 +35,6 @@ private:
     void reload();
     void toggled();
 
-    TFieldDataLink *m_link;
     bool m_readOnly = false;
     QString m_valueChecked = QStringLiteral("True");
     QString m_valueUnchecked = QStringLiteral("False");

@@ -21,31 +21,6 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
 
 TDBEdit::~TDBEdit() = default;
 
-TDataSource *TDBEdit::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TDBEdit::setDataSource(TDataSource *source)
-{
-    m_link->setDataSource(source);
-}
-
-QString TDBEdit::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TDBEdit::setDataField(const QString &fieldName)
-{
-    m_link->setDataField(fieldName);
-}
-
-TField *TDBEdit::Field() const
-{
-    return m_link->Field();
-}
-
 void TDBEdit::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;

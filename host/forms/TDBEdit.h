@@ -10,24 +10,21 @@
 
 #include "VelborFormsExport.h"
 
+#include "TDataAwareControl.h"
+
 #include <QLineEdit>
 
 class TDataSource;
 class TField;
 class TFieldDataLink;
 
-class VELBORFORMS_EXPORT TDBEdit : public QLineEdit
+class VELBORFORMS_EXPORT TDBEdit : public QLineEdit, public TDataAwareControl
 {
     Q_OBJECT
 public:
     explicit TDBEdit(QWidget *parent = nullptr);
     ~TDBEdit() override;
 
-    TDataSource *DataSource() const;
-    void setDataSource(TDataSource *source);
-    QString DataField() const;
-    void setDataField(const QString &fieldName);
-    TField *Field() const;
 
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
@@ -39,7 +36,6 @@ private:
     void reload();
     void typed();
 
-    TFieldDataLink *m_link;
     bool m_readOnly = false;
     int m_maxLength = 0;
 };

@@ -17,31 +17,6 @@ TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent)
 
 TDBMemo::~TDBMemo() = default;
 
-TDataSource *TDBMemo::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TDBMemo::setDataSource(TDataSource *source)
-{
-    m_link->setDataSource(source);
-}
-
-QString TDBMemo::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TDBMemo::setDataField(const QString &fieldName)
-{
-    m_link->setDataField(fieldName);
-}
-
-TField *TDBMemo::Field() const
-{
-    return m_link->Field();
-}
-
 void TDBMemo::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;

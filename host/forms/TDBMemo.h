@@ -7,24 +7,21 @@
 
 #include "VelborFormsExport.h"
 
+#include "TDataAwareControl.h"
+
 #include <QPlainTextEdit>
 
 class TDataSource;
 class TField;
 class TFieldDataLink;
 
-class VELBORFORMS_EXPORT TDBMemo : public QPlainTextEdit
+class VELBORFORMS_EXPORT TDBMemo : public QPlainTextEdit, public TDataAwareControl
 {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
     ~TDBMemo() override;
 
-    TDataSource *DataSource() const;
-    void setDataSource(TDataSource *source);
-    QString DataField() const;
-    void setDataField(const QString &fieldName);
-    TField *Field() const;
 
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
@@ -36,7 +33,6 @@ private:
     void reload();
     void typed();
 
-    TFieldDataLink *m_link;
     bool m_readOnly = false;
     bool m_loading = false;
 };

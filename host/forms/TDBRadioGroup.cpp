@@ -16,31 +16,6 @@ TDBRadioGroup::TDBRadioGroup(QWidget *parent) : QGroupBox(parent)
 
 TDBRadioGroup::~TDBRadioGroup() = default;
 
-TDataSource *TDBRadioGroup::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TDBRadioGroup::setDataSource(TDataSource *source)
-{
-    m_link->setDataSource(source);
-}
-
-QString TDBRadioGroup::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TDBRadioGroup::setDataField(const QString &fieldName)
-{
-    m_link->setDataField(fieldName);
-}
-
-TField *TDBRadioGroup::Field() const
-{
-    return m_link->Field();
-}
-
 void TDBRadioGroup::SetItems(const QStringList &items, const QStringList &values, int columns)
 {
     qDeleteAll(m_buttons);

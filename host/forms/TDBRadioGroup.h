@@ -7,6 +7,8 @@
 
 #include "VelborFormsExport.h"
 
+#include "TDataAwareControl.h"
+
 #include <QGroupBox>
 #include <QStringList>
 
@@ -16,18 +18,13 @@ class TDataSource;
 class TField;
 class TFieldDataLink;
 
-class VELBORFORMS_EXPORT TDBRadioGroup : public QGroupBox
+class VELBORFORMS_EXPORT TDBRadioGroup : public QGroupBox, public TDataAwareControl
 {
     Q_OBJECT
 public:
     explicit TDBRadioGroup(QWidget *parent = nullptr);
     ~TDBRadioGroup() override;
 
-    TDataSource *DataSource() const;
-    void setDataSource(TDataSource *source);
-    QString DataField() const;
-    void setDataField(const QString &fieldName);
-    TField *Field() const;
 
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -50,7 +47,6 @@ private:
     void reload();
     void clicked(int index);
 
-    TFieldDataLink *m_link;
     QButtonGroup *m_group;
     QList<QRadioButton *> m_buttons;
     QStringList m_items;
