@@ -70,7 +70,6 @@ bool TCredentialResponder::eventFilter(QObject *watched, QEvent *event)
 
 void TCredentialResponder::answer(QWidget *dialog)
 {
-    ++m_showings;
     const auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("EdtUsuario"));
     m_report(QStringLiteral("credentials: %1 shown, Usuario Windows \"%2\"")
                  .arg(dialog->windowTitle(), user ? user->text() : QString()));

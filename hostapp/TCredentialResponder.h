@@ -31,8 +31,6 @@ public:
     bool Prepared() const { return m_plan != TPlan::None; }
     // Drops what was prepared and not used.
     void Forget();
-    // How many times the dialog was shown since the responder was created.
-    int Showings() const { return m_showings; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,5 +45,4 @@ private:
     TPlan m_plan = TPlan::None;
     QString m_password;
     QString m_screenshot;
-    int m_showings = 0;
 };

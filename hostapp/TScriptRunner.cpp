@@ -400,14 +400,12 @@ bool TScriptRunner::clickButton(const QString &action, const QString &name)
 
 bool TScriptRunner::decide(const QString &action, const QString &button)
 {
-    const int showings = m_credentials->Showings();
     if (!clickButton(action, button))
         return false;
+    // Prepared for this decision only: a later one must not find it.
     if (m_credentials->Prepared()) {
         m_report(QStringLiteral("credentials: not asked; what was prepared is dropped"));
         m_credentials->Forget();
-    } else if (m_credentials->Showings() == showings && action == QLatin1String("approve")) {
-        m_report(QStringLiteral("credentials: not asked"));
     }
     reportRecord(action);
     return true;
