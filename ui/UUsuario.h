@@ -1,9 +1,29 @@
 #pragma once
 
 // TFrmUsuario, the Windows credential dialog: hidden from load to unload
-// until an approval asks for the approver's domain password.
+// until an approval asks for the approver's domain password. Aceptar logs
+// the user shown on to the domain through the platform's logon (PAM) and,
+// on success, makes the user-interface thread act as that user and closes
+// the dialog with OK; a failed logon is raised and the dialog stays open.
+//
+// Lifetime of the logon: the dialog only validates. The identity it
+// impersonates is handed to the approval that showed it (TakeLogon), which
+// holds it while it files the document and records the decision and lets
+// it go when it ends; a logon nobody took is released at the next showing
+// and when the dialog is destroyed. Nothing of it outlives that approval.
+//
+// The password is never logged; what the password box holds is wiped when
+// the dialog is destroyed.
 
 #include "TComponent.h"
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TLogon;
 
 class TFrmUsuario : public TForm
 {
@@ -11,6 +31,32 @@ class TFrmUsuario : public TForm
 public:
     explicit TFrmUsuario(QWidget *parent = nullptr);
     ~TFrmUsuario() override;
+
+    // Show handler: the user name box shows the current user's Windows user
+    // name (empty when it has none); the password box keeps its text.
+    void FormShow(QObject *Sender);
+    // Click handler of Aceptar: domain logon and impersonation, then OK.
+    void BitBtnAprobarClick(QObject *Sender);
+
+    // The identity the last accepted validation impersonates, for the
+    // approval that showed the dialog to hold; null when there is none.
+    std::unique_ptr<TLogon> TakeLogon();
+
+    QFrame *Panel1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *EdtUsuario = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *EdtPass = nullptr;
+    // Aceptar, the default button (Enter in either box).
+    QPushButton *BitBtnAprobar = nullptr;
+    // Cancelar, the cancel button (Escape): closes with Cancel, no logon.
+    QPushButton *BitBtnRechazo = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::unique_ptr<TLogon> m_logon;
 };
 
 // The module's credential dialog; null until created and after it is freed.

@@ -1,12 +1,15 @@
 #include "UZelvano.h"
 
 #include "ControlSupport.h"
+#include "DCorreos.h"
 #include "DZelvano.h"
+#include "FormFont.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
+#include "SecureWipe.h"
 #include "TApplication.h"
 #include "TDBCheckBox.h"
 #include "TDBEdit.h"
@@ -14,7 +17,9 @@
 #include "TDBRadioGroup.h"
 #include "TDataSource.h"
 #include "TField.h"
+#include "TFrmInfoP50.h"
 #include "THTTPrioClientObject.h"
+#include "TLogon.h"
 #include "TParam.h"
 #include "TParams.h"
 #include "TShell.h"
@@ -24,16 +29,18 @@
 #include "TVelborDBgrid.h"
 #include "TestPoint.h"
 #include "TextConvert.h"
+#include "UUsuario.h"
 #include "WinPath.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringEncoder>
 #include <QStyle>
 #include <QToolButton>
 
@@ -69,17 +76,6 @@ const QString kTablaDocumentos = QStringLiteral("VNmRetce");
 
 // The display-only fields' grey.
 const QColor kGris(0xE9, 0xE9, 0xE9);
-
-// Tahoma 8 as the host's forms use it (11 pixels at 96 dpi); where it is not
-// installed, DejaVu Sans one pixel smaller, which is as wide as Tahoma, so the
-// captions fit the places they were laid out for.
-QFont formFont()
-{
-    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
-    QFont font(tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(tahoma ? 11 : 10);
-    return font;
-}
 
 QFrame *loweredPanel(QWidget *parent, const char *name, const QRect &geometry)
 {
@@ -138,7 +134,74 @@ QString baseName(const QString &name)
     return base.trimmed();
 }
 
+// A click handler's error goes to the host's exception handling, which shows
+// it; Qt's event delivery must not see it.
+template <class Handler>
+void guarded(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        Application().HandleException(e);
+    }
+}
+
+// The progress window of one decision, owned by the application as the
+// framework's windows are, and freed on every way out of the decision.
+class TProgressOwner
+{
+public:
+    TProgressOwner() { Application().CreateForm(m_window); }
+    ~TProgressOwner() { Free(); }
+    TProgressOwner(const TProgressOwner &) = delete;
+    TProgressOwner &operator=(const TProgressOwner &) = delete;
+
+    TFrmInfoP50 *operator->() const { return m_window; }
+    void Free()
+    {
+        if (m_window)
+            Application().FreeComponent(std::exchange(m_window, nullptr));
+    }
+
+private:
+    TFrmInfoP50 *m_window = nullptr;
+};
+
+// The mail log of one decision: created anew, empty, and given one entry in
+// the locale's encoding, ending with CR LF. Failures are run-time I/O errors.
+class TMailLog
+{
+public:
+    TMailLog() : m_file(ResolveWindowsPath(kMailLog))
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError(QStringLiteral("No se pudo crear el archivo %1: %2").arg(kMailLog, m_file.errorString()));
+    }
+
+    void Write(const QString &entry)
+    {
+        QStringEncoder encoder(QStringConverter::System);
+        const QByteArray bytes = encoder.encode(entry + QStringLiteral("\r\n"));
+        if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+            throw EInOutError(QStringLiteral("No se pudo escribir en el archivo %1: %2").arg(kMailLog, m_file.errorString()));
+    }
+
+    void Close() { m_file.close(); }
+
+private:
+    QFile m_file;
+};
+
 } // namespace
+
+// The values in which an approval's processing stage differs from a rejection's.
+struct TFrmZelvano::TDecision
+{
+    QString estado;     // for Procesar
+    QString tipoMail;   // for ArmarCorreo
+    QString marca;      // ends each step of the trail
+    bool conCopia;      // the rejection's notice copies the responsible
+};
 
 TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
 {
@@ -146,7 +209,7 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     TestPoint("TFrmZelvano.Create");
     setWindowTitle(QStringLiteral(
         "GESTION ADMON. DE REC. HUMANOS - Nómina - Aprobación Retiro Cesantías Fondo"));
-    setFont(formFont());
+    setFont(FormFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     setPalette(palette);
@@ -180,7 +243,13 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
 }
 
-TFrmZelvano::~TFrmZelvano() = default;
+TFrmZelvano::~TFrmZelvano()
+{
+    // The client's copy of the password goes first, so that gStPass holds
+    // the last one and its buffer is wiped.
+    _MTOMClientObject.reset();
+    SecureWipe(gStPass);
+}
 
 void TFrmZelvano::buildGridColumns()
 {
@@ -195,7 +264,7 @@ void TFrmZelvano::buildGridColumns()
         column("NOM_BEPA", 64), column("IDE_BEPA", 64), column("NOM_FUNA", 64), column("CAR_FUNA", 64),
         column("DIR_INMU", 64), column("ATE_LOCA", 64), column("FEC_ESCR", 64),
     });
-    DBGFrm->SetTitleFont(formFont());
+    DBGFrm->SetTitleFont(FormFont());
 }
 
 void TFrmZelvano::buildDetail(QWidget *detail)
@@ -277,13 +346,7 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     SpdBttnDocumentos->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     SpdBttnDocumentos->setToolTip(QStringLiteral("Ver el documento de la solicitud"));
     SpdBttnDocumentos->setAutoRaise(true);
-    connect(SpdBttnDocumentos, &QToolButton::clicked, this, [this] {
-        try {
-            SpdBttnDocumentosClick(SpdBttnDocumentos);
-        } catch (const std::exception &e) {
-            Application().HandleException(e);
-        }
-    });
+    connect(SpdBttnDocumentos, &QToolButton::clicked, this, [this] { guarded([this] { SpdBttnDocumentosClick(SpdBttnDocumentos); }); });
 
     Panel14 = loweredPanel(detail, "Panel14", {211, 413, 223, 49});
     label(Panel14, "LblNroRadicado", QStringLiteral("Nro. Radicado"), 6, 4);
@@ -320,6 +383,8 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     BitBtnRechazar->setToolTip(QStringLiteral("Rechazar "));
     BitBtnRechazar->setGeometry(364, 475, 76, 25);
     BitBtnRechazar->setEnabled(false);
+    connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
+    connect(BitBtnRechazar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnRechazarClick(BitBtnRechazar); }); });
 }
 
 void TFrmZelvano::FormCreate(QObject *Sender)
@@ -388,6 +453,8 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     gStRutaArchivo = folder + name;
+    m_viewedEmpresa = Application().Tag;
+    m_viewedCaso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
     _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
 
     // A program or a script is kept for the decision but never started.
@@ -397,4 +464,144 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
         return;
     }
     TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL);
+}
+
+void TFrmZelvano::BitBtnAprobarClick(QObject *)
+{
+    checkAuthorised(QStringLiteral("Usted no esta autorizado para aprobar esta solicitud."));
+    checkViewed();
+    if (!confirmed(QStringLiteral("¿Confirma la aprobación de la solicitud?")))
+        return;
+
+    // Held from an accepted validation to the end of this approval.
+    std::unique_ptr<TLogon> logon;
+    if (gStPass.isEmpty()) {
+        if (DtmZelvano->QryGnUsuarUSU_WIND->IsNull())
+            throw Exception(QStringLiteral("Usted no tiene asociado su usario de windows, por favor contactar al "
+                                           "administrador del sistema."));
+        if (FrmUsuario->ShowModal() == mrOk) {
+            // A copy of its own, so that it can be wiped when the form goes.
+            const QString typed = FrmUsuario->EdtPass->text();
+            gStPass = QString(typed.constData(), typed.size());
+            logon = FrmUsuario->TakeLogon();
+        }
+    }
+    if (gStPass.isEmpty())
+        return;
+
+    newDecisionClient();
+    ByteDyArray = _MTOMClientObject->FileToByteArray(gStRutaArchivo);
+    _MTOMClientObject->LoadInIntegrationServer(ByteDyArray, gStWebse);
+    if (_MTOMClientObject->Respuesta().HayError != 0) {
+        ShowMessage(QStringLiteral("Operación Fallida..:") + _MTOMClientObject->Respuesta().Mensaje);
+        return;
+    }
+    processDecision({QStringLiteral("A"), QStringLiteral("AP"), QStringLiteral("(A)"), false});
+}
+
+void TFrmZelvano::BitBtnRechazarClick(QObject *)
+{
+    checkAuthorised(QStringLiteral("Usted no esta autorizado para rechazar esta solicitud."));
+    checkViewed();
+    if (DBMMotRech->toPlainText().isEmpty())
+        throw Exception(QStringLiteral("Debe especificar el motivo de rechazo."));
+    if (!confirmed(QStringLiteral("¿Confirma el rechazo de la solicitud?")))
+        return;
+    newDecisionClient();
+    processDecision({QStringLiteral("R"), QStringLiteral("RZ"), QStringLiteral("(R)"), true});
+}
+
+void TFrmZelvano::checkAuthorised(const QString &refusal) const
+{
+    const TField *approver = DtmZelvano->QryGnUsuarCOD_EMPL;
+    const TField *responsible = DtmZelvano->QryWfNhtarCOD_RESP;
+    if (approver->IsNull() || responsible->IsNull() || approver->AsFloat() != responsible->AsFloat())
+        throw Exception(refusal);
+}
+
+// The document must have been viewed for this very request: a file left by
+// the viewing of another request does not count.
+void TFrmZelvano::checkViewed() const
+{
+    const bool sameRequest = m_viewedEmpresa == Application().Tag
+                             && m_viewedCaso == DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    if (gStRutaArchivo.isEmpty() || !sameRequest || !QFile::exists(gStRutaArchivo))
+        throw Exception(QStringLiteral("No ha Visualizado el archivo Por Favor Verifique..."));
+}
+
+bool TFrmZelvano::confirmed(const QString &question) const
+{
+    return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+void TFrmZelvano::newDecisionClient()
+{
+    _MTOMClientObject = std::make_unique<THTTPrioClientObject>();
+    TPeticion &peticion = _MTOMClientObject->Peticion();
+    peticion.Empresa = Application().Tag;
+    peticion.Empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    peticion.Caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    peticion.Tabla = kTablaDocumentos;
+    peticion.Registro = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    peticion.Codigo = 700;
+    peticion.Usuario = DtmZelvano->QryGnUsuarUSU_WIND->IsNull() ? QString() : DtmZelvano->QryGnUsuarUSU_WIND->AsString();
+    peticion.Clave = gStPass;
+}
+
+// Records the decision, composes and sends the notice and logs the outcome.
+// A failure of those three steps is logged, not raised; once the decision is
+// recorded the document's local and service copies are deleted.
+void TFrmZelvano::processDecision(const TDecision &decision)
+{
+    TProgressOwner progress;
+    TMailLog log;
+
+    bool recorded = false;
+    std::exception_ptr escaped;
+    try {
+        progress->Inicializar(1, true);
+        progress->MensajeDelProceso(QStringLiteral("Enviando correo..."));
+        progress->EmpleadoActual(DtmZelvano->QryNmTeretCOD_EMPL->AsFloat(), DtmZelvano->QryNmTeretDtfNomEmpl->AsString());
+        progress->EmpleadoActualTerminado();
+        try {
+            lStAccion = QStringLiteral("Procesando ") + decision.marca;
+            DtmZelvano->Procesar(decision.estado);
+            recorded = true;
+            lStAccion += QStringLiteral("\r\nArmando Correo ") + decision.marca;
+            DtmZelvano->ArmarCorreo(decision.tipoMail);
+            lStAccion += QStringLiteral("\r\nEnviando Correo ") + decision.marca;
+            sendNotice(decision);
+            log.Write(QStringLiteral("Correo Enviado Exitosamente"));
+        } catch (const std::exception &e) {
+            const QString message = exceptionMessage(e);
+            progress->UltimoError(message);
+            log.Write(QStringLiteral("Error ") + lStAccion + QStringLiteral(": ") + message);
+        }
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    progress->Finalizar();
+    progress.Free();
+    log.Close();
+    MostrarMailLog();
+    if (escaped)
+        std::rethrow_exception(escaped);
+
+    // A request whose decision was not recorded stays pending: it keeps its
+    // document, here and in the service, to be decided again.
+    if (!recorded)
+        return;
+    QFile::remove(gStRutaArchivo);
+    _MTOMClientObject->DeleteFileByKey(gStWebse);
+}
+
+void TFrmZelvano::sendNotice(const TDecision &decision)
+{
+    const qint16 company = qint16(Application().Tag);
+    const double employee = DtmZelvano->QryNmTeretCOD_EMPL->AsFloat();
+    if (decision.conCopia)
+        TDtmCorreo::EnviarCorreoConCopia(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company, employee,
+                                         DtmZelvano->QryWfNhtarCOD_RESP->AsFloat());
+    else
+        TDtmCorreo::EnviarCorreo(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company, employee);
 }

@@ -5,6 +5,16 @@
 // binds it to the request data set of DtmZelvano; its detail view shows one
 // withdrawal request, opens the request's document and carries the two
 // decision buttons, which the data module enables for a pending request.
+//
+// A decision (approve or reject) checks that the approver is the request's
+// responsible and has viewed this request's document, asks for confirmation
+// and then records it, composes the notice and mails it while the progress
+// window shows, and leaves its one outcome in the mail log, which it shows.
+// An approval first verifies the approver's Windows credentials (once per
+// form) and files the document in the document service. Once the decision is
+// recorded the downloaded document is deleted here and in the service; when
+// recording it fails both copies stay, so the request, still pending, can be
+// decided again.
 
 #include "TfrmFormaMaestro.h"
 
@@ -40,6 +50,11 @@ public:
     // Fetches the current request's document, stores it in the integration
     // folder and opens it, unless its type is a program's or a script's.
     void SpdBttnDocumentosClick(QObject *Sender);
+    // Approves the current request (click handler of BitBtnAprobar).
+    void BitBtnAprobarClick(QObject *Sender);
+    // Rejects the current request with the reason typed in DBMMotRech
+    // (click handler of BitBtnRechazar).
+    void BitBtnRechazarClick(QObject *Sender);
 
     // Detail view.
     QFrame *Panel1 = nullptr;
@@ -80,8 +95,17 @@ public:
 private:
     friend class tst_UZelvano;
 
+    // What tells an approval's processing stage from a rejection's.
+    struct TDecision;
+
     void buildDetail(QWidget *detail);
     void buildGridColumns();
+    void checkAuthorised(const QString &refusal) const;
+    void checkViewed() const;
+    bool confirmed(const QString &question) const;
+    void newDecisionClient();
+    void processDecision(const TDecision &decision);
+    void sendNotice(const TDecision &decision);
 
     QString gStRutaArchivo;
     QString gStWebse;
@@ -90,6 +114,9 @@ private:
     QByteArray ByteDyArray;
     QString _fileUploadName;
     QString lStAccion;
+    // The request (company, case) whose document gStRutaArchivo holds.
+    int m_viewedEmpresa = -1;
+    int m_viewedCaso = -1;
 };
 
 // The module's approval form; null until created and after it is freed.

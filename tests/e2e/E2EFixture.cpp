@@ -1,0 +1,394 @@
+// The end-to-end tests' surroundings.
+
+#include "E2EFixture.h"
+
+#include "DZelvano.h"
+#include "Dialogs.h"
+#include "Exception.h"
+#include "HostGlobals.h"
+#include "SClientDataSet.h"
+#include "SDCOMConnection.h"
+#include "TApplication.h"
+#include "TComponent.h"
+#include "TDBMemo.h"
+#include "TDocumentKey.h"
+#include "TDocumentStore.h"
+#include "TField.h"
+#include "TFrmInfoP50.h"
+#include "TShell.h"
+#include "TZelvanoServer.h"
+#include "UCrearPrograma.h"
+#include "UUsuario.h"
+#include "UZelvano.h"
+#include "WinPath.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kTabla = QStringLiteral("VNmRetce");
+
+QString env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+TDocumentStore serviceStore()
+{
+    return TDocumentStore(env("ZELVANO_DOCSERVICE_STORE"), env("ZELVANO_DOCSERVICE_INTEGRATION"));
+}
+
+TDocumentKey keyOf(int empleado, int caso)
+{
+    return TDocumentKey{1, empleado, caso, kTabla};
+}
+
+// "<session>.json" and "<session>-<n>.json" of the SMTP server's records.
+int recordId(const QString &fileName)
+{
+    return fileName.section(u'-', 0, 0).section(u'.', 0, 0).toInt();
+}
+
+int lastSmtpRecord()
+{
+    int last = 0;
+    for (const char *folder : {"/connections", "/messages"})
+        for (const QString &name : QDir(env("ZELVANO_SMTP_OUTPUT") + QLatin1String(folder)).entryList(QDir::Files))
+            last = qMax(last, recordId(name));
+    return last;
+}
+
+// Types text into a widget key by key, as a keyboard with every character
+// of it would (QTest::keyClicks knows ASCII only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+} // namespace
+
+E2EFixture::E2EFixture() = default;
+E2EFixture::~E2EFixture() = default;
+
+void E2EFixture::start()
+{
+    QFile urlFile(env("ZELVANO_DOCSERVICE_URL_FILE"));
+    QVERIFY2(urlFile.open(QIODevice::ReadOnly), "run through ctest: the docservice fixture starts the service");
+    m_url = QString::fromUtf8(urlFile.readAll()).trimmed();
+    QVERIFY2(!env("ZELVANO_SMTP_OUTPUT").isEmpty(), "run through ctest: the smtp fixture starts the server");
+    QVERIFY2(!env("PAM_WRAPPER_SERVICE_DIR").isEmpty(), "run through ctest: PAM is answered by pam_wrapper");
+    TShell::SetRecorder([this](const TShellCall &call) { shellFiles << call.parameters.value(0, call.file); });
+    SetDialogResponder([this](const TDialogRequest &request) { return confirm(request); });
+}
+
+void E2EFixture::finish()
+{
+    SetDialogResponder({});
+    TShell::SetRecorder({});
+}
+
+void E2EFixture::setUp(const QString &user)
+{
+    errors.clear();
+    messages.clear();
+    confirmations.clear();
+    credentialShows = 0;
+    credentialUsers.clear();
+    credentialPasswords.clear();
+    passwordFocused = false;
+    shellFiles.clear();
+    m_confirmationAnswer = mrYes;
+    m_steps.clear();
+
+    m_server.reset();
+    if (QTest::currentTestFailed())
+        return;
+    m_reader = m_server.connect();
+    exec(QStringLiteral("UPDATE GN_USUAR SET USU_WIND = :W WHERE COD_USUA = 'AGOMEZ'"),
+         {env("ZELVANO_TEST_WINDOWS_USER")});
+    exec(QStringLiteral("UPDATE GN_USUAR SET USU_MBOX = :U, PAS_MBOX = :P"),
+         {env("ZELVANO_SMTP_USER"), env("ZELVANO_SMTP_PASSWORD")});
+    exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {m_url});
+
+    m_drive = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_drive->isValid());
+    const QDir drive(m_drive->path());
+    QVERIFY(drive.mkpath(QStringLiteral("Integracion")) && drive.mkpath(QStringLiteral("Velbor/Vevi/nm/wrk"))
+            && drive.mkpath(QStringLiteral("Velbor/Version")));
+    QFile ini(drive.filePath(QStringLiteral("Velbor/Version/Textos.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=%1\r\nPORT=%2\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n")
+                  .arg(env("ZELVANO_SMTP_HOST"), env("ZELVANO_SMTP_PORT_PLAIN"))
+                  .toUtf8());
+    ini.close();
+    SetDriveRoot(u'C', m_drive->path());
+    qputenv("ZELVANO_NOTAS_DIR", QFile::encodeName(m_drive->filePath(QStringLiteral("notas"))));
+
+    m_firstMail = lastSmtpRecord() + 1;
+    m_requestLogStart = QFileInfo(env("ZELVANO_DOCSERVICE_REQUEST_LOG")).size();
+
+    Globals().gStCodiUsua = user;
+    Globals().gStParHpv.clear();
+    m_application = std::make_unique<TApplication>();
+    m_application->Tag = 1;
+    m_application->OnException = [this](const QString &message) { errors << message; };
+    CrearFormas();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QVERIFY(FrmZelvano && FrmUsuario && DtmZelvano->QryNmTeret->Active());
+
+    const TNotifyEvent formShow = FrmUsuario->OnShow;
+    FrmUsuario->OnShow = [this, formShow](QObject *Sender) {
+        formShow(Sender);
+        ++credentialShows;
+        credentialUsers << FrmUsuario->EdtUsuario->text();
+        credentialPasswords << FrmUsuario->EdtPass->text();
+        passwordFocused = FrmUsuario->focusWidget() == FrmUsuario->EdtPass;
+        QTimer::singleShot(0, FrmUsuario, [this] { nextCredentialStep(); });
+    };
+
+    FrmZelvano->show();
+    FrmZelvano->VerGrilla(false);
+    QVERIFY(QTest::qWaitForWindowExposed(FrmZelvano));
+}
+
+void E2EFixture::tearDown()
+{
+    if (FrmZelvano && FrmZelvano->DCOMCnction->Connected())
+        formServer().setFailureInjector({});
+    if (m_application) {
+        gFrmPrograma = nullptr;
+        m_application->FreeComponent(std::exchange(FrmZelvano, nullptr));
+        m_application->FreeComponent(std::exchange(FrmUsuario, nullptr));
+        m_application->FreeComponent(std::exchange(DtmZelvano, nullptr));
+    }
+    m_application.reset();
+    m_reader.reset();
+    m_drive.reset();
+}
+
+int E2EFixture::confirm(const TDialogRequest &request)
+{
+    if (request.type == TMsgDlgType::mtConfirmation && request.buttons == (mbYes | mbNo)) {
+        confirmations << request.text;
+        return m_confirmationAnswer;
+    }
+    messages << request.text;
+    return mrOk;
+}
+
+void E2EFixture::nextCredentialStep()
+{
+    if (!FrmUsuario->isVisible())
+        return;
+    if (m_steps.isEmpty()) {
+        QTest::mouseClick(FrmUsuario->BitBtnRechazo, Qt::LeftButton);
+        return;
+    }
+    const TCredentialStep step = m_steps.takeFirst();
+    if (!step.user.isNull()) {
+        FrmUsuario->EdtUsuario->clear();
+        typeText(FrmUsuario->EdtUsuario, step.user);
+    }
+    if (!step.password.isNull()) {
+        FrmUsuario->EdtPass->clear();
+        typeText(FrmUsuario->EdtPass, step.password);
+    }
+    switch (step.button) {
+    case TButton::Aceptar:
+        QTest::mouseClick(FrmUsuario->BitBtnAprobar, Qt::LeftButton);
+        break;
+    case TButton::Enter:
+        QTest::keyClick(FrmUsuario->EdtPass, Qt::Key_Return);
+        break;
+    case TButton::Cancelar:
+        QTest::mouseClick(FrmUsuario->BitBtnRechazo, Qt::LeftButton);
+        break;
+    }
+    // A refused logon leaves the dialog open for the next step.
+    if (FrmUsuario->isVisible())
+        QTimer::singleShot(0, FrmUsuario, [this] { nextCredentialStep(); });
+}
+
+void E2EFixture::select(int caso)
+{
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    for (requests->First(); !requests->Eof(); requests->Next())
+        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() == caso)
+            return;
+    QFAIL(qPrintable(QStringLiteral("no request %1").arg(caso)));
+}
+
+void E2EFixture::view(int caso, const QString &name, bool place)
+{
+    select(caso);
+    if (QTest::currentTestFailed())
+        return;
+    const int empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    if (place) {
+        TDocumentStore store = serviceStore();
+        store.RemoveUpload(keyOf(empleado, caso));
+        QDir(store.IntegrationFolder(keyOf(empleado, caso))).removeRecursively();
+        store.PutUpload(keyOf(empleado, caso), name, documentBytes(caso));
+    }
+    QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
+}
+
+void E2EFixture::typeReason(const QString &text)
+{
+    FrmZelvano->DBMMotRech->setFocus();
+    typeText(FrmZelvano->DBMMotRech, text);
+}
+
+void E2EFixture::clickAprobar()
+{
+    QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled());
+    QTest::mouseClick(FrmZelvano->BitBtnAprobar, Qt::LeftButton);
+}
+
+void E2EFixture::clickRechazar()
+{
+    QVERIFY(FrmZelvano->BitBtnRechazar->isEnabled());
+    QTest::mouseClick(FrmZelvano->BitBtnRechazar, Qt::LeftButton);
+}
+
+void E2EFixture::exec(const QString &sql, const QVariantList &values)
+{
+    m_server.exec(*m_reader, sql, values);
+}
+
+QList<QVariantMap> E2EFixture::rows(const QString &sql)
+{
+    SClientDataSet reader;
+    reader.setRemoteServer(m_reader.get());
+    reader.setProviderName(QStringLiteral("DtsPTemporal"));
+    reader.setCommandText(sql);
+    reader.Open();
+    QList<QVariantMap> result;
+    for (reader.First(); !reader.Eof(); reader.Next()) {
+        QVariantMap values;
+        for (const TField *field : reader.Fields())
+            values.insert(field->FieldName().toUpper(), field->Value());
+        result.append(values);
+    }
+    return result;
+}
+
+QVariantMap E2EFixture::row(const QString &sql)
+{
+    const QList<QVariantMap> all = rows(sql);
+    return all.isEmpty() ? QVariantMap() : all.first();
+}
+
+QString E2EFixture::mailLogPath() const
+{
+    return m_drive->filePath(QStringLiteral("Velbor/Vevi/nm/wrk/MailLog.txt"));
+}
+
+QByteArray E2EFixture::mailLog() const
+{
+    QFile file(mailLogPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString E2EFixture::integracion() const
+{
+    return m_drive->filePath(QStringLiteral("Integracion"));
+}
+
+QString E2EFixture::localDocument(const QString &name) const
+{
+    return integracion() + u'/' + name;
+}
+
+bool E2EFixture::uploaded(int empleado, int caso) const
+{
+    return !serviceStore().UploadName(keyOf(empleado, caso)).isEmpty();
+}
+
+QByteArray E2EFixture::integrated(int empleado, int caso) const
+{
+    const QDir folder(serviceStore().IntegrationFolder(keyOf(empleado, caso)));
+    const QStringList files = folder.entryList(QDir::Files);
+    if (files.isEmpty())
+        return {};
+    QFile file(folder.filePath(files.first()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QJsonObject> E2EFixture::mails() const
+{
+    QList<std::pair<QString, QJsonObject>> found;
+    const QDir dir(env("ZELVANO_SMTP_OUTPUT") + QStringLiteral("/messages"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        if (recordId(name) < m_firstMail)
+            continue;
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            found.append({name, QJsonDocument::fromJson(file.readAll()).object()});
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return recordId(a.first) < recordId(b.first); });
+    QList<QJsonObject> result;
+    for (const auto &f : found)
+        result.append(f.second);
+    return result;
+}
+
+QList<QJsonObject> E2EFixture::serviceRequests(const QString &operation) const
+{
+    QFile file(env("ZELVANO_DOCSERVICE_REQUEST_LOG"));
+    QList<QJsonObject> result;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_requestLogStart))
+        return result;
+    while (!file.atEnd()) {
+        const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
+        if (operation.isEmpty() || entry.value(u"Operacion").toString() == operation)
+            result.append(entry);
+    }
+    return result;
+}
+
+int E2EFixture::progressWindows() const
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::allWidgets())
+        count += qobject_cast<TFrmInfoP50 *>(widget) != nullptr;
+    return count;
+}
+
+TZelvanoServer &E2EFixture::formServer()
+{
+    auto *server = dynamic_cast<TZelvanoServer *>(&FrmZelvano->DCOMCnction->AppServer());
+    if (!server)
+        throw Exception(QStringLiteral("la conexión del formulario no llega a TZelvanoServer"));
+    return *server;
+}
+
+void E2EFixture::failAt(const QString &operation, const QString &detail, const QString &message)
+{
+    auto fired = std::make_shared<bool>(false);
+    formServer().setFailureInjector([=](const QString &op, const QString &det) {
+        if (!*fired && op == operation && det.startsWith(detail)) {
+            *fired = true;
+            throw EDatabaseError(message);
+        }
+    });
+}
+
+QByteArray E2EFixture::documentBytes(int caso)
+{
+    return QStringLiteral("%PDF-1.4 soporte de la solicitud %1 – matrícula 050C\n").arg(caso).toUtf8();
+}

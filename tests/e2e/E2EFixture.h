@@ -1,0 +1,116 @@
+#pragma once
+
+// What an end-to-end test of the approver's work runs in: the module's three
+// objects created as the load creates them, on a fresh database (SQLite, or
+// the run's PostgreSQL server with ZELVANO_DATA_DATABASE=postgres) behind the
+// real application server; drive C: in a temporary folder with the
+// integration folder, the mail log's folder and a Textos.ini that points at
+// the run's SMTP server (plain listener); the run's document service over
+// HTTP, whose store the fixture fills and inspects and whose request log it
+// reads; and PAM through pam_wrapper. The approver's answers to the dialogs
+// and the credential dialog are scripted per test; what the host would have
+// shown is recorded.
+
+#include "ServerFixture.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <memory>
+
+class SDCOMConnection;
+class TApplication;
+class TZelvanoServer;
+struct TDialogRequest;
+
+class E2EFixture
+{
+public:
+    // One step of the approver in the credential dialog: what to type (a
+    // null text leaves the box as it is) and how to end the step.
+    enum class TButton { Aceptar, Enter, Cancelar };
+    struct TCredentialStep
+    {
+        QString password;
+        TButton button = TButton::Aceptar;
+        QString user;
+    };
+
+    E2EFixture();
+    ~E2EFixture();
+
+    // Once per test program.
+    void start();
+    void finish();
+    // Before each test: the database as seeded, with AGOMEZ's Windows user
+    // jperez (the PAM set-up's user) and every user's mailbox set to the SMTP
+    // server's login; then the module as the load creates it, for the user.
+    void setUp(const QString &user = QStringLiteral("AGOMEZ"));
+    void tearDown();
+
+    // --- the approver's actions
+    void select(int caso);
+    // Places the request's document in the service (unless told not to) and
+    // opens it with the document button.
+    void view(int caso, const QString &name = QStringLiteral("soporte.pdf"), bool place = true);
+    void typeReason(const QString &text);
+    void clickAprobar();
+    void clickRechazar();
+    // The answer to the next confirmations (Yes until told otherwise).
+    void answerConfirmation(int modalResult) { m_confirmationAnswer = modalResult; }
+    // The steps the approver takes at the credential dialog's next showings;
+    // when they run out the dialog is cancelled.
+    void scriptCredentials(const QList<TCredentialStep> &steps) { m_steps = steps; }
+
+    // --- what the approver saw
+    QStringList errors;          // through the host's exception handling
+    QStringList messages;        // plain message boxes
+    QStringList confirmations;   // confirmation dialogs (Yes/No), their texts
+    int credentialShows = 0;
+    QStringList credentialUsers;   // the user name box at each showing
+    QStringList credentialPasswords;   // the password box at each showing
+    bool passwordFocused = false;      // at the last showing
+    QStringList shellFiles;        // what the shell was asked to open
+
+    // --- the state left
+    void exec(const QString &sql, const QVariantList &values = {});
+    QList<QVariantMap> rows(const QString &sql);
+    QVariantMap row(const QString &sql);
+    // The mail log's bytes; null when it does not exist.
+    QByteArray mailLog() const;
+    QString mailLogPath() const;
+    QString integracion() const;
+    QString localDocument(const QString &name) const;
+    bool uploaded(int empleado, int caso) const;
+    QByteArray integrated(int empleado, int caso) const;
+    // The SMTP server's and the document service's records since setUp.
+    QList<QJsonObject> mails() const;
+    QList<QJsonObject> serviceRequests(const QString &operation = QString()) const;
+    // Progress windows still in existence.
+    int progressWindows() const;
+
+    TZelvanoServer &formServer();
+    // An error raised by the form's application server at its first
+    // operation whose description starts with detail.
+    void failAt(const QString &operation, const QString &detail, const QString &message);
+
+    static QByteArray documentBytes(int caso);
+
+private:
+    int confirm(const TDialogRequest &request);
+    void nextCredentialStep();
+
+    ServerFixture m_server;
+    std::unique_ptr<SDCOMConnection> m_reader;
+    std::unique_ptr<TApplication> m_application;
+    std::unique_ptr<QTemporaryDir> m_drive;
+    QString m_url;
+    int m_firstMail = 0;
+    qint64 m_requestLogStart = 0;
+    int m_confirmationAnswer = 0;
+    QList<TCredentialStep> m_steps;
+};

@@ -1,0 +1,520 @@
+// Approving and rejecting requests end to end, through the approval form's
+// widgets on the offscreen display: the real application server and
+// database, the document service over HTTP, the SMTP server and the domain
+// logon through PAM. Each case reads back what the approver saw (messages,
+// confirmations, the credential dialog), the mail log, the rows written, the
+// notices received, the requests the document service received, and where
+// the document is left: locally, as an upload and as a filing.
+
+#include "E2EFixture.h"
+
+#include "DZelvano.h"
+#include "MailDecode.h"
+#include "TDBMemo.h"
+#include "TField.h"
+#include "TLogon.h"
+#include "TZelvanoServer.h"
+#include "UZelvano.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using TButton = E2EFixture::TButton;
+using TCredentialStep = E2EFixture::TCredentialStep;
+
+const QString kAprobar = QStringLiteral("¿Confirma la aprobación de la solicitud?");
+const QString kRechazar = QStringLiteral("¿Confirma el rechazo de la solicitud?");
+const QString kNoVisto = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
+const QString kJose = QStringLiteral("jose.munoz@correo.example");
+const QString kAndres = QStringLiteral("andres.gomez@velbor.example");
+const QString kFallaServidor = QStringLiteral("El servidor de aplicaciones no responde.");
+
+QString password()
+{
+    return qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD");
+}
+
+QString windowsUser()
+{
+    return qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER");
+}
+
+QList<TCredentialStep> accepted()
+{
+    return {{password(), TButton::Aceptar, {}}};
+}
+
+// The log as the approver reads it: the locale's encoding.
+QString text(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+
+QString sinDireccion(const QString &cedula)
+{
+    return QStringLiteral("La cédula: ") + cedula
+           + QStringLiteral(" no tiene parametrizado el campo Mail Box en el Maestro de Empleado.\rRevise por favor.");
+}
+
+QString direccionInvalida(const QString &cedula)
+{
+    return QStringLiteral("La cédula: ") + cedula
+           + QStringLiteral(" no tiene parametrizada una dirección de correo válida en el campo Mail Box en el "
+                            "Maestro de Empleado.\rRevise por favor.");
+}
+
+} // namespace
+
+class tst_Decisiones : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_env.start(); }
+    void cleanupTestCase() { m_env.finish(); }
+    void cleanup() { m_env.tearDown(); }
+
+    void outcome_data();
+    void outcome();
+    void refused_data();
+    void refused();
+    void cancelThenApprove();
+    void twoApprovalsOnePrompt();
+    void wrongPassword();
+    void withoutWindowsUserRejects();
+    void filingRefused();
+    void mailLogCannotBeCreated();
+
+private:
+    int empleado() const { return DtmZelvano->QryNmTeretCOD_EMPL->AsInteger(); }
+    QString estado(int caso)
+    {
+        return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso))
+            .value(QStringLiteral("EST_SOLI"))
+            .toString();
+    }
+    int count(const QString &sql) { return m_env.rows(sql).size(); }
+    // Nothing recorded for the request, its document where the viewing left it.
+    void verifyUntouched(int caso, int empl, bool viewed, const QString &name = QStringLiteral("soporte.pdf"));
+
+    E2EFixture m_env;
+};
+
+void tst_Decisiones::verifyUntouched(int caso, int empl, bool viewed, const QString &name)
+{
+    QCOMPARE(estado(caso), QStringLiteral("P"));
+    QCOMPARE(count(QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso)), 0);
+    QCOMPARE(count(QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = %1 AND RMT_CONT > 1")
+                       .arg(caso)),
+             0);
+    QVERIFY(m_env.mails().isEmpty());
+    QVERIFY(m_env.mailLog().isNull());
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 0);
+    if (viewed) {
+        QVERIFY(QFile::exists(m_env.localDocument(name)));
+        QVERIFY(m_env.uploaded(empl, caso));
+    }
+    QVERIFY(m_env.integrated(empl, caso).isEmpty());
+}
+
+// Every outcome of a confirmed decision. "falla" names the server operation
+// made to fail (operation and the start of its description).
+void tst_Decisiones::outcome_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<QString>("preparacion");   // SQL run before the decision
+    QTest::addColumn<QStringList>("falla");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<bool>("registrada");
+    QTest::addColumn<QStringList>("destinatarios");
+
+    const QString ok = QStringLiteral("Correo Enviado Exitosamente\r\n");
+    QTest::newRow("aprobada") << "A" << 1001 << QString() << QString() << QStringList() << ok << true
+                              << QStringList{kJose};
+    QTest::newRow("rechazada") << "R" << 1001 << QStringLiteral("El certificado del fondo no está vigente.")
+                               << QString() << QStringList() << ok << true << QStringList{kJose, kAndres};
+    QTest::newRow("rechazada, motivo en blanco") << "R" << 1001 << QStringLiteral("   ") << QString() << QStringList()
+                                                 << ok << true << QStringList{kJose, kAndres};
+    QTest::newRow("falla Procesar (A)")
+        << "A" << 1001 << QString() << QString() << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
+        << QStringLiteral("Error Procesando (A): ") + kFallaServidor + QStringLiteral("\r\n") << false << QStringList();
+    QTest::newRow("falla Procesar (R)")
+        << "R" << 1001 << QStringLiteral("Falta la cotización.") << QString()
+        << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
+        << QStringLiteral("Error Procesando (R): ") + kFallaServidor + QStringLiteral("\r\n") << false << QStringList();
+    QTest::newRow("falla ArmarCorreo (A)")
+        << "A" << 1001 << QString() << QString() << QStringList{"GetRecords", "DtsPGnInfno"}
+        << QStringLiteral("Error Procesando (A)\r\nArmando Correo (A): ") + kFallaServidor + QStringLiteral("\r\n")
+        << true << QStringList();
+    QTest::newRow("falla envío (A), empleado sin dirección")
+        << "A" << 1008 << QString() << QString() << QStringList()
+        << QStringLiteral("Error Procesando (A)\r\nArmando Correo (A)\r\nEnviando Correo (A): ")
+               + sinDireccion(QStringLiteral("80123456")) + QStringLiteral("\r\n")
+        << true << QStringList();
+    QTest::newRow("falla envío (R), dirección no válida")
+        << "R" << 1002 << QStringLiteral("La matrícula no corresponde al semestre.") << QString() << QStringList()
+        << QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ")
+               + direccionInvalida(QStringLiteral("1020304050")) + QStringLiteral("\r\n")
+        << true << QStringList();
+    QTest::newRow("falla envío (R), responsable sin dirección")
+        << "R" << 1001 << QStringLiteral("Documento ilegible.")
+        << QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = NULL WHERE COD_EMPR = 1 AND COD_EMPL = 79845123")
+        << QStringList()
+        << QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ")
+               + sinDireccion(QStringLiteral("79845123")) + QStringLiteral("\r\n")
+        << true << QStringList();
+}
+
+void tst_Decisiones::outcome()
+{
+    QFETCH(QString, accion);
+    QFETCH(int, caso);
+    QFETCH(QString, motivo);
+    QFETCH(QString, preparacion);
+    QFETCH(QStringList, falla);
+    QFETCH(QString, log);
+    QFETCH(bool, registrada);
+    QFETCH(QStringList, destinatarios);
+    const bool aprobar = accion == u"A";
+
+    m_env.setUp();
+    if (!preparacion.isEmpty())
+        m_env.exec(preparacion);
+    m_env.view(caso);
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    const int empl = empleado();
+    const QString local = m_env.localDocument(QStringLiteral("soporte.pdf"));
+    QVERIFY(QFile::exists(local));
+
+    QString identityDuringDecision;
+    if (!falla.isEmpty()) {
+        m_env.failAt(falla[0], falla[1], kFallaServidor);
+    } else {
+        // What the user-interface thread acts as while the decision is recorded.
+        m_env.formServer().setFailureInjector([&](const QString &op, const QString &detail) {
+            if (op == u"Invoke" && detail.startsWith(u"EjecutarSQL INSERT INTO WF_NHTAR"))
+                identityDuringDecision = TLogon::CurrentIdentity();
+        });
+    }
+    if (aprobar) {
+        m_env.scriptCredentials(accepted());
+        m_env.clickAprobar();
+    } else {
+        m_env.typeReason(motivo);
+        m_env.clickRechazar();
+    }
+
+    // What the approver saw: the confirmation, the credentials once for an
+    // approval, no error from the host, the log in the text viewer.
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
+    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
+    QCOMPARE(m_env.credentialShows, aprobar ? 1 : 0);
+    QCOMPARE(m_env.shellFiles.value(1), m_env.mailLogPath());
+    QCOMPARE(m_env.progressWindows(), 0);
+    QCOMPARE(text(m_env.mailLog()), log);
+    QCOMPARE(m_env.mailLog(), log.toLocal8Bit());
+    // The validated identity lasts as long as the approval, no longer.
+    if (falla.isEmpty())
+        QCOMPARE(identityDuringDecision, aprobar ? QStringLiteral("QUENDARIS\\") + windowsUser() : QString());
+    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+
+    // The database.
+    const QVariantMap request = m_env.row(
+        QStringLiteral("SELECT EST_SOLI, ACT_USUA, ACT_ESTA, MOT_RECH FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1")
+            .arg(caso));
+    QCOMPARE(request.value(QStringLiteral("EST_SOLI")).toString(), registrada ? accion : QStringLiteral("P"));
+    if (registrada) {
+        QCOMPARE(request.value(QStringLiteral("ACT_USUA")).toString(), QStringLiteral("AGOMEZ"));
+        QCOMPARE(request.value(QStringLiteral("ACT_ESTA")).toString(), QStringLiteral("M"));
+        QVERIFY(!FrmZelvano->BitBtnAprobar->isEnabled() && !FrmZelvano->BitBtnRechazar->isEnabled());
+    } else {
+        QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled() && FrmZelvano->BitBtnRechazar->isEnabled());
+    }
+    // The reason typed is stored before the decision and stays stored.
+    if (!aprobar)
+        QCOMPARE(request.value(QStringLiteral("MOT_RECH")).toString(), motivo);
+    QCOMPARE(count(QStringLiteral("SELECT NUM_CASO FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso)),
+             registrada && aprobar ? 1 : 0);
+    const QList<QVariantMap> tasks = m_env.rows(
+        QStringLiteral("SELECT RMT_CONT, COD_ESTA, ACT_USUA FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = %1 AND RMT_CONT > 1")
+            .arg(caso));
+    QCOMPARE(tasks.size(), registrada ? 1 : 0);
+    if (registrada)
+        QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), aprobar ? 2 : 3);
+
+    // The notice.
+    const QList<QJsonObject> mails = m_env.mails();
+    QCOMPARE(mails.size(), destinatarios.isEmpty() ? 0 : 1);
+    if (!destinatarios.isEmpty()) {
+        QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), destinatarios);
+        const ParsedMail mail = parseMail(QByteArray::fromBase64(mails[0].value(u"content_base64").toString().toLatin1()));
+        QCOMPARE(decodeHeader(mail.field("Subject")),
+                 aprobar ? QStringLiteral("Aprobación de su solicitud de retiro de cesantías")
+                         : QStringLiteral("Rechazo de su solicitud de retiro de cesantías"));
+        if (!aprobar)
+            QVERIFY(mails[0].value(u"decoded").toObject().value(u"body").toString().contains(motivo));
+    }
+
+    // The document service: what it was sent, and where the document is.
+    const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
+    const QList<QJsonObject> deletions = m_env.serviceRequests(QStringLiteral("borrar"));
+    QCOMPARE(filings.size(), aprobar ? 1 : 0);
+    QCOMPARE(deletions.size(), registrada ? 1 : 0);
+    for (const QJsonObject &entry : filings + deletions) {
+        QCOMPARE(entry.value(u"Codigo").toInt(), 700);
+        QCOMPARE(entry.value(u"Registro").toInt(), caso);
+        QCOMPARE(entry.value(u"Caso").toInt(), caso);
+        QCOMPARE(entry.value(u"Empleado").toInt(), empl);
+        QCOMPARE(entry.value(u"Tabla").toString(), QStringLiteral("VNmRetce"));
+        QCOMPARE(entry.value(u"HayError").toInt(), 0);
+    }
+    if (aprobar) {
+        QCOMPARE(filings[0].value(u"Usuario").toString(), windowsUser());
+        QVERIFY(filings[0].value(u"ClaveRecibida").toBool());
+        QCOMPARE(m_env.integrated(empl, caso), E2EFixture::documentBytes(caso));
+    } else {
+        QVERIFY(m_env.integrated(empl, caso).isEmpty());
+    }
+    QCOMPARE(m_env.uploaded(empl, caso), !registrada);
+    QCOMPARE(QFile::exists(local), !registrada);
+}
+
+// Decisions that stop before anything is recorded: the message the host
+// shows (none for a No), whether the confirmation was asked, and nothing
+// changed, no log written, the document left where it was.
+void tst_Decisiones::refused_data()
+{
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QString>("vista");   // "si", "no", "borrada", "otra" (the document of 1002)
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<int>("respuesta");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<bool>("preguntada");
+
+    const QString noAprobar = QStringLiteral("Usted no esta autorizado para aprobar esta solicitud.");
+    const QString noRechazar = QStringLiteral("Usted no esta autorizado para rechazar esta solicitud.");
+    const QString motivo = QStringLiteral("Soporte incompleto.");
+    QTest::newRow("otro responsable aprueba") << "LMARTINE" << "A" << 1001 << "si" << QString() << int(mrYes) << noAprobar << false;
+    QTest::newRow("otro responsable rechaza") << "LMARTINE" << "R" << 1001 << "si" << motivo << int(mrYes) << noRechazar << false;
+    QTest::newRow("usuario sin empleado") << "ADMIN" << "A" << 1001 << "si" << QString() << int(mrYes) << noAprobar << false;
+    QTest::newRow("solicitud de otro responsable") << "AGOMEZ" << "R" << 1007 << "si" << motivo << int(mrYes) << noRechazar << false;
+    QTest::newRow("sin visualizar (A)") << "AGOMEZ" << "A" << 1001 << "no" << QString() << int(mrYes) << kNoVisto << false;
+    QTest::newRow("sin visualizar (R)") << "AGOMEZ" << "R" << 1001 << "no" << motivo << int(mrYes) << kNoVisto << false;
+    QTest::newRow("archivo borrado") << "AGOMEZ" << "A" << 1001 << "borrada" << QString() << int(mrYes) << kNoVisto << false;
+    QTest::newRow("documento de otra solicitud (A)") << "AGOMEZ" << "A" << 1001 << "otra" << QString() << int(mrYes) << kNoVisto << false;
+    QTest::newRow("documento de otra solicitud (R)") << "AGOMEZ" << "R" << 1001 << "otra" << motivo << int(mrYes) << kNoVisto << false;
+    QTest::newRow("motivo vacío") << "AGOMEZ" << "R" << 1001 << "si" << QString() << int(mrYes)
+                                  << QStringLiteral("Debe especificar el motivo de rechazo.") << false;
+    QTest::newRow("no confirma (A)") << "AGOMEZ" << "A" << 1001 << "si" << QString() << int(mrNo) << QString() << true;
+    QTest::newRow("no confirma (R)") << "AGOMEZ" << "R" << 1001 << "si" << motivo << int(mrNo) << QString() << true;
+    QTest::newRow("aprobar sin usuario de Windows")
+        << "LMARTINE" << "A" << 1007 << "si" << QString() << int(mrYes)
+        << QStringLiteral("Usted no tiene asociado su usario de windows, por favor contactar al administrador del sistema.")
+        << true;
+}
+
+void tst_Decisiones::refused()
+{
+    QFETCH(QString, usuario);
+    QFETCH(QString, accion);
+    QFETCH(int, caso);
+    QFETCH(QString, vista);
+    QFETCH(QString, motivo);
+    QFETCH(int, respuesta);
+    QFETCH(QString, mensaje);
+    QFETCH(bool, preguntada);
+
+    m_env.setUp(usuario);
+    if (vista == u"otra") {
+        m_env.view(1002);
+        m_env.select(caso);
+    } else if (vista == u"no") {
+        m_env.select(caso);
+    } else {
+        m_env.view(caso);
+    }
+    if (vista == u"borrada")
+        QVERIFY(QFile::remove(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    const int empl = empleado();
+    m_env.answerConfirmation(respuesta);
+    m_env.scriptCredentials(accepted());
+    if (!motivo.isEmpty())
+        m_env.typeReason(motivo);
+    if (accion == u"A")
+        m_env.clickAprobar();
+    else
+        m_env.clickRechazar();
+
+    QCOMPARE(m_env.errors, mensaje.isEmpty() ? QStringList() : QStringList{mensaje});
+    QCOMPARE(m_env.confirmations.size(), preguntada ? 1 : 0);
+    QCOMPARE(m_env.credentialShows, 0);
+    QVERIFY(m_env.messages.isEmpty());
+    QVERIFY(m_env.shellFiles.filter(QStringLiteral("MailLog")).isEmpty());
+    verifyUntouched(caso, empl, vista == u"si");
+    // What was typed stays in the memo.
+    QCOMPARE(FrmZelvano->DBMMotRech->toPlainText(), motivo);
+}
+
+// Cancelling the credential dialog ends the approval; the next one shows the
+// dialog again, with the password box as it was left.
+void tst_Decisiones::cancelThenApprove()
+{
+    m_env.setUp();
+    m_env.view(1001);
+    const int empl = empleado();
+    m_env.scriptCredentials({{QStringLiteral("a medias"), TButton::Cancelar, {}}});
+    m_env.clickAprobar();
+    QCOMPARE(m_env.credentialShows, 1);
+    QVERIFY(m_env.errors.isEmpty());
+    verifyUntouched(1001, empl, true);
+
+    m_env.scriptCredentials(accepted());
+    m_env.clickAprobar();
+    QCOMPARE(m_env.credentialShows, 2);
+    QCOMPARE(m_env.credentialPasswords, (QStringList{QString(), QStringLiteral("a medias")}));
+    QCOMPARE(m_env.credentialUsers, (QStringList{windowsUser(), windowsUser()}));
+    QVERIFY(m_env.passwordFocused);
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
+    QCOMPARE(estado(1001), QStringLiteral("A"));
+}
+
+// The credentials accepted by the first approval serve every later decision
+// of the form: no second prompt, and the service, which checks the password
+// against the domain again, accepts the second filing too.
+void tst_Decisiones::twoApprovalsOnePrompt()
+{
+    m_env.setUp();
+    m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'angela.castano@correo.example' WHERE COD_EMPL = 1020304050"));
+    m_env.view(1001);
+    m_env.scriptCredentials({{password(), TButton::Enter, {}}});
+    m_env.clickAprobar();
+    // A new viewing is needed: the decision deleted the document.
+    m_env.select(1002);
+    m_env.scriptCredentials({});
+    m_env.clickAprobar();
+    QCOMPARE(m_env.errors, QStringList{kNoVisto});
+    m_env.errors.clear();
+    m_env.view(1002);
+    m_env.clickAprobar();
+    m_env.view(1008);
+    m_env.typeReason(QStringLiteral("Sin soporte."));
+    m_env.clickRechazar();
+
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(m_env.credentialShows, 1);
+    QCOMPARE(estado(1001), QStringLiteral("A"));
+    QCOMPARE(estado(1002), QStringLiteral("A"));
+    QCOMPARE(estado(1008), QStringLiteral("R"));
+    const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
+    QCOMPARE(filings.size(), 2);
+    for (const QJsonObject &filing : filings) {
+        QVERIFY(filing.value(u"ClaveRecibida").toBool());
+        QCOMPARE(filing.value(u"HayError").toInt(), 0);
+        QCOMPARE(filing.value(u"Usuario").toString(), windowsUser());
+    }
+    QCOMPARE(m_env.mails().size(), 2);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 3);
+}
+
+// A wrong password is reported in the dialog's words and the dialog stays
+// open; the right one then goes through.
+void tst_Decisiones::wrongPassword()
+{
+    m_env.setUp();
+    m_env.view(1001);
+    m_env.scriptCredentials({{QStringLiteral("equivocada"), TButton::Aceptar, {}}, {password(), TButton::Aceptar, {}}});
+    m_env.clickAprobar();
+
+    QCOMPARE(m_env.credentialShows, 1);
+    QCOMPARE(m_env.errors.size(), 1);
+    QCOMPARE(m_env.errors[0], QStringLiteral("Error de inicio de Sesión \r\nAuthentication failure\rPor favor verifique..."));
+    QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 1);
+    QCOMPARE(estado(1001), QStringLiteral("A"));
+}
+
+// A user without a Windows user name may reject: the request parameters
+// carry an empty Usuario and Clave, and nothing asks for credentials.
+void tst_Decisiones::withoutWindowsUserRejects()
+{
+    m_env.setUp(QStringLiteral("LMARTINE"));
+    m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'sofia.baez@correo.example' WHERE COD_EMPL = 1098765432"));
+    m_env.view(1007);
+    const int empl = empleado();
+    m_env.typeReason(QStringLiteral("La promesa de compraventa no está firmada."));
+    m_env.clickRechazar();
+
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(m_env.credentialShows, 0);
+    QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
+    QCOMPARE(estado(1007), QStringLiteral("R"));
+    const QList<QJsonObject> mails = m_env.mails();
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(),
+             (QStringList{QStringLiteral("sofia.baez@correo.example"), QStringLiteral("lucia.martinez@velbor.example")}));
+    const QList<QJsonObject> deletions = m_env.serviceRequests(QStringLiteral("borrar"));
+    QCOMPARE(deletions.size(), 1);
+    QCOMPARE(deletions[0].value(u"Codigo").toInt(), 700);
+    QCOMPARE(deletions[0].value(u"Registro").toInt(), 1007);
+    QVERIFY(!m_env.uploaded(empl, 1007));
+}
+
+// The service refuses the filing (no upload left to file against): the
+// approver reads its reason and nothing is recorded or logged.
+void tst_Decisiones::filingRefused()
+{
+    m_env.setUp();
+    m_env.view(1001);
+    const int empl = empleado();
+    QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+    QDir(qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE") + QStringLiteral("/1/%1/1001").arg(empl)).removeRecursively();
+    m_env.scriptCredentials(accepted());
+    m_env.clickAprobar();
+
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(m_env.messages.size(), 1);
+    QVERIFY2(m_env.messages[0].startsWith(QStringLiteral("Operación Fallida..:No hay documento cargado para ")),
+             qPrintable(m_env.messages[0]));
+    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QVERIFY(m_env.mailLog().isNull());
+    QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+    QCOMPARE(m_env.progressWindows(), 0);
+}
+
+// Without the log's folder the decision ends with the I/O error, shown by
+// the host, before anything is recorded; the progress window goes too.
+void tst_Decisiones::mailLogCannotBeCreated()
+{
+    m_env.setUp();
+    m_env.view(1001);
+    const int empl = empleado();
+    QVERIFY(QDir(QFileInfo(m_env.mailLogPath()).path()).removeRecursively());
+    m_env.typeReason(QStringLiteral("Sin soporte."));
+    m_env.clickRechazar();
+
+    QCOMPARE(m_env.errors.size(), 1);
+    QVERIFY2(m_env.errors[0].startsWith(QStringLiteral("No se pudo crear el archivo C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt")),
+             qPrintable(m_env.errors[0]));
+    QCOMPARE(m_env.progressWindows(), 0);
+    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QVERIFY(m_env.uploaded(empl, 1001));
+    QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+    QVERIFY(m_env.mails().isEmpty());
+}
+
+QTEST_MAIN(tst_Decisiones)
+#include "tst_Decisiones.moc"
