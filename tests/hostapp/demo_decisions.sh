@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The demo host's decision actions end to end, with the services of the demo
+# (scripts/demo-services: the seeded SQLite database, the document service
+# over HTTP, the SMTP sink, PAM through pam_wrapper), on free ports.
+#   demo_decisions.sh SOURCE BIN walkthrough   the demo's walkthrough and its report
+#   demo_decisions.sh SOURCE BIN credentials   the confirmation and credential answers:
+#     No, cancelled, a refused password, the accepted one, a second approval
+#     without a prompt, an empty rejection reason
+set -euo pipefail
+source_dir=$1 bin=$2 case=$3
+work=$(mktemp -d /tmp/zelvano-hostapp.XXXXXX)
+run=$work/run
+trap '"$source_dir/scripts/demo-services" stop "$run"; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A password that appears nowhere else, so that a leak is seen.
+export ZELVANO_DEMO_PASSWORD=Kx7-prueba-Qz
+"$source_dir/scripts/demo-services" start "$run" "$bin" 0 >/dev/null
+
+out=$work/out
+expect() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
+expect_re() { grep -qE -- "$1" "$out" || fail "missing line: $1"; }
+absent() { ! grep -qF -- "$1" "$out" || fail "unexpected: $1"; }
+# Lines of the output in this order, not necessarily adjacent.
+in_order() {
+  local from=1 pattern found
+  for pattern in "$@"; do
+    found=$(PATTERN=$pattern awk -v from="$from" 'NR >= from && index($0, ENVIRON["PATTERN"]) { print NR; exit }' "$out")
+    [ -n "$found" ] || fail "missing or out of order: $pattern"
+    from=$((found + 1))
+  done
+}
+state() { /usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2], sys.argv[3:]).fetchone()[0])' "$run/zelvano.db" "$@"; }
+maillog_path=$run/c/Velbor/Vevi/nm/wrk/MailLog.txt
+# The document service's filings: case, user, password received, refused.
+filings() {
+  /usr/bin/python3 - "$run/docservice/peticiones.jsonl" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    e = json.loads(line)
+    if e["Operacion"] == "integracion":
+        print(f"{e['Caso']}:{e['Usuario']}:{e['ClaveRecibida']}:{e['HayError']}")
+PY
+}
+
+case $case in
+walkthrough)
+  status=0
+  "$source_dir/scripts/demo-walkthrough" "$run" "$bin" >"$out" 2>&1 || status=$?
+  cat "$out"
+  [ "$status" -eq 0 ] || fail "the walkthrough ended with status $status"
+  # The host's trace: the refusal, the approval with its credential prompt,
+  # the two rejections and each mail log.
+  in_order "> approve" "error: No ha Visualizado el archivo Por Favor Verifique..." \
+           "approve: record 7 de 8, CAS_CONT 1008, EST_SOLI P, BitBtnAprobar enabled, BitBtnRechazar enabled"
+  in_order "> password ********" "> approve" \
+           'confirm: "¿Confirma la aprobación de la solicitud?" answered Yes' \
+           'credentials: Validación de Usuario shown, Usuario Windows "agomez"' \
+           "credentials: password typed in EdtPass (not shown)" "credentials: Aceptar clicked" \
+           "shell: open \"notepad.exe\" [$maillog_path]" \
+           "approve: record 4 de 8, CAS_CONT 1001, EST_SOLI A, BitBtnAprobar disabled, BitBtnRechazar disabled" \
+           "maillog: Correo Enviado Exitosamente" \
+           'confirm: "¿Confirma el rechazo de la solicitud?" answered Yes' \
+           "reject: record 8 de 8, CAS_CONT 1010, EST_SOLI R, BitBtnAprobar disabled, BitBtnRechazar disabled" \
+           "maillog: Correo Enviado Exitosamente" \
+           "reject: record 5 de 8, CAS_CONT 1002, EST_SOLI R, BitBtnAprobar disabled, BitBtnRechazar disabled" \
+           "maillog: Error Procesando (R)" "maillog: Armando Correo (R)" \
+           "maillog: Enviando Correo (R): La cédula: 1020304050 no tiene parametrizada una dirección de correo válida"
+  [ "$(grep -c '^   error: ' "$out")" -eq 1 ] || fail "an error besides the refusal was shown"
+  # The report: rows, mail, the document service, the screenshots.
+  expect_re "^   CAS_CONT 1001, COD_EMPL 1032456789, EST_SOLI A, ACT_USUA AGOMEZ, "
+  expect_re "^   CAS_CONT 1010, COD_EMPL 1032456789, EST_SOLI R, ACT_USUA AGOMEZ, .*MOT_RECH La cotización no trae el NIT del contratista; adjúntela de nuevo, por favor\.$"
+  expect_re "^   CAS_CONT 1002, COD_EMPL 1020304050, EST_SOLI R, ACT_USUA AGOMEZ, .*MOT_RECH El recibo de matrícula no es legible; envíe una copia escaneada\.$"
+  expect "   CAS_CONT 1008, COD_EMPL 80123456, EST_SOLI P, ACT_USUA PORTAL, ACT_HORA 2024-05-09 15:00:00, ACT_ESTA A"
+  expect_re "^   CAS_CONT 1001, COD_EMPL 1032456789, NRO_CONS [0-9]+, .*VAL_MONT 12500000, "
+  [ "$(state "SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT IN (1010, 1002, 1008)")" = 0 ] || fail "a withdrawal row for a rejected or pending case"
+  expect_re "^   CAS_CONT 1001, RMT_CONT 2, PAD_CONT 2, COD_PROC 2, COD_ESTA 2, COD_RESP 79845123, ACT_USUA AGOMEZ, "
+  expect_re "^   CAS_CONT 1010, RMT_CONT 3, PAD_CONT 3, COD_PROC 3, COD_ESTA 3, COD_RESP 79845123, ACT_USUA AGOMEZ, "
+  expect_re "^   CAS_CONT 1002, RMT_CONT 3, PAD_CONT 3, COD_PROC 3, COD_ESTA 3, COD_RESP 79845123, ACT_USUA AGOMEZ, "
+  [ "$(state "SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = 1008")" = 1 ] || fail "a workflow row for case 1008"
+  in_order "Subject: Aprobación de su solicitud de retiro de cesantías" \
+           "envelope: from aprobaciones@velbor.example, to jose.munoz@correo.example" \
+           "| Le informamos que su solicitud de retiro de cesantías número 1001 fue aprobada." \
+           "To:      jose.munoz@correo.example" "Subject: Rechazo de su solicitud de retiro de cesantías" \
+           "envelope: from aprobaciones@velbor.example, to jose.munoz@correo.example, andres.gomez@velbor.example" \
+           "blind copy (envelope only, no Bcc header): andres.gomez@velbor.example"
+  expect "From:    Gestión Humana Velbor <aprobaciones@velbor.example>"
+  [ "$(ls "$run/mail/messages" | wc -l)" -eq 2 ] || fail "the failing notice was sent after all"
+  expect 'integracion caso 1001: HTTP 200, Codigo 700, Registro 1001, Usuario "agomez", password sent, "Documento integrado: promesa-compraventa-1001.pdf"'
+  for c in 1001 1010 1002; do expect "borrar caso $c: HTTP 200"; done
+  cmp -s "$run/docservice/store/integracion/1/1032456789/1001/VNmRetce/promesa-compraventa-1001.pdf" \
+         "$source_dir/hostapp/demo/promesa-compraventa-1001.pdf" || fail "case 1001's document was not filed"
+  expect 'Left in C:\Integracion: (nothing)'
+  for shot in 01-solicitud-1001 02-credenciales 03-aprobada-1001 04-lista; do
+    expect "   $run/screenshots/$shot.png"
+    [ "$(od -An -tx1 -N8 "$run/screenshots/$shot.png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$shot is not a PNG"
+  done
+  # The password only in the walkthrough's hint, never in the host's trace.
+  ! grep -qF -- "$ZELVANO_DEMO_PASSWORD" "$run/walkthrough.log" "$run/walkthrough.err" || fail "the password was printed"
+  ;;
+
+credentials)
+  cat > "$work/script" <<SCRIPT
+load
+select 1001
+document
+answer no
+approve
+state
+answer yes
+cancel-credentials
+approve
+maillog
+answer yes
+password wrong-Kx7
+approve
+answer yes
+password $ZELVANO_DEMO_PASSWORD
+approve
+maillog
+select 1010
+document
+answer yes
+password not-asked-Kx7
+approve
+select 1002
+document
+reason ""
+answer yes
+reject
+state
+unload
+SCRIPT
+  status=0
+  (
+    . "$run/env.sh"
+    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
+  ) >"$out" 2>"$work/err" || status=$?
+  cat "$out"
+  [ "$status" -eq 0 ] || { cat "$work/err"; fail "the host ended with status $status"; }
+  # No: nothing happens.
+  in_order "> answer no" 'confirm: "¿Confirma la aprobación de la solicitud?" answered No' \
+           "approve: record 4 de 8, CAS_CONT 1001, EST_SOLI P, BitBtnAprobar enabled" \
+           "state: record 4 de 8, CAS_CONT 1001, EST_SOLI P, BitBtnAprobar enabled, BitBtnRechazar enabled"
+  # Cancelled: no decision, no log.
+  in_order "> cancel-credentials" "> approve" 'answered Yes' \
+           'credentials: Validación de Usuario shown, Usuario Windows "agomez"' "credentials: Cancelar clicked" \
+           "approve: record 4 de 8, CAS_CONT 1001, EST_SOLI P, BitBtnAprobar enabled" \
+           "maillog: no file $maillog_path"
+  # A refused password: the logon error, the dialog stays open and is given up.
+  in_order "> password ********" "> approve" 'credentials: Validación de Usuario shown' \
+           "credentials: password typed in EdtPass (not shown)" "credentials: Aceptar clicked" \
+           'error: Error de inicio de Sesión \r\n' "credentials: the dialog stays open" "credentials: Cancelar clicked" \
+           "approve: record 4 de 8, CAS_CONT 1001, EST_SOLI P, BitBtnAprobar enabled"
+  expect_re '^error: Error de inicio de Sesión \\r\\n.+\\rPor favor verifique\.\.\.$'
+  # The accepted password: approved; the dialog is shown again for it.
+  in_order "> password ********" "> approve" 'credentials: Validación de Usuario shown' "credentials: Aceptar clicked" \
+           "approve: record 4 de 8, CAS_CONT 1001, EST_SOLI A, BitBtnAprobar disabled, BitBtnRechazar disabled" \
+           "maillog: Correo Enviado Exitosamente"
+  [ "$(grep -c '^credentials: .* shown, Usuario Windows' "$out")" -eq 3 ] || fail "the dialog was not shown exactly three times"
+  # A second approval asks for nothing and files with the same credentials.
+  in_order "> select 1010" "> approve" "credentials: not asked; what was prepared is dropped" \
+           "approve: record 8 de 8, CAS_CONT 1010, EST_SOLI A, BitBtnAprobar disabled, BitBtnRechazar disabled"
+  filings=$(filings | tr '\n' ' ')
+  [ "$filings" = "1001:agomez:True:0 1010:agomez:True:0 " ] || fail "filings: $filings"
+  # An empty reason is refused and changes nothing.
+  in_order '> reason ""' 'reason: DBMMotRech holds ""' "> reject" "error: Debe especificar el motivo de rechazo." \
+           "state: record 5 de 8, CAS_CONT 1002, EST_SOLI P, BitBtnAprobar enabled, BitBtnRechazar enabled"
+  [ "$(state "SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = ?" 1002)" = P ] || fail "case 1002 changed"
+  [ "$(state "SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT IN (1001, 1010)")" = 2 ] || fail "not two withdrawal rows"
+  [ "$(grep -c '^error: ' "$out")" -eq 2 ] || fail "errors besides the logon and the reason were shown"
+  for secret in "$ZELVANO_DEMO_PASSWORD" wrong-Kx7 not-asked-Kx7; do
+    ! grep -qF -- "$secret" "$out" "$work/err" || fail "a password was printed"
+  done
+  ;;
+
+*) echo "usage: demo_decisions.sh SOURCE BIN walkthrough|credentials" >&2; exit 2 ;;
+esac
+echo "ok: demo decisions ($case)"
