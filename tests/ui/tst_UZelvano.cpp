@@ -769,7 +769,10 @@ void tst_UZelvano::viewing()
         int seen = 0;
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (entry.value(QLatin1String("Empresa")).toInt() != 1 || entry.value(QLatin1String("Caso")).toInt() != 1001)
+            // Only the viewing's own requests: decisions of other tests in the run file and delete.
+            const QString operation = entry.value(QLatin1String("Operacion")).toString();
+            if (entry.value(QLatin1String("Empresa")).toInt() != 1 || entry.value(QLatin1String("Caso")).toInt() != 1001
+                || (operation != QLatin1String("archivo") && operation != QLatin1String("nombre")))
                 continue;
             ++seen;
             QCOMPARE(entry.value(QLatin1String("Usuario")).toString(), QString());

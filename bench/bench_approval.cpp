@@ -1,0 +1,376 @@
+// One approval end to end, as the approver's click on Aprobar runs it: the
+// checks, the filing in the document service (HTTP on loopback, the password
+// checked by PAM there), the decision recorded through the application
+// server on SQLite, the notice composed and sent to an SMTP server on
+// loopback, the mail log, and the deletion of the document. Think time is
+// left out: the confirmation is answered at once, and the credentials are
+// accepted by a first approval that is not counted.
+//
+//   bench_approval [RUNS]      (default 20; one pending request per run)
+//
+// The program starts what it needs and stops it again: the document service
+// (zelvano-docservice), the SMTP sink (tests/services/smtp_server.py serve)
+// and PAM through pam_wrapper, for which it starts itself once more with the
+// library preloaded. It prints the median time of an approval with its
+// spread (fastest, slowest), and the median of each step with its share.
+//
+// The steps are told apart by what the click does that can be seen from
+// outside it: the confirmation (end of the checks), the application
+// server's operations (the first one after the confirmation starts the
+// decision; reading the notice template starts the composition; the next
+// one, the sender's mailbox, starts the sending), the text viewer asked to
+// show the log (end of the sending and the log) and the click's return (end
+// of the deletion). Writing the log is timed on its own and taken out of
+// the sending.
+
+#include "DZelvano.h"
+#include "UCrearPrograma.h"
+#include "UUsuario.h"
+#include "UZelvano.h"
+
+#include "Dialogs.h"
+#include "HostGlobals.h"
+#include "SClientDataSet.h"
+#include "SDCOMConnection.h"
+#include "TApplication.h"
+#include "TBulkGenerator.h"
+#include "TDatabaseLocation.h"
+#include "TDocumentKey.h"
+#include "TDocumentStore.h"
+#include "TField.h"
+#include "TShell.h"
+#include "TZelvanoDatabase.h"
+#include "TZelvanoServer.h"
+#include "VZelvanoServer.h"
+#include "WinPath.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char *const kUser = "jperez";
+const char *const kPassword = "s3cret";
+const char *const kSmtpUser = "bench@zelvano.test";
+const char *const kSmtpPassword = "bench-clave";
+constexpr double kApplicant = 1032456789;
+constexpr double kResponsible = 79845123;
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "bench_approval: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+// Runs again with pam_wrapper preloaded and a PAM service of its own that
+// accepts kUser; the folder goes when the run ends.
+void preloadPam(char **argv)
+{
+    if (qEnvironmentVariableIsSet("BENCH_APPROVAL_PAM_DIR"))
+        return;
+    char pattern[] = "/tmp/bench-approval-pam.XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    if (!dir)
+        fail(QStringLiteral("no temporary folder for PAM"));
+    const QString root = QString::fromLocal8Bit(dir);
+    QDir().mkpath(root + QStringLiteral("/services"));
+    QFile passdb(root + QStringLiteral("/passdb"));
+    if (!passdb.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write %1").arg(passdb.fileName()));
+    passdb.write(QStringLiteral("QUENDARIS\\%1:%2:zelvano\n").arg(QLatin1String(kUser), QLatin1String(kPassword)).toUtf8());
+    passdb.close();
+    for (const char *service : {"zelvano", "other"}) {
+        QFile file(root + QStringLiteral("/services/") + QLatin1String(service));
+        if (!file.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        const QString module = QStringLiteral(PAM_WRAPPER_MODULE_DIR "/pam_matrix.so");
+        file.write(QStringLiteral("auth required %1 passdb=%2\naccount required %1 passdb=%2\n")
+                       .arg(module, passdb.fileName())
+                       .toUtf8());
+    }
+    setenv("BENCH_APPROVAL_PAM_DIR", dir, 1);
+    setenv("LD_PRELOAD", PAM_WRAPPER_LIBRARY, 1);
+    setenv("PAM_WRAPPER", "1", 1);
+    setenv("PAM_WRAPPER_SERVICE_DIR", qPrintable(root + QStringLiteral("/services")), 1);
+    setenv("ZELVANO_PAM_SERVICE", "zelvano", 1);
+    execv("/proc/self/exe", argv);
+    fail(QStringLiteral("cannot start again with pam_wrapper"));
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        fail(QStringLiteral("no free port"));
+    return probe.serverPort();
+}
+
+bool answers(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(200);
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(1000);
+}
+
+void exec(IAppServer &server, const QString &sql, const QVariantList &values = {})
+{
+    QVariantList statement{sql};
+    statement += values;
+    QVariantList args{QVariant(statement), QVariant(), QString()};
+    if (server.Invoke(QStringLiteral("EjecutarSQL"), args).toInt() == 1)
+        fail(QStringLiteral("%1: %2").arg(sql, args[2].toString()));
+}
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+struct Stat
+{
+    double median, fastest, slowest;
+};
+
+Stat stat(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+// The marks of one approval, in nanoseconds from the click.
+struct Marks
+{
+    qint64 confirmed = -1, recording = -1, composing = -1, sending = -1, logShown = -1, done = -1;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    preloadPam(argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication qt(argc, argv);
+    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
+    if (runs < 1)
+        fail(QStringLiteral("RUNS must be at least 1"));
+
+    QTemporaryDir work;
+    const QDir root(work.path());
+    const QString store = root.filePath(QStringLiteral("store"));
+    root.mkpath(QStringLiteral("store/integracion"));
+
+    // The services on loopback.
+    const int smtpPort = freePort();
+    QProcess smtp;
+    smtp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZELVANO_SMTP_SCRIPT), QStringLiteral("serve"), root.filePath(QStringLiteral("smtp")),
+                QString::number(smtpPort), QLatin1String(kSmtpUser), QLatin1String(kSmtpPassword)});
+    // Its request log on standard error would mix with the figures.
+    QProcess docservice;
+    docservice.setStandardOutputFile(QProcess::nullDevice());
+    docservice.setStandardErrorFile(QProcess::nullDevice());
+    const QString readyFile = root.filePath(QStringLiteral("docservice.url"));
+    docservice.start(QStringLiteral(ZELVANO_DOCSERVICE_PROGRAM),
+                     {QStringLiteral("serve"), QStringLiteral("--store"), store, QStringLiteral("--port"),
+                      QStringLiteral("0"), QStringLiteral("--ready-file"), readyFile});
+    QString url;
+    for (int i = 0; i < 100 && (url.isEmpty() || !answers(smtpPort)); ++i) {
+        QThread::msleep(50);
+        QFile file(readyFile);
+        if (file.open(QIODevice::ReadOnly))
+            url = QString::fromUtf8(file.readAll()).trimmed();
+    }
+    if (url.isEmpty() || !answers(smtpPort))
+        fail(QStringLiteral("the document service or the SMTP server did not start"));
+
+    // The database: the demo data and RUNS + 1 pending requests of the bulk
+    // generator, decided by AGOMEZ (Windows user kUser) for the same applicant.
+    const QString dbFile = root.filePath(QStringLiteral("bench.db"));
+    const TDatabaseLocation location = TDatabaseLocation::sqlite(dbFile);
+    TZelvanoDatabase::createSchema(location);
+    TZelvanoDatabase::loadSeed(location);
+    const int firstCase = TBulkGenerator::generate(location, runs + 1, 1);
+    {
+        TZelvanoServer server(location);
+        exec(server, QStringLiteral("UPDATE NM_TERET SET EST_SOLI = 'P', COD_EMPL = :E WHERE COD_EMPR = 1 AND CAS_CONT >= :C"),
+             {kApplicant, firstCase});
+        exec(server, QStringLiteral("UPDATE WF_NHTAR SET COD_RESP = :R, COD_EMPL = :E WHERE COD_EMPR = 1 AND CAS_CONT >= :C"),
+             {kResponsible, kApplicant, firstCase});
+        exec(server, QStringLiteral("UPDATE GN_USUAR SET USU_WIND = :W, USU_MBOX = :U, PAS_MBOX = :P WHERE COD_USUA = 'AGOMEZ'"),
+             {QLatin1String(kUser), QLatin1String(kSmtpUser), QLatin1String(kSmtpPassword)});
+        exec(server, QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {url});
+    }
+    TDocumentStore documents(store, store + QStringLiteral("/integracion"));
+    for (int i = 0; i <= runs; ++i)
+        documents.PutUpload({1, qint32(kApplicant), firstCase + i, QStringLiteral("VNmRetce")},
+                            QStringLiteral("soporte.pdf"), QByteArray(48 * 1024, 'x'));
+
+    // Drive C: the integration folder, the mail log's folder, Textos.ini.
+    root.mkpath(QStringLiteral("c/Integracion"));
+    root.mkpath(QStringLiteral("c/Velbor/Vevi/nm/wrk"));
+    root.mkpath(QStringLiteral("c/Velbor/Version"));
+    {
+        QFile ini(root.filePath(QStringLiteral("c/Velbor/Version/Textos.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write Textos.ini"));
+        ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=127.0.0.1\r\nPORT=%1\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n")
+                      .arg(smtpPort)
+                      .toUtf8());
+    }
+    SetDriveRoot(u'C', root.filePath(QStringLiteral("c")));
+    const QString mailLog = ResolveWindowsPath(QStringLiteral("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt"));
+
+    // The module as the load creates it.
+    RegisterVZelvanoServer();
+    THostGlobals &g = Globals();
+    g.gStProtocolo = QStringLiteral("SQLITE");
+    g.gStAliasCnx = dbFile;
+    g.gStCodiUsua = QStringLiteral("AGOMEZ");
+    TApplication application;
+    application.Tag = 1;
+    QStringList errors;
+    application.OnException = [&errors](const QString &message) { errors << message; };
+
+    QElapsedTimer clock;
+    Marks marks;
+    SetDialogResponder([&](const TDialogRequest &request) {
+        if (request.type != TMsgDlgType::mtConfirmation)
+            errors << request.text;
+        marks.confirmed = clock.nsecsElapsed();
+        return int(mrYes);
+    });
+    TShell::SetRecorder([&](const TShellCall &call) {
+        if (call.file.contains(QLatin1String("notepad")))
+            marks.logShown = clock.nsecsElapsed();
+    });
+    CrearFormas();
+    if (!errors.isEmpty())
+        fail(errors.join(u'\n'));
+    FrmUsuario->OnShow = [previous = FrmUsuario->OnShow](QObject *Sender) {
+        previous(Sender);
+        QTimer::singleShot(0, FrmUsuario, [] {
+            FrmUsuario->EdtPass->setText(QLatin1String(kPassword));
+            FrmUsuario->BitBtnAprobar->click();
+        });
+    };
+    FrmZelvano->show();
+    FrmZelvano->VerGrilla(false);
+    auto &server = dynamic_cast<TZelvanoServer &>(FrmZelvano->DCOMCnction->AppServer());
+    server.setFailureInjector([&](const QString &operation, const QString &detail) {
+        if (marks.confirmed < 0)
+            return;
+        const qint64 now = clock.nsecsElapsed();
+        if (marks.recording < 0)
+            marks.recording = now;
+        else if (operation == QLatin1String("GetRecords") && detail == QLatin1String("DtsPGnInfno"))
+            marks.composing = now;
+        else if (marks.composing >= 0 && marks.sending < 0)
+            marks.sending = now;
+    });
+
+    std::vector<double> total, checks, filing, recording, composing, sending, deletion;
+    for (int i = 0; i <= runs; ++i) {
+        SClientDataSet *requests = DtmZelvano->QryNmTeret;
+        const int caso = firstCase + i;
+        for (requests->First(); !requests->Eof() && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso;)
+            requests->Next();
+        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso)
+            fail(QStringLiteral("request %1 not listed").arg(caso));
+        FrmZelvano->SpdBttnDocumentos->click();
+
+        marks = Marks();
+        clock.start();
+        FrmZelvano->BitBtnAprobar->click();
+        marks.done = clock.nsecsElapsed();
+
+        QFile log(mailLog);
+        const QByteArray entry = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        if (!errors.isEmpty() || entry != "Correo Enviado Exitosamente\r\n")
+            fail(QStringLiteral("approval of %1: %2 %3").arg(caso).arg(errors.join(u'\n'), QString::fromLocal8Bit(entry)));
+        if (marks.recording < 0 || marks.composing < 0 || marks.sending < 0 || marks.logShown < 0)
+            fail(QStringLiteral("approval of %1: a step was not seen").arg(caso));
+        if (i == 0)
+            continue;   // the one that asked for the credentials
+        total.push_back(ms(marks.done));
+        checks.push_back(ms(marks.confirmed));
+        filing.push_back(ms(marks.recording - marks.confirmed));
+        recording.push_back(ms(marks.composing - marks.recording));
+        composing.push_back(ms(marks.sending - marks.composing));
+        sending.push_back(ms(marks.logShown - marks.sending));
+        deletion.push_back(ms(marks.done - marks.logShown));
+    }
+
+    // The log alone: created anew, one entry, closed, as the approval writes it.
+    std::vector<double> logging;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QFile file(mailLog);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QByteArrayLiteral("Correo Enviado Exitosamente\r\n"));
+        file.close();
+        logging.push_back(ms(t.nsecsElapsed()));
+    }
+    const double logMs = stat(logging).median;
+    for (double &s : sending)
+        s = std::max(0.0, s - logMs);
+
+    const Stat whole = stat(total);
+    std::printf("approval end to end, %d runs on SQLite, services on loopback\n", runs);
+    std::printf("  median %.2f ms   fastest %.2f ms   slowest %.2f ms\n\n", whole.median, whole.fastest, whole.slowest);
+    std::printf("  %-44s %10s %8s %10s %10s\n", "step", "median ms", "share", "fastest", "slowest");
+    const auto row = [&](const char *name, const std::vector<double> &values) {
+        const Stat s = stat(values);
+        std::printf("  %-44s %10.3f %7.1f%% %10.3f %10.3f\n", name, s.median, 100.0 * s.median / whole.median, s.fastest,
+                    s.slowest);
+    };
+    row("checks (authorisation, viewing, confirmation)", checks);
+    row("filing (read file, HTTP + PAM at the service)", filing);
+    row("Procesar (decision, one server transaction)", recording);
+    row("ArmarCorreo (notice template)", composing);
+    row("sending (SMTP set-up, lookup, message)", sending);
+    row("log (created, one entry, closed)", logging);
+    row("deletion (local file, service copy)", deletion);
+
+    server.setFailureInjector({});
+    TShell::SetRecorder({});
+    SetDialogResponder({});
+    gFrmPrograma = nullptr;
+    application.FreeComponent(std::exchange(FrmZelvano, nullptr));
+    application.FreeComponent(std::exchange(FrmUsuario, nullptr));
+    application.FreeComponent(std::exchange(DtmZelvano, nullptr));
+    stop(docservice);
+    stop(smtp);
+    QDir(qEnvironmentVariable("BENCH_APPROVAL_PAM_DIR")).removeRecursively();
+    return 0;
+}
