@@ -184,8 +184,8 @@ void tst_ZelvanoServer::providers_data()
         << QStringList{"ACT_USUA", "ACT_HORA", "ACT_ESTA", "COD_EMPR", "TIP_SERV", "WES_WSDL", "WES_URLU",
                        "WES_SERV", "WES_PEUR", "BDE_SERV", "BDE_NOBD", "BDE_USER", "BDE_PASS", "BDE_MOTO",
                        "CAS_CONT", "EMP_CODA", "MAN_CONT", "MAN_PROX", "RUT_CONT", "DIR_PROX"}
-        << 1 << "WES_URLU" << QVariant("http://127.0.0.1:8095/documentos")
-        << QVariant("http://127.0.0.1:8095/documentos");
+        << 1 << "WES_URLU" << QVariant("http://127.0.0.1:8095/")
+        << QVariant("http://127.0.0.1:8095/");
     QTest::newRow("DtsPGnUsuari in another letter case")
         << "DtsPGnUsuari" << TParamList{param("P_COD_USUA", QMetaType::QString, "agomez")}
         << QStringList{"COD_EMPL", "USU_WIND"} << 1 << "COD_EMPL" << QVariant(79845123.0) << QVariant(79845123.0);
