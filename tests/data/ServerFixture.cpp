@@ -5,8 +5,10 @@
 
 #include "Exception.h"
 #include "HostGlobals.h"
+#include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "ServerRegistry.h"
+#include "TField.h"
 #include "TZelvanoDatabase.h"
 #include "VZelvanoServer.h"
 
@@ -77,4 +79,27 @@ void ServerFixture::exec(SDCOMConnection &connection, const QString &sql, const 
     const QVariant result = connection.AppServer().Invoke(QStringLiteral("EjecutarSQL"), args);
     if (result.toInt() == 1)
         throw EDatabaseError(QStringLiteral("EjecutarSQL: ") + args[2].toString());
+}
+
+QList<QVariantMap> ServerFixture::rows(SDCOMConnection &connection, const QString &sql) const
+{
+    SClientDataSet reader;
+    reader.setRemoteServer(&connection);
+    reader.setProviderName(QStringLiteral("DtsPTemporal"));
+    reader.setCommandText(sql);
+    reader.Open();
+    QList<QVariantMap> result;
+    for (reader.First(); !reader.Eof(); reader.Next()) {
+        QVariantMap values;
+        for (const TField *field : reader.Fields())
+            values.insert(field->FieldName().toUpper(), field->Value());
+        result.append(values);
+    }
+    return result;
+}
+
+QVariantMap ServerFixture::row(SDCOMConnection &connection, const QString &sql) const
+{
+    const QList<QVariantMap> all = rows(connection, sql);
+    return all.isEmpty() ? QVariantMap() : all.first();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <QVariantMap>
 #include <memory>
 
 class SDCOMConnection;
@@ -29,6 +30,10 @@ public:
     std::unique_ptr<SDCOMConnection> connect() const;
     // Runs a statement through the server's EjecutarSQL; throws on failure.
     void exec(SDCOMConnection &connection, const QString &sql, const QVariantList &values = {}) const;
+    // The rows of a query through the server's scratch provider, each as a
+    // map from upper-case column name to value; row() the first, or none.
+    QList<QVariantMap> rows(SDCOMConnection &connection, const QString &sql) const;
+    QVariantMap row(SDCOMConnection &connection, const QString &sql) const;
 
 private:
     QTemporaryDir m_dir;

@@ -132,25 +132,12 @@ std::unique_ptr<SDCOMConnection> DecisionFixture::connect() const
 
 QList<QVariantMap> DecisionFixture::rows(const QString &sql)
 {
-    SClientDataSet reader;
-    reader.setRemoteServer(m_reader.get());
-    reader.setProviderName(QStringLiteral("DtsPTemporal"));
-    reader.setCommandText(sql);
-    reader.Open();
-    QList<QVariantMap> result;
-    for (reader.First(); !reader.Eof(); reader.Next()) {
-        QVariantMap values;
-        for (const TField *field : reader.Fields())
-            values.insert(field->FieldName().toUpper(), field->Value());
-        result.append(values);
-    }
-    return result;
+    return m_server.rows(*m_reader, sql);
 }
 
 QVariantMap DecisionFixture::row(const QString &sql)
 {
-    const QList<QVariantMap> all = rows(sql);
-    return all.isEmpty() ? QVariantMap() : all.first();
+    return m_server.row(*m_reader, sql);
 }
 
 void DecisionFixture::exec(const QString &sql, const QVariantList &values)

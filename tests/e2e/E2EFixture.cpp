@@ -272,25 +272,12 @@ void E2EFixture::exec(const QString &sql, const QVariantList &values)
 
 QList<QVariantMap> E2EFixture::rows(const QString &sql)
 {
-    SClientDataSet reader;
-    reader.setRemoteServer(m_reader.get());
-    reader.setProviderName(QStringLiteral("DtsPTemporal"));
-    reader.setCommandText(sql);
-    reader.Open();
-    QList<QVariantMap> result;
-    for (reader.First(); !reader.Eof(); reader.Next()) {
-        QVariantMap values;
-        for (const TField *field : reader.Fields())
-            values.insert(field->FieldName().toUpper(), field->Value());
-        result.append(values);
-    }
-    return result;
+    return m_server.rows(*m_reader, sql);
 }
 
 QVariantMap E2EFixture::row(const QString &sql)
 {
-    const QList<QVariantMap> all = rows(sql);
-    return all.isEmpty() ? QVariantMap() : all.first();
+    return m_server.row(*m_reader, sql);
 }
 
 QString E2EFixture::mailLogPath() const
