@@ -67,7 +67,7 @@ const QString kTaskInsert = QStringLiteral(
     ":P_RMT_CONT, :P_PAD_CONT, :P_COD_FLUJ,         :P_COD_PROC, :P_COD_RESP, "
     ":P_COD_EMPL, :P_NRO_CONT,         :P_FEC_REGI, :P_COD_ESTA) ");
 
-struct FieldSpec
+struct TFieldItem
 {
     const char *name;
     TFieldType type;
@@ -76,12 +76,12 @@ struct FieldSpec
     const char *label;
 };
 
-TField *addField(SClientDataSet *dataSet, const FieldSpec &spec, TFieldKind kind = fkData)
+TField *addField(SClientDataSet *dataSet, const TFieldItem &item, TFieldKind kind = fkData)
 {
-    TField *field = dataSet->AddField(QString::fromLatin1(spec.name), spec.type, spec.size, kind);
-    field->setRequired(spec.required);
-    if (spec.label)
-        field->setDisplayLabel(QString::fromUtf8(spec.label));
+    TField *field = dataSet->AddField(QString::fromLatin1(item.name), item.type, item.size, kind);
+    field->setRequired(item.required);
+    if (item.label)
+        field->setDisplayLabel(QString::fromUtf8(item.label));
     return field;
 }
 

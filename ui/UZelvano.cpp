@@ -96,7 +96,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &caption, int lef
     return text;
 }
 
-struct TEditSpec
+struct TEditItem
 {
     const char *name;
     const char *field;
@@ -108,17 +108,17 @@ struct TEditSpec
     bool tabStop = true;
 };
 
-TDBEdit *edit(QWidget *parent, TDataSource *source, const TEditSpec &spec)
+TDBEdit *edit(QWidget *parent, TDataSource *source, const TEditItem &item)
 {
     auto *control = new TDBEdit(parent);
-    control->setObjectName(QString::fromLatin1(spec.name));
-    control->setGeometry(spec.left, spec.top, spec.width, 21);
+    control->setObjectName(QString::fromLatin1(item.name));
+    control->setGeometry(item.left, item.top, item.width, 21);
     control->setDataSource(source);
-    control->setDataField(QString::fromLatin1(spec.field));
-    control->SetReadOnly(spec.readOnly);
-    if (spec.grey)
+    control->setDataField(QString::fromLatin1(item.field));
+    control->SetReadOnly(item.readOnly);
+    if (item.grey)
         SetControlColor(control, kGris);
-    if (!spec.tabStop)
+    if (!item.tabStop)
         control->setFocusPolicy(Qt::ClickFocus);
     // Display-only unless the layout enables it.
     control->setEnabled(false);

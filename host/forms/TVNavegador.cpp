@@ -8,7 +8,7 @@
 
 namespace {
 
-struct TButtonSpec
+struct TButtonItem
 {
     TNavigateBtn button;
     const char *name;
@@ -16,7 +16,7 @@ struct TButtonSpec
     const char *hint;
 };
 
-const TButtonSpec kButtons[TVNavegador::kButtonCount] = {
+const TButtonItem kButtons[TVNavegador::kButtonCount] = {
     {nbFirst, "nbFirst", "|◀", "Primer registro"},
     {nbPrior, "nbPrior", "◀", "Registro anterior"},
     {nbNext, "nbNext", "▶", "Registro siguiente"},
@@ -34,8 +34,8 @@ const TButtonSpec kButtons[TVNavegador::kButtonCount] = {
 TButtonSet TVNavegador::AllButtons()
 {
     TButtonSet all;
-    for (const TButtonSpec &spec : kButtons)
-        all |= spec.button;
+    for (const TButtonItem &item : kButtons)
+        all |= item.button;
     return all;
 }
 
