@@ -106,7 +106,9 @@ void preloadPam(char **argv)
                        .toUtf8());
     }
     setenv("BENCH_APPROVAL_PAM_DIR", dir, 1);
-    setenv("LD_PRELOAD", PAM_WRAPPER_LIBRARY, 1);
+    setenv("LD_PRELOAD", PAM_WRAPPER_PRELOAD, 1);
+    if (PAM_WRAPPER_DISABLE_DEEPBIND)
+        setenv("PAM_WRAPPER_DISABLE_DEEPBIND", "1", 1);
     setenv("PAM_WRAPPER", "1", 1);
     setenv("PAM_WRAPPER_SERVICE_DIR", qPrintable(root + QStringLiteral("/services")), 1);
     setenv("ZELVANO_PAM_SERVICE", "zelvano", 1);

@@ -20,7 +20,7 @@ if(NOT DEFINED ZELVANO_SERVICES_DIR)
   set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
 endif()
 
-find_package(pam_wrapper REQUIRED CONFIG)
+include(${PROJECT_SOURCE_DIR}/cmake/PamWrapper.cmake)
 
 set(ZELVANO_PAM_DIR ${CMAKE_BINARY_DIR}/services/pam)
 set(ZELVANO_TEST_WINDOWS_USER jperez CACHE INTERNAL "Domain user the PAM set-up accepts")
@@ -43,18 +43,6 @@ zelvano_pam_service(zelvano ${ZELVANO_PAM_DIR}/passdb)
 zelvano_pam_service(other ${ZELVANO_PAM_DIR}/passdb)
 zelvano_pam_service(zelvano_sinpassdb ${ZELVANO_PAM_DIR}/no-existe)
 
-# Under AddressSanitizer its runtime must be loaded first and pam_wrapper must
-# not load libpam with RTLD_DEEPBIND.
-set(ZELVANO_PAM_PRELOAD ${PAM_WRAPPER_LIBRARY})
-set(ZELVANO_PAM_DEEPBIND 1)
-set(ZELVANO_PAM_EXTRA_ENV)
-if(ZELVANO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(ZELVANO_PAM_PRELOAD "${asan_runtime} ${PAM_WRAPPER_LIBRARY}")
-  set(ZELVANO_PAM_DEEPBIND 0)
-  set(ZELVANO_PAM_EXTRA_ENV PAM_WRAPPER_DISABLE_DEEPBIND=1)
-endif()
 set(ZELVANO_PAM_ENV
   "LD_PRELOAD=${ZELVANO_PAM_PRELOAD}"
   PAM_WRAPPER=1
