@@ -41,8 +41,13 @@ void TDBEdit::reload()
     if (field && field->Size() > 0 && field->Size() < limit)
         limit = field->Size();
     setMaxLength(limit);
-    setText(field ? field->DisplayText() : QString());
-    setCursorPosition(0);
+    // Every move and state change reloads every control: only a changed text
+    // is laid out again.
+    const QString shown = field ? field->DisplayText() : QString();
+    if (shown != text()) {
+        setText(shown);
+        setCursorPosition(0);
+    }
 }
 
 void TDBEdit::typed()

@@ -40,6 +40,13 @@ TVelborDBgrid::TVelborDBgrid(QWidget *parent) : QTableView(parent)
 
 TVelborDBgrid::~TVelborDBgrid() = default;
 
+void TVelborDBgrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
 TDataSource *TVelborDBgrid::DataSource() const
 {
     return m_model->DataSource();
@@ -101,7 +108,10 @@ void TVelborDBgrid::followDataSet(int row)
     } else {
         const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
+        // A hidden grid (the detail view is showing) lays out nothing; it
+        // scrolls to the current row when it is shown again.
+        if (isVisible())
+            scrollTo(index);
     }
     m_following = false;
 }
