@@ -1,6 +1,5 @@
 #include "TDBCheckBox.h"
 
-#include "ControlSupport.h"
 #include "TField.h"
 #include "TFieldDataLink.h"
 
@@ -34,14 +33,5 @@ void TDBCheckBox::reload()
 void TDBCheckBox::toggled()
 {
     const bool wanted = isChecked();
-    try {
-        if (!m_link->Edit(m_readOnly)) {
-            reload();
-            return;
-        }
-        Field()->setAsString(wanted ? m_valueChecked : m_valueUnchecked);
-    } catch (const std::exception &e) {
-        reload();
-        ReportControlError(e);
-    }
+    m_link->ApplyUserChange(m_readOnly, [&] { Field()->setAsString(wanted ? m_valueChecked : m_valueUnchecked); });
 }

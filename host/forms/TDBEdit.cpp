@@ -55,16 +55,8 @@ void TDBEdit::typed()
     if (!m_link->Modified()) {
         const QString text = this->text();
         const int position = cursorPosition();
-        try {
-            if (!m_link->Edit(m_readOnly)) {
-                reload();
-                return;
-            }
-        } catch (const std::exception &e) {
-            reload();
-            ReportControlError(e);
+        if (!m_link->ApplyUserChange(m_readOnly, {}))
             return;
-        }
         setText(text);
         setCursorPosition(position);
     }

@@ -47,16 +47,8 @@ void TDBMemo::typed()
     if (!m_link->Modified()) {
         const QString text = toPlainText();
         const int position = textCursor().position();
-        try {
-            if (!m_link->Edit(m_readOnly)) {
-                reload();
-                return;
-            }
-        } catch (const std::exception &e) {
-            reload();
-            ReportControlError(e);
+        if (!m_link->ApplyUserChange(m_readOnly, {}))
             return;
-        }
         m_loading = true;
         setPlainText(text);
         QTextCursor cursor = textCursor();

@@ -1,6 +1,5 @@
 #include "TDBRadioGroup.h"
 
-#include "ControlSupport.h"
 #include "TField.h"
 #include "TFieldDataLink.h"
 
@@ -93,14 +92,5 @@ void TDBRadioGroup::reload()
 
 void TDBRadioGroup::clicked(int index)
 {
-    try {
-        if (!m_link->Edit(m_readOnly)) {
-            reload();
-            return;
-        }
-        Field()->setAsString(valueOf(index));
-    } catch (const std::exception &e) {
-        reload();
-        ReportControlError(e);
-    }
+    m_link->ApplyUserChange(m_readOnly, [&] { Field()->setAsString(valueOf(index)); });
 }

@@ -1,5 +1,7 @@
 #include "TFieldDataLink.h"
 
+#include "ControlSupport.h"
+
 #include "SClientDataSet.h"
 #include "TDataSource.h"
 #include "TField.h"
@@ -61,6 +63,23 @@ bool TFieldDataLink::Edit(bool controlReadOnly)
         return false;
     DataSet()->Edit();
     return true;
+}
+
+bool TFieldDataLink::ApplyUserChange(bool controlReadOnly, const std::function<void()> &change)
+{
+    try {
+        if (!Edit(controlReadOnly)) {
+            m_reload();
+            return false;
+        }
+        if (change)
+            change();
+        return true;
+    } catch (const std::exception &e) {
+        m_reload();
+        ReportControlError(e);
+        return false;
+    }
 }
 
 void TFieldDataLink::UpdateRecord()

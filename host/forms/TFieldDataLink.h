@@ -42,6 +42,10 @@ public:
     // Puts the data set in edit state; false (nothing changed) when the
     // field cannot be modified.
     bool Edit(bool controlReadOnly);
+    // A user's change: puts the data set in edit state and runs change (may
+    // be empty). When the field cannot take it, or it fails, the control shows
+    // the field's value again (a failure is also reported) and false returns.
+    bool ApplyUserChange(bool controlReadOnly, const std::function<void()> &change);
 
     // The control holds typed text not yet written to the field.
     bool Modified() const { return m_modified; }
