@@ -29,10 +29,11 @@ const TProviderDef kProviders[] = {
     // The user code matches in any letter case, as the mailbox lookup does.
     {"DtsPGnUsuari", "GN_USUAR",
      "SELECT COD_EMPL, USU_WIND FROM GN_USUAR WHERE UPPER(COD_USUA) = UPPER(:P_COD_USUA)", false},
-    // The first task of the case comes first.
+    // The data set names only the case: the company is the connection's, since
+    // companies number their cases independently. The first task comes first.
     {"DtsPWfNhtar", "WF_NHTAR",
-     "SELECT CAS_CONT, COD_RESP, COD_FLUJ FROM WF_NHTAR WHERE CAS_CONT = :P_CAS_CONT"
-     " ORDER BY RMT_CONT, COD_EMPR",
+     "SELECT CAS_CONT, COD_RESP, COD_FLUJ FROM WF_NHTAR"
+     " WHERE COD_EMPR = :EMPRESA_CONEXION AND CAS_CONT = :P_CAS_CONT ORDER BY RMT_CONT",
      false},
     // Severance funds of the head office only, as the base query names them.
     {"DtsPNmEntid", "NM_ENTID",

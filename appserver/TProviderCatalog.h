@@ -7,6 +7,10 @@
 
 #include <QString>
 
+// Stands, in a provider's text, for the company the server answers for (the
+// connection's); the server binds it itself and never takes it from the client.
+inline constexpr char kConnectionCompanyMarker[] = "EMPRESA_CONEXION";
+
 struct TProviderDef
 {
     const char *name;

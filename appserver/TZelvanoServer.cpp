@@ -1,6 +1,7 @@
 #include "TZelvanoServer.h"
 
 #include "Exception.h"
+#include "ServerRegistry.h"
 #include "TDbConnection.h"
 #include "TNumberGenerator.h"
 #include "TProviderCatalog.h"
@@ -30,14 +31,15 @@ QVariant paramValue(const TParamValue &p)
 } // namespace
 
 TZelvanoServer::TZelvanoServer(const TConnectionParams &params)
-    : TZelvanoServer(TDatabaseLocation::fromParams(params))
+    : TZelvanoServer(TDatabaseLocation::fromParams(params), params.codigoEmpresa)
 {
 }
 
-TZelvanoServer::TZelvanoServer(const TDatabaseLocation &location)
+TZelvanoServer::TZelvanoServer(const TDatabaseLocation &location, int company)
     : m_connection(std::make_unique<TDbConnection>(location)),
       m_catalog(std::make_unique<TTableCatalog>(*m_connection)),
-      m_numbers(std::make_unique<TNumberGenerator>(*m_connection, *m_catalog))
+      m_numbers(std::make_unique<TNumberGenerator>(*m_connection, *m_catalog)),
+      m_company(company)
 {
 }
 
@@ -124,6 +126,10 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
     const QStringList &markers = state->statement.markers;
     for (int i = 0; i < markers.size(); ++i) {
         const QString &marker = markers.at(i);
+        if (marker.compare(QLatin1StringView(kConnectionCompanyMarker), Qt::CaseInsensitive) == 0) {
+            q.bindValue(i, m_connection->driver().toDatabase(QVariant(m_company)));
+            continue;
+        }
         const auto p = std::find_if(params.cbegin(), params.cend(), [&marker](const TParamValue &v) {
             return v.name.compare(marker, Qt::CaseInsensitive) == 0;
         });

@@ -33,9 +33,11 @@ public:
     // operation's failure, before anything is done.
     using TFailureInjector = std::function<void(const QString &operation, const QString &detail)>;
 
-    // Opens the database; throws EDatabaseError.
+    // Opens the database; throws EDatabaseError. The server answers for one
+    // company (params.codigoEmpresa): what a provider reads of a per-company
+    // table without the client naming the company is that company's.
     explicit TZelvanoServer(const TConnectionParams &params);
-    explicit TZelvanoServer(const TDatabaseLocation &location);
+    TZelvanoServer(const TDatabaseLocation &location, int company);
     ~TZelvanoServer() override;
 
     TDataPacket AS_GetRecords(const QString &provider, int count, bool reset,
@@ -62,5 +64,6 @@ private:
     struct TProviderState;
     std::map<QString, std::unique_ptr<TProviderState>> m_providers;   // by upper-case provider name
     TFailureInjector m_injector;
+    int m_company;
     bool m_inTransaction = false;
 };

@@ -223,7 +223,7 @@ int main(int argc, char **argv)
     TZelvanoDatabase::loadSeed(location);
     const int firstCase = TBulkGenerator::generate(location, runs + 1, 1);
     {
-        TZelvanoServer server(location);
+        TZelvanoServer server(location, 1);
         exec(server, QStringLiteral("UPDATE NM_TERET SET EST_SOLI = 'P', COD_EMPL = :E WHERE COD_EMPR = 1 AND CAS_CONT >= :C"),
              {kApplicant, firstCase});
         exec(server, QStringLiteral("UPDATE WF_NHTAR SET COD_RESP = :R, COD_EMPL = :E WHERE COD_EMPR = 1 AND CAS_CONT >= :C"),

@@ -4,6 +4,7 @@
 
 #include "HostGlobals.h"
 #include "ServerRegistry.h"
+#include "TApplication.h"
 
 SDCOMConnection::SDCOMConnection(QObject *parent) : QObject(parent) {}
 
@@ -24,6 +25,7 @@ void SDCOMConnection::Open()
     params.usuario = g.gStParUsu;
     params.clave = g.gStParPas;
     params.empresa = g.gStParEmp;
+    params.codigoEmpresa = HasApplication() ? Application().Tag : 0;
     emit Connecting();
     m_server = CreateRegisteredServer(m_serverGUID, m_serverName, params);
 }

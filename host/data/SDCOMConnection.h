@@ -2,8 +2,10 @@
 
 // The connection to the module's application server. The server is found in
 // the class registry by ServerGUID (or ServerName) and created with the host's
-// connection globals as they stand when the connection opens; the login
-// password travels only to the server's factory.
+// connection globals and the current company (the application's tag) as they
+// stand when the connection opens: the server answers for that company until
+// the connection closes. The login password travels only to the server's
+// factory.
 
 #include "IAppServer.h"
 #include "VelborDataExport.h"

@@ -77,6 +77,8 @@ private slots:
 
     void providers_data();
     void providers();
+    void workflowTaskOfTheServersCompany_data();
+    void workflowTaskOfTheServersCompany();
     void columnTypes();
     void requestAndBaseQuery();
     void packets();
@@ -110,7 +112,10 @@ private slots:
     void openErrors();
 
 private:
-    std::unique_ptr<TZelvanoServer> newServer() const { return std::make_unique<TZelvanoServer>(m_location); }
+    std::unique_ptr<TZelvanoServer> newServer(int company = 1) const
+    {
+        return std::make_unique<TZelvanoServer>(m_location, company);
+    }
     int count(TZelvanoServer &server, const QString &select, const TParamList &params = {});
 
     TDatabaseLocation m_location;
@@ -247,6 +252,47 @@ void tst_ZelvanoServer::providers()
     if (rows > 0) {
         QCOMPARE(value(packet, 0, field), first);
         QCOMPARE(value(packet, rows - 1, field), last);
+    }
+}
+
+// Companies number their cases independently, and the workflow data set
+// names only the case: the task read is the one of the company the server
+// answers for, whatever company the client sends. Here 1001 is a case of
+// company 2 as well, with its own responsible and flow.
+void tst_ZelvanoServer::workflowTaskOfTheServersCompany_data()
+{
+    QTest::addColumn<int>("company");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("responsible");
+    QTest::addColumn<int>("flow");
+
+    QTest::newRow("company 1") << 1 << 1 << 79845123.0 << 7;
+    QTest::newRow("company 2") << 2 << 1 << 71234567.0 << 9;
+    QTest::newRow("company 3, without the case") << 3 << 0 << 0.0 << 0;
+}
+
+void tst_ZelvanoServer::workflowTaskOfTheServersCompany()
+{
+    QFETCH(int, company);
+    QFETCH(int, rows);
+    QFETCH(double, responsible);
+    QFETCH(int, flow);
+
+    QVariantList task = nhtarValues(1001, 1);
+    task[4] = 2;             // COD_EMPR
+    task[8] = 9;             // COD_FLUJ
+    task[10] = 71234567.0;   // COD_RESP
+    QVariantList args{QVariant(task), QVariant(), QString()};
+    QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), args), QVariant(0));
+
+    const std::unique_ptr<TZelvanoServer> server = newServer(company);
+    const TDataPacket packet = server->AS_GetRecords(
+        QStringLiteral("DtsPWfNhtar"), -1, true, QString(),
+        {param("P_CAS_CONT", QMetaType::Int, 1001), param("EMPRESA_CONEXION", QMetaType::Short, 1)});
+    QCOMPARE(packet.rows.size(), rows);
+    if (rows > 0) {
+        QCOMPARE(value(packet, 0, QStringLiteral("COD_RESP")).toDouble(), responsible);
+        QCOMPARE(value(packet, 0, QStringLiteral("COD_FLUJ")).toInt(), flow);
     }
 }
 
@@ -468,7 +514,7 @@ void tst_ZelvanoServer::generarRmtConcurrent()
     for (int c = 0; c < kClients; ++c) {
         threads.append(QThread::create([this, c, &drawn, &failures] {
             try {
-                TZelvanoServer server(m_location);
+                TZelvanoServer server(m_location, 1);
                 for (int i = 0; i < kDraws; ++i) {
                     QVariantList args{QVariantList{1, QStringLiteral("NM_RETCE"), QStringLiteral("NRO_CONS")}};
                     drawn[c].append(server.Invoke(QStringLiteral("GenerarRMT"), args).toInt());

@@ -12,6 +12,7 @@
 #include "TZelvanoDatabase.h"
 #include "VZelvanoServer.h"
 
+#include <QDateTime>
 #include <QTest>
 
 namespace {
@@ -102,4 +103,31 @@ QVariantMap ServerFixture::row(SDCOMConnection &connection, const QString &sql) 
 {
     const QList<QVariantMap> all = rows(connection, sql);
     return all.isEmpty() ? QVariantMap() : all.first();
+}
+
+void ServerFixture::addCompanySharingNumbers(SDCOMConnection &connection) const
+{
+    const QDateTime filed(QDate(2024, 5, 12), QTime(9, 30));
+    const QString employee = QStringLiteral(
+        "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, COD_INTE, BOX_MAIL) VALUES (2, :E, :N, :A, :I, :M)");
+    exec(connection, employee,
+         {1032456789.0, QStringLiteral("José Luis"), QStringLiteral("Muñoz (Norte)"), QStringLiteral("N-0400"),
+          QStringLiteral("jose.munoz@norte.example")});
+    exec(connection, employee,
+         {79845123.0, QStringLiteral("Andrés Felipe"), QStringLiteral("Gómez (Norte)"), QStringLiteral("N-0500"),
+          QStringLiteral("andres.gomez@norte.example")});
+    exec(connection,
+         QStringLiteral("INSERT INTO NM_TERET (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT, COD_EMPR, RMT_TIPO, EST_SOLI,"
+                        " COD_EMPL, NRO_CONT, COD_ENTI, TIP_RETI, COD_RETI, FEC_DOCU, VAL_MONT, NOM_BEPA, IDE_BEPA,"
+                        " DIR_INMU, DES_CRIP, FEC_INIC, FEC_ESCR) VALUES ('PORTAL', :H, 'A', 1001, 2, 700, 'P',"
+                        " 1032456789, 'NT-2024-077', 20, 'P', 'VIV', :D, 8000000, 'Vivienda del Norte S.A.',"
+                        " '900555111-2', '040-998877', 'Cuota inicial en Barranquilla.', :I, :S)"),
+         {filed, filed, filed, filed});
+    exec(connection,
+         QStringLiteral("INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, CAS_CONT, RMT_CONT, PAD_CONT,"
+                        " COD_FLUJ, COD_PROC, COD_RESP, COD_EMPL, NRO_CONT, FEC_REGI, COD_ESTA) VALUES ('PORTAL', :H,"
+                        " 'A', 2, 1001, 1, 0, 9, 1, 71234567, 1032456789, 'NT-2024-077', :R, 1)"),
+         {filed, filed});
+    exec(connection,
+         QStringLiteral("INSERT INTO NM_PROAR (COD_EMPR, COD_RESP, RMT_PROA, INI_PRTI) VALUES (2, 71234567, 5, 'HZC-2024')"));
 }

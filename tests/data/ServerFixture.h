@@ -35,6 +35,12 @@ public:
     QList<QVariantMap> rows(SDCOMConnection &connection, const QString &sql) const;
     QVariantMap row(SDCOMConnection &connection, const QString &sql) const;
 
+    // Company 2 numbering as company 1 does: a pending request 1001 of type 700
+    // for applicant 1032456789, with company 2's own responsible 71234567
+    // (user HZUNIGA), flow 9 and approval record 5, and company 2's rows for
+    // employees 1032456789 and 79845123 (company 1's responsible of 1001).
+    void addCompanySharingNumbers(SDCOMConnection &connection) const;
+
 private:
     QTemporaryDir m_dir;
 };

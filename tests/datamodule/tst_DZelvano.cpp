@@ -60,9 +60,13 @@ private slots:
     void caseWithoutWorkflowTask();
     void hostClause_data();
     void hostClause();
+    void companySharingNumbers_data();
+    void companySharingNumbers();
 
 private:
     bool goTo(int cas);
+    // The module loaded again, for another company and user.
+    void reload(int company, const QString &user);
 
     ServerFixture m_fixture;
     std::unique_ptr<TApplication> m_application;
@@ -88,6 +92,17 @@ void tst_DZelvano::cleanup()
     m_application->FreeComponent(std::exchange(FrmZelvano, nullptr));
     m_application->FreeComponent(std::exchange(DtmZelvano, nullptr));
     m_application.reset();
+}
+
+void tst_DZelvano::reload(int company, const QString &user)
+{
+    m_application->FreeComponent(std::exchange(FrmZelvano, nullptr));
+    m_application->FreeComponent(std::exchange(DtmZelvano, nullptr));
+    Globals().gStCodiUsua = user;
+    m_application->Tag = company;
+    m_application->CreateForm(DtmZelvano);
+    m_application->CreateForm(FrmZelvano);
+    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
 }
 
 bool tst_DZelvano::goTo(int cas)
@@ -259,6 +274,60 @@ void tst_DZelvano::hostClause()
     }
     QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
     QCOMPARE(listedCases(DtmZelvano->QryNmTeret), cases);
+}
+
+// Company 2's request 1001 beside company 1's of the same number, applicant
+// and type: it is shown with, and decided on, company 2's workflow task, and
+// the decision writes company 2's rows only.
+void tst_DZelvano::companySharingNumbers_data()
+{
+    QTest::addColumn<QString>("decision");
+    QTest::newRow("approval") << "A";
+    QTest::newRow("rejection") << "R";
+}
+
+void tst_DZelvano::companySharingNumbers()
+{
+    QFETCH(QString, decision);
+    const std::unique_ptr<SDCOMConnection> reader = m_fixture.connect();
+    m_fixture.addCompanySharingNumbers(*reader);
+    reload(2, QStringLiteral("HZUNIGA"));
+
+    QCOMPARE(listedCases(DtmZelvano->QryNmTeret), (QList<int>{1001, 2001, 2002}));
+    QVERIFY(goTo(1001));
+    QCOMPARE(DtmZelvano->QryNmTeretCOD_EMPR->AsInteger(), 2);
+    QCOMPARE(DtmZelvano->QryNmTeretDtfNomEmpl->AsString(), QStringLiteral("José Luis Muñoz (Norte)"));
+    QCOMPARE(DtmZelvano->QryWfNhtarCOD_RESP->AsFloat(), 71234567.0);
+    QCOMPARE(DtmZelvano->QryWfNhtarCOD_FLUJ->AsInteger(), 9);
+
+    DtmZelvano->Procesar(decision);
+
+    const QList<QVariantMap> tasks = m_fixture.rows(
+        *reader, QStringLiteral("SELECT COD_RESP, COD_FLUJ, COD_ESTA FROM WF_NHTAR"
+                                " WHERE COD_EMPR = 2 AND CAS_CONT = 1001 AND RMT_CONT > 1"));
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_RESP")).toDouble(), 71234567.0);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_FLUJ")).toInt(), 9);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), decision == u"A" ? 2 : 3);
+    QCOMPARE(m_fixture.row(*reader, QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 2 AND CAS_CONT = 1001"))
+                 .value(QStringLiteral("EST_SOLI")).toString(),
+             decision);
+    const QList<QVariantMap> withdrawals = m_fixture.rows(
+        *reader, QStringLiteral("SELECT RMT_PROA FROM NM_RETCE WHERE COD_EMPR = 2 AND CAS_CONT = 1001"));
+    QCOMPARE(withdrawals.size(), decision == u"A" ? 1 : 0);
+    if (decision == u"A")
+        QCOMPARE(withdrawals[0].value(QStringLiteral("RMT_PROA")).toInt(), 5);
+
+    // Company 1's case 1001 is as seeded.
+    const QVariantMap own = m_fixture.row(
+        *reader, QStringLiteral("SELECT EST_SOLI, ACT_USUA FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1001"));
+    QCOMPARE(own.value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("P"));
+    QCOMPARE(own.value(QStringLiteral("ACT_USUA")).toString(), QStringLiteral("PORTAL"));
+    QCOMPARE(m_fixture.rows(*reader, QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001"))
+                 .size(),
+             1);
+    QVERIFY(m_fixture.rows(*reader, QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001"))
+                .isEmpty());
 }
 
 QTEST_MAIN(tst_DZelvano)

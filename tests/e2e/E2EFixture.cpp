@@ -47,10 +47,6 @@ TDocumentStore serviceStore()
     return TDocumentStore(env("ZELVANO_DOCSERVICE_STORE"), env("ZELVANO_DOCSERVICE_INTEGRATION"));
 }
 
-TDocumentKey keyOf(int empleado, int caso)
-{
-    return TDocumentKey{1, empleado, caso, kTabla};
-}
 
 // "<session>.json" and "<session>-<n>.json" of the SMTP server's records.
 int recordId(const QString &fileName)
@@ -101,8 +97,9 @@ void E2EFixture::finish()
     TShell::SetRecorder({});
 }
 
-void E2EFixture::setUp(const QString &user)
+void E2EFixture::setUp(const QString &user, int company)
 {
+    m_company = company;
     errors.clear();
     messages.clear();
     confirmations.clear();
@@ -118,11 +115,11 @@ void E2EFixture::setUp(const QString &user)
     if (QTest::currentTestFailed())
         return;
     m_reader = m_server.connect();
-    exec(QStringLiteral("UPDATE GN_USUAR SET USU_WIND = :W WHERE COD_USUA = 'AGOMEZ'"),
+    exec(QStringLiteral("UPDATE GN_USUAR SET USU_WIND = :W WHERE COD_USUA IN ('AGOMEZ', 'HZUNIGA')"),
          {env("ZELVANO_TEST_WINDOWS_USER")});
     exec(QStringLiteral("UPDATE GN_USUAR SET USU_MBOX = :U, PAS_MBOX = :P"),
          {env("ZELVANO_SMTP_USER"), env("ZELVANO_SMTP_PASSWORD")});
-    exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {m_url});
+    exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = :E"), {m_url, company});
 
     m_drive = std::make_unique<QTemporaryDir>();
     QVERIFY(m_drive->isValid());
@@ -144,7 +141,7 @@ void E2EFixture::setUp(const QString &user)
     Globals().gStCodiUsua = user;
     Globals().gStParHpv.clear();
     m_application = std::make_unique<TApplication>();
-    m_application->Tag = 1;
+    m_application->Tag = company;
     m_application->OnException = [this](const QString &message) { errors << message; };
     CrearFormas();
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
@@ -221,6 +218,17 @@ void E2EFixture::nextCredentialStep()
     // A refused logon leaves the dialog open for the next step.
     if (FrmUsuario->isVisible())
         QTimer::singleShot(0, FrmUsuario, [this] { nextCredentialStep(); });
+}
+
+void E2EFixture::addCompanySharingNumbers()
+{
+    m_server.addCompanySharingNumbers(*m_reader);
+    FrmZelvano->Refrescar();
+}
+
+TDocumentKey E2EFixture::keyOf(int empleado, int caso) const
+{
+    return TDocumentKey{m_company, empleado, caso, kTabla};
 }
 
 void E2EFixture::select(int caso)

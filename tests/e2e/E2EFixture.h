@@ -26,6 +26,7 @@ class SDCOMConnection;
 class TApplication;
 class TZelvanoServer;
 struct TDialogRequest;
+struct TDocumentKey;
 
 class E2EFixture
 {
@@ -46,10 +47,14 @@ public:
     // Once per test program.
     void start();
     void finish();
-    // Before each test: the database as seeded, with AGOMEZ's Windows user
-    // jperez (the PAM set-up's user) and every user's mailbox set to the SMTP
-    // server's login; then the module as the load creates it, for the user.
-    void setUp(const QString &user = QStringLiteral("AGOMEZ"));
+    // Before each test: the database as seeded, with the Windows user jperez
+    // (the PAM set-up's) for AGOMEZ and HZUNIGA, the responsibles of
+    // companies 1 and 2, every user's mailbox set to the SMTP
+    // server's login and the company's documents in the document service;
+    // then the module as the load creates it, for the user and the company.
+    void setUp(const QString &user = QStringLiteral("AGOMEZ"), int company = 1);
+    // ServerFixture::addCompanySharingNumbers, then the list read again.
+    void addCompanySharingNumbers();
     void tearDown();
 
     // --- the approver's actions
@@ -102,6 +107,7 @@ public:
 
 private:
     int confirm(const TDialogRequest &request);
+    TDocumentKey keyOf(int empleado, int caso) const;
     void nextCredentialStep();
 
     ServerFixture m_server;
@@ -109,6 +115,7 @@ private:
     std::unique_ptr<TApplication> m_application;
     std::unique_ptr<QTemporaryDir> m_drive;
     QString m_url;
+    int m_company = 1;
     int m_firstMail = 0;
     qint64 m_requestLogStart = 0;
     int m_confirmationAnswer = 0;

@@ -82,6 +82,8 @@ private slots:
 
     void outcome_data();
     void outcome();
+    void companySharingNumbers_data();
+    void companySharingNumbers();
     void refused_data();
     void refused();
     void cancelThenApprove();
@@ -100,6 +102,13 @@ private:
             .toString();
     }
     int count(const QString &sql) { return m_env.rows(sql).size(); }
+    // Company 1's case 1001 as seeded: pending, its first task only, no withdrawal.
+    void verifyCompanyOneUntouched()
+    {
+        QCOMPARE(estado(1001), QStringLiteral("P"));
+        QCOMPARE(count(QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001")), 0);
+    }
     // Nothing recorded for the request, its document where the viewing left it.
     void verifyUntouched(int caso, int empl, bool viewed, const QString &name = QStringLiteral("soporte.pdf"));
 
@@ -287,6 +296,72 @@ void tst_Decisiones::outcome()
     }
     QCOMPARE(m_env.uploaded(empl, caso), !registrada);
     QCOMPARE(QFile::exists(local), !registrada);
+}
+
+// Company 2's request 1001 beside company 1's of the same number, applicant
+// and type: company 2's responsible decides it, the workflow row carries
+// company 2's responsible and flow, the rejection's blind copy goes to
+// company 2's responsible, and company 1's case stays as it was.
+void tst_Decisiones::companySharingNumbers_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QStringList>("destinatarios");
+    const QString empleadoNorte = QStringLiteral("jose.munoz@norte.example");
+    QTest::newRow("aprobada") << "A" << QStringList{empleadoNorte};
+    QTest::newRow("rechazada") << "R" << QStringList{empleadoNorte, QStringLiteral("hernan.zuniga@norte.example")};
+}
+
+void tst_Decisiones::companySharingNumbers()
+{
+    QFETCH(QString, accion);
+    QFETCH(QStringList, destinatarios);
+    const bool aprobar = accion == u"A";
+    const QString motivo = QStringLiteral("El avalúo no corresponde al inmueble.");
+
+    m_env.setUp(QStringLiteral("HZUNIGA"), 2);
+    m_env.addCompanySharingNumbers();
+    m_env.view(1001);
+    QCOMPARE(DtmZelvano->QryNmTeretCOD_EMPR->AsInteger(), 2);
+    if (aprobar) {
+        m_env.scriptCredentials(accepted());
+        m_env.clickAprobar();
+    } else {
+        m_env.typeReason(motivo);
+        m_env.clickRechazar();
+    }
+
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
+    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
+    QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
+
+    const QVariantMap request = m_env.row(
+        QStringLiteral("SELECT EST_SOLI, ACT_USUA FROM NM_TERET WHERE COD_EMPR = 2 AND CAS_CONT = 1001"));
+    QCOMPARE(request.value(QStringLiteral("EST_SOLI")).toString(), accion);
+    QCOMPARE(request.value(QStringLiteral("ACT_USUA")).toString(), QStringLiteral("HZUNIGA"));
+    const QList<QVariantMap> tasks = m_env.rows(QStringLiteral(
+        "SELECT COD_RESP, COD_FLUJ, COD_ESTA FROM WF_NHTAR WHERE COD_EMPR = 2 AND CAS_CONT = 1001 AND RMT_CONT > 1"));
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_RESP")).toDouble(), 71234567.0);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_FLUJ")).toInt(), 9);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), aprobar ? 2 : 3);
+    const QList<QVariantMap> withdrawals =
+        m_env.rows(QStringLiteral("SELECT RMT_PROA FROM NM_RETCE WHERE COD_EMPR = 2 AND CAS_CONT = 1001"));
+    QCOMPARE(withdrawals.size(), aprobar ? 1 : 0);
+    if (aprobar)
+        QCOMPARE(withdrawals[0].value(QStringLiteral("RMT_PROA")).toInt(), 5);
+    verifyCompanyOneUntouched();
+
+    const QList<QJsonObject> mails = m_env.mails();
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), destinatarios);
+
+    const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
+    QCOMPARE(filings.size(), aprobar ? 1 : 0);
+    for (const QJsonObject &entry : filings + m_env.serviceRequests(QStringLiteral("borrar")))
+        QCOMPARE(entry.value(u"Empresa").toInt(), 2);
+    if (aprobar)
+        QCOMPARE(m_env.integrated(1032456789, 1001), E2EFixture::documentBytes(1001));
 }
 
 // Decisions that stop before anything is recorded: the message the host
