@@ -40,14 +40,22 @@ void TDBEdit::reload()
     int limit = m_maxLength > 0 ? m_maxLength : 32767;
     if (field && field->Size() > 0 && field->Size() < limit)
         limit = field->Size();
-    setMaxLength(limit);
-    // Every move and state change reloads every control: only a changed text
-    // is laid out again.
+    // Every move and state change reloads every control: only a changed
+    // limit or text is laid out again, and then the text shows from its
+    // start (a new limit sets the text again, which leaves the cursor at
+    // its end).
+    bool laidOut = false;
+    if (limit != maxLength()) {
+        setMaxLength(limit);
+        laidOut = true;
+    }
     const QString shown = field ? field->DisplayText() : QString();
     if (shown != text()) {
         setText(shown);
-        setCursorPosition(0);
+        laidOut = true;
     }
+    if (laidOut)
+        setCursorPosition(0);
 }
 
 void TDBEdit::typed()

@@ -56,23 +56,25 @@ QString TDBRadioGroup::valueOf(int index) const
     return QString(m_items.value(index)).remove(QLatin1Char('&'));
 }
 
-// As the VCL's radio group: columns of equal width, rows of equal height
-// below the caption.
+// As the VCL's radio group: columns of equal width, rows of equal height,
+// inside the frame below the caption; a button taller than its row is cut
+// to the row.
 void TDBRadioGroup::placeButtons()
 {
     if (m_buttons.isEmpty())
         return;
+    const QRect area = contentsRect();
+    const int indent = 5;
     const int rows = int((m_buttons.size() + m_columns - 1) / m_columns);
-    const int top = fontMetrics().height() + 1;
-    const int left = 8;
-    const int columnWidth = (width() - left) / m_columns;
-    const int rowHeight = qMax(1, (height() - top - 4) / rows);
+    const int columnWidth = (area.width() - indent) / m_columns;
+    const int rowHeight = qMax(1, area.height() / rows);
     for (int i = 0; i < m_buttons.size(); ++i) {
         const int row = i / m_columns;
         const int column = i % m_columns;
         const int buttonHeight = qMin(rowHeight, m_buttons[i]->sizeHint().height());
-        m_buttons[i]->setGeometry(left + column * columnWidth, top + row * rowHeight + (rowHeight - buttonHeight) / 2,
-                                  columnWidth - 4, buttonHeight);
+        m_buttons[i]->setGeometry(area.left() + indent + column * columnWidth,
+                                  area.top() + row * rowHeight + (rowHeight - buttonHeight) / 2, columnWidth - 4,
+                                  buttonHeight);
     }
 }
 

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +123,7 @@ private slots:
     void filterRefusesBadValue();
     void buttonsFollowState();
     void controlsFollowRecord();
+    void controlsAsSeen();
     void typingOnlyInTheReason();
     void gridMovesDataSet();
     void codiUsua();
@@ -621,6 +623,45 @@ void tst_UZelvano::buttonsFollowState()
         const bool isPending = caso == 1001 || caso == 1002;
         QCOMPARE(FrmZelvano->BitBtnAprobar->isEnabled(), isPending);
         QCOMPARE(FrmZelvano->BitBtnRechazar->isEnabled(), isPending);
+    }
+}
+
+// What the approver sees after moving from request to request: every edit
+// shows the start of its text (a date too long for its box loses its last
+// digits, not its first), and the radio buttons of both groups sit inside
+// their frames, below the caption. The picture is kept in the build folder.
+void tst_UZelvano::controlsAsSeen()
+{
+    FrmZelvano->VerGrilla(false);
+    for (int caso : {1004, 1001, 1003, 1001}) {
+        select(caso);
+        QCoreApplication::processEvents();
+        // Painting scrolls each edit to its cursor.
+        const QPixmap image = FrmZelvano->grab();
+        if (caso == 1003)
+            continue;
+        QVERIFY(image.save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-controles-%1.png").arg(caso), "PNG"));
+        for (const TDBEdit *edit : FrmZelvano->findChildren<TDBEdit *>()) {
+            if (edit->text().isEmpty())
+                continue;
+            const QString what = QStringLiteral("%1 (%2) of case %3").arg(edit->objectName(), edit->text()).arg(caso);
+            QVERIFY2(edit->cursorPosition() == 0, qPrintable(what));
+            const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QVERIFY2(cursor.left() < 8 || (edit->alignment() & Qt::AlignRight), qPrintable(what));
+        }
+        QVERIFY(FrmZelvano->DBEFecVenc->fontMetrics().horizontalAdvance(FrmZelvano->DBEFecVenc->text())
+                > FrmZelvano->DBEFecVenc->width());
+    }
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("(%1, %2, %3 x %4)").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+    };
+    for (const TDBRadioGroup *group : {FrmZelvano->DBRgpTipReti, FrmZelvano->DBRadioGroup1}) {
+        const QRect inside = group->contentsRect();
+        for (int i = 0; i < group->Items().size(); ++i) {
+            const QRadioButton *button = group->Button(i);
+            QVERIFY2(button->isVisible() && inside.contains(button->geometry()),
+                     qPrintable(QStringLiteral("%1: %2 not inside %3").arg(button->text(), text(button->geometry()), text(inside))));
+        }
     }
 }
 
