@@ -90,6 +90,8 @@ TFrmUsuario::TFrmUsuario(QWidget *parent) : TForm(parent)
     Label2 = label(Panel1, "Label2", QStringLiteral("Contraseña"), 24, 64);
     EdtPass = edit(Panel1, "EdtPass", {24, 83, 150, 21});
     EdtPass->setEchoMode(QLineEdit::Password);
+    // The host's password character, whatever the style's own is.
+    EdtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
     BitBtnAprobar = button(this, "BitBtnAprobar", QStyle::SP_DialogOkButton, QStringLiteral("Aceptar"),
                            {25, 132, 73, 25});

@@ -211,8 +211,17 @@ void E2EFixture::nextCredentialStep()
     case TButton::Enter:
         QTest::keyClick(FrmUsuario->EdtPass, Qt::Key_Return);
         break;
+    case TButton::EnterEnUsuario:
+        QTest::keyClick(FrmUsuario->EdtUsuario, Qt::Key_Return);
+        break;
     case TButton::Cancelar:
         QTest::mouseClick(FrmUsuario->BitBtnRechazo, Qt::LeftButton);
+        break;
+    case TButton::Escape:
+        QTest::keyClick(FrmUsuario->EdtPass, Qt::Key_Escape);
+        break;
+    case TButton::EscapeEnUsuario:
+        QTest::keyClick(FrmUsuario->EdtUsuario, Qt::Key_Escape);
         break;
     }
     // A refused logon leaves the dialog open for the next step.

@@ -33,7 +33,9 @@ class E2EFixture
 public:
     // One step of the approver in the credential dialog: what to type (a
     // null text leaves the box as it is) and how to end the step.
-    enum class TButton { Aceptar, Enter, Cancelar };
+    // Enter and Escape are pressed in the password box, or in the user name
+    // box for the "EnUsuario" ones.
+    enum class TButton { Aceptar, Enter, EnterEnUsuario, Cancelar, Escape, EscapeEnUsuario };
     struct TCredentialStep
     {
         QString password;

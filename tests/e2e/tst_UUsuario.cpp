@@ -46,6 +46,7 @@ private slots:
     void layout_data();
     void layout();
     void window();
+    void passwordMasked();
     void userNameRefilled();
     void accept_data();
     void accept();
@@ -106,6 +107,18 @@ void tst_UUsuario::window()
     QCOMPARE(FrmUsuario->BitBtnAprobar->nextInFocusChain(), FrmUsuario->BitBtnRechazo);
 }
 
+// The password box shows a "*" for every character typed; the picture of
+// the dialog is kept in the build folder.
+void tst_UUsuario::passwordMasked()
+{
+    m_env.setUp();
+    FrmUsuario->FormShow(FrmUsuario);
+    QTest::keyClicks(FrmUsuario->EdtPass, QStringLiteral("clave"));
+    QCOMPARE(FrmUsuario->EdtPass->text(), QStringLiteral("clave"));
+    QCOMPARE(FrmUsuario->EdtPass->displayText(), QStringLiteral("*****"));
+    QVERIFY(FrmUsuario->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmUsuario.png"), "PNG"));
+}
+
 // Every showing shows the current user's Windows user name again, whatever
 // was typed over it; the password box keeps its text.
 void tst_UUsuario::userNameRefilled()
@@ -141,6 +154,10 @@ void tst_UUsuario::accept_data()
 
     QTest::newRow("aceptar") << windowsUser() << password() << int(TButton::Aceptar) << int(mrOk) << QString();
     QTest::newRow("enter") << windowsUser() << password() << int(TButton::Enter) << int(mrOk) << QString();
+    QTest::newRow("enter en usuario") << windowsUser() << password() << int(TButton::EnterEnUsuario) << int(mrOk)
+                                      << QString();
+    QTest::newRow("enter, clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::EnterEnUsuario)
+                                         << int(mrCancel) << logonError(QStringLiteral("Authentication failure"));
     QTest::newRow("clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::Aceptar) << int(mrCancel)
                                   << logonError(QStringLiteral("Authentication failure"));
     QTest::newRow("clave vacía") << windowsUser() << QString("") << int(TButton::Aceptar) << int(mrCancel)
@@ -151,6 +168,9 @@ void tst_UUsuario::accept_data()
                                               << int(TButton::Enter) << int(mrCancel)
                                               << logonError(QStringLiteral("Permission denied"));
     QTest::newRow("cancelar") << windowsUser() << password() << int(TButton::Cancelar) << int(mrCancel) << QString();
+    QTest::newRow("escape") << windowsUser() << password() << int(TButton::Escape) << int(mrCancel) << QString();
+    QTest::newRow("escape en usuario") << windowsUser() << password() << int(TButton::EscapeEnUsuario)
+                                       << int(mrCancel) << QString();
 }
 
 void tst_UUsuario::accept()
