@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
@@ -100,8 +101,9 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          [this](const QStringList &) { return clickButton(QStringLiteral("document"), QStringLiteral("SpdBttnDocumentos")); }},
         {QStringLiteral("reason"), 1, 1, QStringLiteral("reason TEXT (\"\": empty the memo)"), false,
          [this](const QStringList &args) { return typeReason(args[0]); }},
-        {QStringLiteral("answer"), 1, 1, QStringLiteral("answer yes|no (the next confirmation)"), false,
-         [this](const QStringList &args) { return answer(args[0]); }},
+        {QStringLiteral("answer"), 1, 2,
+         QStringLiteral("answer yes|no [DIALOG_SCREENSHOT.png] (the next confirmation)"), false,
+         [this](const QStringList &args) { return answer(args[0], args.value(1)); }},
         {QStringLiteral("password"), 1, 2, QStringLiteral("password TEXT [DIALOG_SCREENSHOT.png] (the next credential dialog)"), true,
          [this](const QStringList &args) {
              m_credentials->PreparePassword(args[0], args.value(1));
@@ -433,8 +435,9 @@ bool TScriptRunner::typeReason(const QString &text)
     return true;
 }
 
-bool TScriptRunner::answer(const QString &choice)
+bool TScriptRunner::answer(const QString &choice, const QString &screenshot)
 {
+    m_answerScreenshot = screenshot;
     if (choice == QLatin1String("yes"))
         m_nextAnswer = mrYes;
     else if (choice == QLatin1String("no"))
@@ -455,8 +458,23 @@ int TScriptRunner::answerDialog(const TDialogRequest &request)
     }
     const bool yes = m_nextAnswer.value_or(mrNo) == mrYes;
     m_nextAnswer.reset();
-    m_report(QStringLiteral("confirm: \"%1\" answered %2")
-                 .arg(oneLine(request.text), yes ? QStringLiteral("Yes") : QStringLiteral("No")));
+    // The box the approver would answer, with its buttons as they read.
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(request);
+    QStringList captions;
+    for (QMessageBox::StandardButton standard : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+        if (const QAbstractButton *button = box->button(standard))
+            captions << QLatin1Char('"') + QString(button->text()).remove(u'&') + QLatin1Char('"');
+    m_report(QStringLiteral("confirm: \"%1\" answered %2, buttons %3")
+                 .arg(oneLine(request.text), yes ? QStringLiteral("Yes") : QStringLiteral("No"), captions.join(u' ')));
+    if (const QString path = std::exchange(m_answerScreenshot, QString()); !path.isEmpty()) {
+        box->show();
+        settle();
+        if (box->grab().save(path, "PNG"))
+            m_report(QStringLiteral("confirm: screenshot %1").arg(path));
+        else
+            m_report(QStringLiteral("confirm: cannot write %1").arg(path));
+        box->hide();
+    }
     if (yes)
         return (request.buttons & mbYes) ? mrYes : mrOk;
     return (request.buttons & mbNo) ? mrNo : mrCancel;

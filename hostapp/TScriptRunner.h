@@ -11,7 +11,8 @@
 // window as a user would: select a request by case number, move with the
 // navigator, filter by example, switch grid and detail, open the request's
 // document, type the rejection reason, press Aprobar or Rechazar, answer the
-// confirmation and the credential dialog, and take a screenshot; and it
+// confirmation (optionally pictured) and the credential dialog, and take a
+// screenshot; and it
 // reads what the approver would see: the message boxes and errors ("message:",
 // "confirm:", "error:" lines as they happen), the mail log and the state of
 // the decision buttons. Texts that span lines are printed on one, with CR and
@@ -71,7 +72,7 @@ private:
     bool clickButton(const QString &action, const QString &name);
     bool decide(const QString &action, const QString &button);
     bool typeReason(const QString &text);
-    bool answer(const QString &choice);
+    bool answer(const QString &choice, const QString &screenshot);
     void printMailLog();
     int answerDialog(const TDialogRequest &request);
     void reportRecord(const QString &action);
@@ -84,5 +85,7 @@ private:
     std::unique_ptr<TCredentialResponder> m_credentials;
     // The answer of the next confirmation; a confirmation with none gets No.
     std::optional<int> m_nextAnswer;
+    // Where the next confirmation's box is pictured; empty: nowhere.
+    QString m_answerScreenshot;
     bool m_quit = false;
 };

@@ -15,7 +15,10 @@
 #include "VZelvanoServer.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +28,20 @@ void print(const QString &line)
 {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The host speaks Spanish: Qt's own texts (standard buttons and dialogs)
+// come from Qt's Spanish translations (Debian's qt6-translations-l10n).
+void installSpanishTranslations(QApplication &application)
+{
+    auto *translator = new QTranslator(&application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QLocale(QLocale::Spanish, QLocale::Colombia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         folder))
+        QApplication::installTranslator(translator);
+    else
+        std::fprintf(stderr, "zelvano-host: no Spanish translations of Qt in %s; standard buttons stay in English\n",
+                     qPrintable(folder));
 }
 
 // Without a display the host runs on the offscreen platform.
@@ -43,6 +60,7 @@ int main(int argc, char **argv)
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvano-host"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANO_VERSION));
+    installSpanishTranslations(qtApplication);
 
     THostOptions options;
     try {

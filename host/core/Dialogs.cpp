@@ -24,27 +24,43 @@ QMessageBox::Icon iconOf(TMsgDlgType type)
     return QMessageBox::NoIcon;
 }
 
+struct TButtonResult
+{
+    unsigned flag;
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+constexpr TButtonResult kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+};
+
 } // namespace
+
+std::unique_ptr<QMessageBox> CreateMessageBox(const TDialogRequest &request)
+{
+    auto box = std::make_unique<QMessageBox>(iconOf(request.type), HasApplication() ? Application().Title : QString(),
+                                             request.text);
+    for (const TButtonResult &b : kButtons)
+        if (request.buttons & b.flag)
+            box->addButton(b.button);
+    return box;
+}
 
 int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons)
 {
+    const TDialogRequest request{type, text, buttons};
     if (responder())
-        return responder()({type, text, buttons});
+        return responder()(request);
 
-    QMessageBox box(iconOf(type), HasApplication() ? Application().Title : QString(), text);
-    struct { unsigned flag; QMessageBox::StandardButton button; int result; } const map[] = {
-        {mbYes, QMessageBox::Yes, mrYes},
-        {mbNo, QMessageBox::No, mrNo},
-        {mbOK, QMessageBox::Ok, mrOk},
-        {mbCancel, QMessageBox::Cancel, mrCancel},
-    };
-    for (const auto &m : map)
-        if (buttons & m.flag)
-            box.addButton(m.button);
-    const auto chosen = QMessageBox::StandardButton(box.exec());
-    for (const auto &m : map)
-        if (chosen == m.button)
-            return m.result;
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(request);
+    const auto chosen = QMessageBox::StandardButton(box->exec());
+    for (const TButtonResult &b : kButtons)
+        if (chosen == b.button)
+            return b.result;
     return mrCancel;
 }
 

@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -28,6 +31,9 @@ struct TDialogRequest
 using TDialogResponder = std::function<int(const TDialogRequest &request)>;
 
 VELBORCORE_EXPORT int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons);
+// The box that MessageDlg shows the user for a request, not yet shown: its
+// buttons read as the application's translations have them.
+VELBORCORE_EXPORT std::unique_ptr<QMessageBox> CreateMessageBox(const TDialogRequest &request);
 VELBORCORE_EXPORT void ShowMessage(const QString &text);
 
 // Replaces the user for every later dialog; an empty responder restores the user.

@@ -54,7 +54,8 @@ walkthrough)
   in_order "> approve" "error: No ha Visualizado el archivo Por Favor Verifique..." \
            "approve: record 7 de 8, CAS_CONT 1008, EST_SOLI P, BitBtnAprobar enabled, BitBtnRechazar enabled"
   in_order "> password ********" "> approve" \
-           'confirm: "¿Confirma la aprobación de la solicitud?" answered Yes' \
+           'confirm: "¿Confirma la aprobación de la solicitud?" answered Yes, buttons "Sí" "No"' \
+           "confirm: screenshot $run/screenshots/02-confirmacion.png" \
            'credentials: Validación de Usuario shown, Usuario Windows "agomez"' \
            "credentials: password typed in EdtPass (not shown)" "credentials: Aceptar clicked" \
            "shell: open \"notepad.exe\" [$maillog_path]" \
@@ -91,7 +92,7 @@ walkthrough)
   cmp -s "$run/docservice/store/integracion/1/1032456789/1001/VNmRetce/promesa-compraventa-1001.pdf" \
          "$source_dir/hostapp/demo/promesa-compraventa-1001.pdf" || fail "case 1001's document was not filed"
   expect 'Left in C:\Integracion: (nothing)'
-  for shot in 01-solicitud-1001 02-credenciales 03-aprobada-1001 04-lista; do
+  for shot in 01-solicitud-1001 02-confirmacion 02-credenciales 03-aprobada-1001 04-lista; do
     expect "   $run/screenshots/$shot.png"
     [ "$(od -An -tx1 -N8 "$run/screenshots/$shot.png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$shot is not a PNG"
   done
