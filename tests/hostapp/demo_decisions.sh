@@ -72,7 +72,17 @@ walkthrough)
   expect_re "^   CAS_CONT 1001, COD_EMPL 1032456789, EST_SOLI A, ACT_USUA AGOMEZ, "
   expect_re "^   CAS_CONT 1010, COD_EMPL 1032456789, EST_SOLI R, ACT_USUA AGOMEZ, .*MOT_RECH La cotización no trae el NIT del contratista; adjúntela de nuevo, por favor\.$"
   expect_re "^   CAS_CONT 1002, COD_EMPL 1020304050, EST_SOLI R, ACT_USUA AGOMEZ, .*MOT_RECH El recibo de matrícula no es legible; envíe una copia escaneada\.$"
-  expect "   CAS_CONT 1008, COD_EMPL 80123456, EST_SOLI P, ACT_USUA PORTAL, ACT_HORA 2024-05-09 15:00:00, ACT_ESTA A"
+  # The demo's dates are as of the day it runs: the latest request came in
+  # yesterday (case 1010), case 1008 three days before it; nothing happened
+  # after today; no due date comes before its document's date.
+  expect "   CAS_CONT 1008, COD_EMPL 80123456, EST_SOLI P, ACT_USUA PORTAL, ACT_HORA $(date -d '4 days ago' +%F) 15:00:00, ACT_ESTA A"
+  [ "$(state "SELECT substr(MAX(FEC_INIC), 1, 10) FROM NM_TERET")" = "$(date -d yesterday +%F)" ] || fail "the latest request did not come in yesterday"
+  for table in NM_TERET WF_NHTAR NM_RETCE; do
+    [ "$(state "SELECT COUNT(*) FROM $table WHERE substr(ACT_HORA, 1, 10) > ?" "$(date +%F)")" = 0 ] || fail "$table has rows of a later day"
+  done
+  for table in NM_TERET NM_RETCE; do
+    [ "$(state "SELECT COUNT(*) FROM $table WHERE substr(FEC_VENC, 1, 10) < substr(FEC_DOCU, 1, 10)")" = 0 ] || fail "$table has a due date before its document date"
+  done
   expect_re "^   CAS_CONT 1001, COD_EMPL 1032456789, NRO_CONS [0-9]+, .*VAL_MONT 12500000, "
   [ "$(state "SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT IN (1010, 1002, 1008)")" = 0 ] || fail "a withdrawal row for a rejected or pending case"
   expect_re "^   CAS_CONT 1001, RMT_CONT 2, PAD_CONT 2, COD_PROC 2, COD_ESTA 2, COD_RESP 79845123, ACT_USUA AGOMEZ, "
@@ -86,7 +96,10 @@ walkthrough)
            "envelope: from aprobaciones@velbor.example, to jose.munoz@correo.example, andres.gomez@velbor.example" \
            "blind copy (envelope only, no Bcc header): andres.gomez@velbor.example"
   expect "From:    Gestión Humana Velbor <aprobaciones@velbor.example>"
-  [ "$(ls "$run/mail/messages" | wc -l)" -eq 2 ] || fail "the failing notice was sent after all"
+  # The sink numbers the mail from 1 in arrival order; the failing notice never came.
+  [ "$(ls "$run/mail/messages" | tr '\n' ' ')" = "1.json 2.json " ] || fail "the sink's files are not 1.json and 2.json"
+  in_order "-- 1.json: " "Subject: Aprobación de su solicitud de retiro de cesantías" \
+           "-- 2.json: " "Subject: Rechazo de su solicitud de retiro de cesantías"
   expect 'integracion caso 1001: HTTP 200, Codigo 700, Registro 1001, Usuario "agomez", password sent, "Documento integrado: promesa-compraventa-1001.pdf"'
   for c in 1001 1010 1002; do expect "borrar caso $c: HTTP 200"; done
   cmp -s "$run/docservice/store/integracion/1/1032456789/1001/VNmRetce/promesa-compraventa-1001.pdf" \

@@ -9,7 +9,8 @@
       Stops the fixture's server and keeps DIR for inspection.
   smtp_server.py serve DIR PORT [USER PASSWORD]
       Stand-alone sink for the demo: one plain listener on 127.0.0.1:PORT that
-      accepts any login (or only USER/PASSWORD when given), in the foreground.
+      accepts any login (or only USER/PASSWORD when given), in the foreground;
+      its messages are DIR/messages/<n>.json, n from 1 in arrival order.
 
 Fixture listeners, all on 127.0.0.1:
   BASEPORT+0  plain      no TLS; AUTH PLAIN and LOGIN offered on plain text
@@ -82,7 +83,8 @@ class Recorder:
     def save(self) -> None:
         write_json(self.out / "connections" / f"{self.id}.json", self.data)
 
-    def message(self, envelope) -> None:
+    def message(self, envelope, name: str = None) -> None:
+        """Writes messages/<name>.json; by default <id>-<n>, the connection's n-th message."""
         self.messages += 1
         record = dict(self.data)
         record.update({
@@ -91,7 +93,7 @@ class Recorder:
             "content_base64": base64.b64encode(envelope.original_content).decode("ascii"),
             "decoded": decode(envelope.original_content),
         })
-        write_json(self.out / "messages" / f"{self.id}-{self.messages}.json", record)
+        write_json(self.out / "messages" / f"{name or f'{self.id}-{self.messages}'}.json", record)
 
 
 def decode(content: bytes) -> dict:
@@ -155,6 +157,19 @@ class RecordingSMTP(SMTP):
 class Handler:
     async def handle_DATA(self, server, session, envelope):
         server.recorder.message(envelope)
+        return "250 2.0.0 OK: queued"
+
+
+class ArrivalHandler:
+    """The demo's sink: messages numbered from 1 in the order they arrive."""
+
+    def __init__(self):
+        self.arrivals = itertools.count(1)
+
+    async def handle_DATA(self, server, session, envelope):
+        with _lock:
+            number = next(self.arrivals)
+        server.recorder.message(envelope, str(number))
         return "250 2.0.0 OK: queued"
 
 
@@ -323,7 +338,7 @@ def main(argv) -> int:
         out, port = Path(argv[1]), int(argv[2])
         user, password = (argv[3], argv[4]) if len(argv) == 5 else (None, None)
         prepare(out)
-        controller = RecordingController(Handler(), listener="plain", out=out, hostname="127.0.0.1", port=port,
+        controller = RecordingController(ArrivalHandler(), listener="plain", out=out, hostname="127.0.0.1", port=port,
                                          authenticator=authenticator(user, password), auth_require_tls=False,
                                          enable_SMTPUTF8=False)
         print(f"smtp listening on 127.0.0.1:{port}, storing in {out}", flush=True)
