@@ -9,9 +9,12 @@
 #include "E2EFixture.h"
 
 #include "DZelvano.h"
+#include "Exception.h"
 #include "MailDecode.h"
+#include "SClientDataSet.h"
 #include "TDBMemo.h"
 #include "TField.h"
+#include "TFrmInfoP50.h"
 #include "TLogon.h"
 #include "TZelvanoServer.h"
 #include "UZelvano.h"
@@ -21,7 +24,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -70,6 +75,73 @@ QString direccionInvalida(const QString &cedula)
                             "Maestro de Empleado.\rRevise por favor.");
 }
 
+// What a decision's progress window went through, as the approver sees it:
+// shown, what it showed while the decision was recorded and the notice
+// composed (server calls named in marks), what it showed when it went, and
+// how many shell calls had been made when it was freed.
+class TProgressWatch : public QObject
+{
+public:
+    TProgressWatch(E2EFixture &env, QMap<QString, QString> marks) : m_env(env), m_marks(std::move(marks))
+    {
+        qApp->installEventFilter(this);
+        m_env.formServer().setFailureInjector([this](const QString &op, const QString &detail) { serverCall(op, detail); });
+    }
+    ~TProgressWatch() override { qApp->removeEventFilter(this); }
+
+    // The server call (operation and the start of its description) that fails.
+    void failAt(const QString &operation, const QString &detail, const QString &message)
+    {
+        m_failure = {operation, detail, message};
+    }
+
+    QStringList timeline;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<TFrmInfoP50 *>(watched);
+        if (window && event->type() == QEvent::Show) {
+            m_window = window;
+            timeline << QStringLiteral("shown");
+            connect(window, &QObject::destroyed, this, [this] {
+                timeline << QStringLiteral("freed after %1 shell calls").arg(m_env.shellFiles.size());
+            });
+        } else if (window && event->type() == QEvent::Hide) {
+            timeline << QStringLiteral("hidden: ") + state(window);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static QString state(const TFrmInfoP50 *window)
+    {
+        return QStringLiteral("%1 | %2 | %3/%4 | %5")
+            .arg(window->Mensaje(), window->Empleado())
+            .arg(window->Posicion())
+            .arg(window->Total())
+            .arg(window->Error());
+    }
+
+    void serverCall(const QString &op, const QString &detail)
+    {
+        for (auto mark = m_marks.begin(); mark != m_marks.end(); ++mark)
+            if (detail.startsWith(mark.key()))
+                timeline << mark.value() + QStringLiteral(": ")
+                                + (m_window && m_window->isVisible() ? state(m_window) : QStringLiteral("no window"));
+        if (m_failure.size() == 3 && op == m_failure[0] && detail.startsWith(m_failure[1])) {
+            const QString message = m_failure[2];
+            m_failure.clear();
+            throw EDatabaseError(message);
+        }
+    }
+
+    E2EFixture &m_env;
+    const QMap<QString, QString> m_marks;
+    QStringList m_failure;
+    QPointer<TFrmInfoP50> m_window;
+};
+
 } // namespace
 
 class tst_Decisiones : public QObject
@@ -92,6 +164,10 @@ private slots:
     void withoutWindowsUserRejects();
     void filingRefused();
     void mailLogCannotBeCreated();
+    void progressWindow_data();
+    void progressWindow();
+    void addressOfLastViewing_data();
+    void addressOfLastViewing();
 
 private:
     int empleado() const { return DtmZelvano->QryNmTeretCOD_EMPL->AsInteger(); }
@@ -589,6 +665,113 @@ void tst_Decisiones::mailLogCannotBeCreated()
     QVERIFY(m_env.uploaded(empl, 1001));
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
     QVERIFY(m_env.mails().isEmpty());
+}
+
+// The progress window of every decision that reaches its processing: shown
+// before the decision is recorded, with the message, the employee and a
+// full bar while the steps run; on a failure the failure's message; hidden
+// and freed before the mail log is shown, on every way out.
+void tst_Decisiones::progressWindow_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QStringList>("falla");
+    QTest::addColumn<QStringList>("timeline");
+
+    const QString jose = QStringLiteral("Enviando correo... | 1032456789 - José Luis Muñoz Rincón | 1/1 | ");
+    const QString angela = QStringLiteral("Enviando correo... | 1020304050 - Ángela María Castaño Peñaloza | 1/1 | ");
+    const QString freed = QStringLiteral("freed after 1 shell calls");
+    QTest::newRow("aprobada") << "A" << 1001 << QStringList()
+                              << QStringList{"shown", "recording: " + jose, "composing: " + jose, "hidden: " + jose, freed};
+    QTest::newRow("rechazada") << "R" << 1001 << QStringList()
+                               << QStringList{"shown", "recording: " + jose, "composing: " + jose, "hidden: " + jose, freed};
+    QTest::newRow("falla Procesar (A)")
+        << "A" << 1001 << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
+        << QStringList{"shown", "recording: " + jose, "hidden: " + jose + kFallaServidor, freed};
+    QTest::newRow("falla ArmarCorreo (R)")
+        << "R" << 1001 << QStringList{"GetRecords", "DtsPGnInfno"}
+        << QStringList{"shown", "recording: " + jose, "composing: " + jose, "hidden: " + jose + kFallaServidor, freed};
+    QTest::newRow("falla envío (R)")
+        << "R" << 1002 << QStringList()
+        << QStringList{"shown", "recording: " + angela, "composing: " + angela,
+                       "hidden: " + angela + direccionInvalida(QStringLiteral("1020304050")), freed};
+}
+
+void tst_Decisiones::progressWindow()
+{
+    QFETCH(QString, accion);
+    QFETCH(int, caso);
+    QFETCH(QStringList, falla);
+    QFETCH(QStringList, timeline);
+
+    m_env.setUp();
+    m_env.view(caso);
+    QCOMPARE(m_env.shellFiles.size(), 1);
+    TProgressWatch watch(m_env, {{QStringLiteral("EjecutarSQL INSERT INTO WF_NHTAR"), QStringLiteral("recording")},
+                                 {QStringLiteral("DtsPGnInfno"), QStringLiteral("composing")}});
+    if (!falla.isEmpty())
+        watch.failAt(falla[0], falla[1], kFallaServidor);
+    if (accion == u"A") {
+        m_env.scriptCredentials(accepted());
+        m_env.clickAprobar();
+    } else {
+        m_env.typeReason(QStringLiteral("Soporte ilegible."));
+        m_env.clickRechazar();
+    }
+
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(watch.timeline, timeline);
+    QCOMPARE(m_env.shellFiles, (QStringList{m_env.localDocument(QStringLiteral("soporte.pdf")), m_env.mailLogPath()}));
+    QCOMPARE(m_env.progressWindows(), 0);
+}
+
+// The document-service address of a decision is the one its request's
+// viewing chose, even when the web-service settings have changed since (here
+// to a port where nothing listens): the filing and the deletion reach the
+// service that gave the document. A new viewing follows the settings.
+void tst_Decisiones::addressOfLastViewing_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::newRow("aprobada") << "A";
+    QTest::newRow("rechazada") << "R";
+}
+
+void tst_Decisiones::addressOfLastViewing()
+{
+    QFETCH(QString, accion);
+    m_env.setUp();
+    m_env.view(1001);
+    const int empl = empleado();
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString elsewhere = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+    m_env.exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {elsewhere});
+    DtmZelvano->QryGnWebse->Close();
+    DtmZelvano->QryGnWebse->Open();
+    QCOMPARE(DtmZelvano->QryGnWebseWES_URLU->AsString(), elsewhere);
+
+    if (accion == u"A") {
+        m_env.scriptCredentials(accepted());
+        m_env.clickAprobar();
+    } else {
+        m_env.typeReason(QStringLiteral("Soporte ilegible."));
+        m_env.clickRechazar();
+    }
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(estado(1001), accion);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), accion == u"A" ? 1 : 0);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 1);
+    QVERIFY(!m_env.uploaded(empl, 1001));
+    if (accion == u"A")
+        QCOMPARE(m_env.integrated(empl, 1001), E2EFixture::documentBytes(1001));
+
+    // The next viewing asks the address the settings now give.
+    const int requests = int(m_env.serviceRequests().size());
+    m_env.view(1002);
+    QCOMPARE(m_env.errors.size(), 1);
+    QCOMPARE(m_env.serviceRequests().size(), requests);
 }
 
 QTEST_MAIN(tst_Decisiones)
