@@ -15,6 +15,7 @@
 #include "ParsearParametros.h"
 
 #include "HostGlobals.h"
+#include "InputLimits.h"
 
 #include <QStringList>
 #include <QStringView>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr qsizetype kMaxLength = 32767;   // largest 16-bit signed count
 constexpr char16_t kBlank = u' ';
 constexpr char16_t kQuote = u'"';
 
@@ -67,7 +67,7 @@ void ParsearParametros(QString &pStParHpv)
     QStringList &list = *items;
     Globals().gSlParams = std::move(items);
 
-    if (pStParHpv.size() > kMaxLength) {
+    if (pStParHpv.size() > InputLimits::kMaxHostText) {
         pStParHpv.clear();
         return;
     }

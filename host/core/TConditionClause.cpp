@@ -1,5 +1,6 @@
 #include "TConditionClause.h"
 #include "Exception.h"
+#include "InputLimits.h"
 
 #include <optional>
 
@@ -14,10 +15,14 @@ struct Token
     qsizetype pos;  // 1-based position in the clause
 };
 
+[[noreturn]] void refuseClause(const QString &reason)
+{
+    throw Exception(QStringLiteral("No se puede aplicar la condición del filtro: %1.").arg(reason));
+}
+
 [[noreturn]] void refuse(const QString &what, qsizetype pos)
 {
-    throw Exception(QStringLiteral("No se puede aplicar la condición del filtro: no se entiende %1 "
-                                   "(posición %2).").arg(what).arg(pos));
+    refuseClause(QStringLiteral("no se entiende %1 (posición %2)").arg(what).arg(pos));
 }
 
 // lenient: characters outside the grammar become operator tokens instead of
@@ -107,12 +112,14 @@ bool isKeyword(const Token &t, const char *word)
 
 } // namespace
 
-// Recursive descent over the tokens; renders while it parses.
+// Recursive descent over the tokens; renders while it parses. The clause
+// comes from outside, so its length and the depth of the recursion are
+// bounded before they can exhaust the stack.
 class TConditionParser
 {
 public:
     TConditionParser(const QString &clause, const QStringList &columns, const QString &prefix)
-        : m_tokens(tokenize(clause)), m_columns(columns), m_prefix(prefix)
+        : m_tokens(tokenize(checkedLength(clause))), m_columns(columns), m_prefix(prefix)
     {
     }
 
@@ -134,6 +141,34 @@ public:
     }
 
 private:
+    // One level of parentheses or NOT for as long as it lives.
+    class TNestingLevel
+    {
+    public:
+        TNestingLevel(int &depth, qsizetype pos) : m_depth(depth)
+        {
+            if (++m_depth > InputLimits::kMaxNesting)
+                refuseClause(QStringLiteral("anida más de %1 niveles de paréntesis o NOT (posición %2)")
+                                 .arg(InputLimits::kMaxNesting)
+                                 .arg(pos));
+        }
+        ~TNestingLevel() { --m_depth; }
+        TNestingLevel(const TNestingLevel &) = delete;
+        TNestingLevel &operator=(const TNestingLevel &) = delete;
+
+    private:
+        int &m_depth;
+    };
+
+    static const QString &checkedLength(const QString &clause)
+    {
+        if (clause.size() > InputLimits::kMaxHostText)
+            refuseClause(QStringLiteral("tiene %1 caracteres y no puede pasar de %2")
+                             .arg(clause.size())
+                             .arg(InputLimits::kMaxHostText));
+        return clause;
+    }
+
     const Token &peek(qsizetype ahead = 0) const
     {
         return m_tokens[qMin(m_at + ahead, m_tokens.size() - 1)];
@@ -186,11 +221,11 @@ private:
     QString parseNot()
     {
         if (isKeyword(peek(), "NOT")) {
-            ++m_at;
+            const TNestingLevel level(m_depth, take().pos);
             return QStringLiteral("NOT ") + parseNot();
         }
         if (peek().kind == Tok::LParen) {
-            ++m_at;
+            const TNestingLevel level(m_depth, take().pos);
             QString inner = parseOr();
             expect(Tok::RParen);
             return QLatin1Char('(') + inner + QLatin1Char(')');
@@ -304,6 +339,7 @@ private:
 
     QList<Token> m_tokens;
     qsizetype m_at = 0;
+    int m_depth = 0;   // NOT and parentheses around the current token
     QStringList m_columns;
     QString m_prefix;
     QList<QPair<QString, QVariant>> m_params;

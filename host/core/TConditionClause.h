@@ -17,7 +17,10 @@
 //   op        := "=" | "<>" | "!=" | "<" | "<=" | ">" | ">="
 //   literal   := [ "-" ] number | 'text' (a quote inside doubled)
 //
-// Key words are matched without regard to case.
+// Key words are matched without regard to case. A clause is refused as well
+// when it is longer than the host's filter parameter can be (32,767 code
+// units) or nests parentheses and NOT more than 200 levels deep
+// (InputLimits.h).
 
 #include "VelborCoreExport.h"
 

@@ -1,4 +1,5 @@
 #include "Exception.h"
+#include "HostStack.h"
 #include "TConditionClause.h"
 
 #include <QTest>
@@ -21,6 +22,8 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void hostile_data();
+    void hostile();
     void selectList();
     void appendCondition_data();
     void appendCondition();
@@ -107,6 +110,89 @@ void tst_TConditionClause::refused()
                  qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(named), qPrintable(e.Message()));
     }
+}
+
+void tst_TConditionClause::hostile_data()
+{
+    // sql: the rendered condition of a clause accepted; empty when it is
+    // refused with a message that holds refusal.
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("refusal");
+
+    const QString predicate = QStringLiteral("A.CAS_CONT = 1");
+    const QString rendered = QStringLiteral("A.CAS_CONT = :P_HPV_1");
+    const auto times = [](const QString &piece, int n) { return piece.repeated(n); };
+    const auto nested = [&](const QString &open, const QString &close, int n) {
+        return QStringLiteral("AND ") + times(open, n) + predicate + times(close, n);
+    };
+    const auto tooLong = [](qsizetype size) {
+        return QStringLiteral("tiene %1 caracteres y no puede pasar de 32767").arg(size);
+    };
+    const auto tooDeep = [](int pos) {
+        return QStringLiteral("anida más de 200 niveles de paréntesis o NOT (posición %1)").arg(pos);
+    };
+
+    const int million = 1'000'000;
+    QTest::newRow("10^6 '('") << "AND " + times("(", million) << "" << tooLong(million + 4);
+    QTest::newRow("10^6 '['") << "AND " + times("[", million) << "" << tooLong(million + 4);
+    QTest::newRow("10^6 NOT") << "AND " + times("NOT ", million) << "" << tooLong(4 * million + 4);
+    QTest::newRow("10^6 '(' around a predicate")
+        << nested("(", ")", million) << "" << tooLong(2 * million + 18);
+
+    // Within the length limit, deep enough to overflow a recursion on the
+    // host's stack.
+    QTest::newRow("16,000 '(' around a predicate") << nested("(", ")", 16000) << "" << tooDeep(205);
+    QTest::newRow("16,000 unclosed '('") << "AND " + times("(", 16000) << "" << tooDeep(205);
+    QTest::newRow("8,000 NOT") << nested("NOT ", "", 8000) << "" << tooDeep(805);
+    QTest::newRow("5,000 '(NOT ' mixed") << nested("(NOT ", ")", 5000) << "" << tooDeep(505);
+    QTest::newRow("30,000 '['") << "AND " + times("[", 30000) << "" << "no se entiende «[» (posición 5)";
+    QTest::newRow("30,000 ')'") << "AND " + times(")", 30000) << "" << "no se entiende «)» (posición 5)";
+
+    QTest::newRow("200 '(', the limit")
+        << nested("(", ")", 200) << "(" + times("(", 200) + rendered + times(")", 200) + ")" << "";
+    QTest::newRow("201 '('") << nested("(", ")", 201) << "" << tooDeep(205);
+    QTest::newRow("200 NOT, the limit") << nested("NOT ", "", 200) << "(" + times("NOT ", 200) + rendered + ")"
+                                        << "";
+    QTest::newRow("201 NOT") << nested("NOT ", "", 201) << "" << tooDeep(805);
+    QTest::newRow("100 '(NOT ', the limit")
+        << nested("(NOT ", ")", 100) << "(" + times("(NOT ", 100) + rendered + times(")", 100) + ")" << "";
+    QTest::newRow("100 '(NOT ' and one NOT more")
+        << "AND " + times("(NOT ", 100) + "NOT " + predicate + times(")", 100) << "" << tooDeep(505);
+
+    // Levels are counted around the current token, not over the clause.
+    QString sequence = QStringLiteral("AND ") + times("(" + times("(", 199) + predicate + times(")", 199) + ") OR ", 40)
+                       + predicate;
+    QString sequenceSql;
+    for (int k = 1; k <= 40; ++k)
+        sequenceSql += times("(", 200) + QStringLiteral("A.CAS_CONT = :P_HPV_%1").arg(k) + times(")", 200) + " OR ";
+    QTest::newRow("40 clauses of 200 levels side by side")
+        << sequence << "(" + sequenceSql + "A.CAS_CONT = :P_HPV_41)" << "";
+
+    const QString clause = QStringLiteral("AND ") + predicate;
+    QTest::newRow("32,767 characters, the limit")
+        << clause.leftJustified(32767, u' ') << "(" + rendered + ")" << "";
+    QTest::newRow("32,768 characters") << clause.leftJustified(32768, u' ') << "" << tooLong(32768);
+}
+
+void tst_TConditionClause::hostile()
+{
+    QFETCH(QString, clause);
+    QFETCH(QString, sql);
+    QFETCH(QString, refusal);
+    const QString outcome = RunOnHostStack([&] {
+        try {
+            return TConditionClause::Parse(clause, kColumns).Sql();
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+    });
+    if (refusal.isEmpty()) {
+        QCOMPARE(outcome, sql);
+        return;
+    }
+    QVERIFY2(outcome.startsWith(QStringLiteral("No se puede aplicar la condición del filtro: ")), qPrintable(outcome.left(200)));
+    QVERIFY2(outcome.contains(refusal), qPrintable(outcome.left(200)));
 }
 
 void tst_TConditionClause::selectList()
