@@ -1,5 +1,7 @@
 #include "TStatementAdapter.h"
 
+#include "Exception.h"
+#include "InputLimits.h"
 #include "TDbDriver.h"
 #include "TSqlTokenizer.h"
 
@@ -34,6 +36,21 @@ qsizetype matchingParen(const QList<TSqlToken> &tokens, qsizetype open, qsizetyp
     return end;
 }
 
+// The rewrite recurses into the arguments of CONCAT and looks for the end of
+// each call, so a statement nested too deeply is refused before either can
+// exhaust the stack or take quadratic time.
+void checkNesting(const QList<TSqlToken> &tokens)
+{
+    int depth = 0;
+    for (const TSqlToken &t : tokens) {
+        if (t.isPunct(u'(') && ++depth > InputLimits::kMaxNesting)
+            throw EDatabaseError(QStringLiteral("La sentencia anida más de %1 niveles de paréntesis.")
+                                     .arg(InputLimits::kMaxNesting));
+        if (t.isPunct(u')') && depth > 0)
+            --depth;
+    }
+}
+
 } // namespace
 
 TStatementAdapter::TStatementAdapter(const TDbDriver &driver)
@@ -44,6 +61,7 @@ TStatementAdapter::TStatementAdapter(const TDbDriver &driver)
 TAdaptedStatement TStatementAdapter::adapt(const QString &statement) const
 {
     const QList<TSqlToken> tokens = TSqlTokenizer::tokenize(statement);
+    checkNesting(tokens);
     TAdaptedStatement result;
     result.text = rewrite(tokens, 0, tokens.size(), result.markers);
 

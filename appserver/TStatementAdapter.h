@@ -33,6 +33,8 @@ class VZELVANOSERVER_EXPORT TStatementAdapter
 public:
     explicit TStatementAdapter(const TDbDriver &driver);
 
+    // Throws EDatabaseError for a statement that nests parentheses more than
+    // InputLimits::kMaxNesting levels deep.
     TAdaptedStatement adapt(const QString &statement) const;
 
 private:

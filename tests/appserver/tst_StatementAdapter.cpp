@@ -1,6 +1,8 @@
 // The rewrite of the module's Oracle-dialect statements, for both databases:
 // what must change, and what must stay exactly as written.
 
+#include "Exception.h"
+#include "HostStack.h"
 #include "TDbDriver.h"
 #include "TSqlTokenizer.h"
 #include "TStatementAdapter.h"
@@ -13,6 +15,8 @@ class tst_StatementAdapter : public QObject
 private slots:
     void adapt_data();
     void adapt();
+    void deepNesting_data();
+    void deepNesting();
     void words_data();
     void words();
     void splitStatements();
@@ -97,6 +101,52 @@ void tst_StatementAdapter::adapt()
     QCOMPARE(p.text, postgres);
     QCOMPARE(s.markers, markers);
     QCOMPARE(p.markers, markers);
+}
+
+void tst_StatementAdapter::deepNesting_data()
+{
+    // adapted: the SQLite text of a statement accepted; empty when it is
+    // refused for its nesting.
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("adapted");
+
+    const auto times = [](const QString &piece, int n) { return piece.repeated(n); };
+    const auto concats = [&](int n) {
+        return QStringLiteral("SELECT ") + times("CONCAT(", n) + "A" + times(", B)", n) + " FROM T";
+    };
+    const int million = 1'000'000;
+    QTest::newRow("10^6 '('") << "SELECT " + times("(", million) << "";
+    QTest::newRow("10^6 unclosed CONCAT") << "SELECT " + times("CONCAT(", million) << "";
+    QTest::newRow("20,000 nested CONCAT") << concats(20000) << "";
+    QTest::newRow("201 '(' around a value") << "SELECT " + times("(", 201) + "1" + times(")", 201) << "";
+    QTest::newRow("10^6 '[' is no nesting") << "SELECT " + times("[", million) << "SELECT " + times("[", million);
+    QTest::newRow("10^6 NOT is no nesting")
+        << "SELECT " + times("NOT ", million) << "SELECT " + times("NOT ", million);
+    QTest::newRow("10^6 ')' closing nothing") << "SELECT " + times(")", million) << "SELECT " + times(")", million);
+
+    QString folded = QStringLiteral("A");
+    for (int k = 0; k < 200; ++k)
+        folded = "(COALESCE(" + folded + ",'') || COALESCE(B,''))";
+    QTest::newRow("200 nested CONCAT, the limit") << concats(200) << "SELECT " + folded + " FROM T";
+    QTest::newRow("1,000 calls of 200 levels side by side")
+        << "SELECT " + times(times("(", 200) + "1" + times(")", 200) + ", ", 1000) + "1"
+        << "SELECT " + times(times("(", 200) + "1" + times(")", 200) + ", ", 1000) + "1";
+}
+
+void tst_StatementAdapter::deepNesting()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, adapted);
+    const auto driver = TDbDriver::create(TDbDriver::Sqlite);
+    const QString outcome = RunOnHostStack([&] {
+        try {
+            return TStatementAdapter(*driver).adapt(input).text;
+        } catch (const EDatabaseError &e) {
+            return e.Message();
+        }
+    });
+    QCOMPARE(outcome, adapted.isEmpty() ? QStringLiteral("La sentencia anida más de 200 niveles de paréntesis.")
+                                        : adapted);
 }
 
 void tst_StatementAdapter::words_data()
