@@ -256,6 +256,12 @@ void tst_DZelvano::hostClause_data()
     QTest::newRow("not understood: shown, nothing listed")
         << "AND A.CAS_CONT = 1 OR 1 = 1" << QList<int>{} << true;
     QTest::newRow("unknown column") << "AND A.PAS_MBOX = 'x'" << QList<int>{} << true;
+    const auto times = [](const QString &piece, int n) { return piece.repeated(n); };
+    QTest::newRow("16,000 nested '('")
+        << "AND " + times("(", 16000) + "A.CAS_CONT = 1002" + times(")", 16000) << QList<int>{} << true;
+    QTest::newRow("10^6 '('") << "AND " + times("(", 1'000'000) << QList<int>{} << true;
+    QTest::newRow("10^6 '['") << "AND " + times("[", 1'000'000) << QList<int>{} << true;
+    QTest::newRow("10^6 NOT") << "AND " + times("NOT ", 1'000'000) << QList<int>{} << true;
 }
 
 void tst_DZelvano::hostClause()
@@ -264,14 +270,24 @@ void tst_DZelvano::hostClause()
     QFETCH(QList<int>, cases);
     QFETCH(bool, refused);
     Globals().gStParHpv = clause;
+    // What reaches the server: a refused clause sends nothing at all.
+    auto *server = dynamic_cast<TZelvanoServer *>(&FrmZelvano->DCOMCnction->AppServer());
+    QVERIFY(server);
+    QStringList operations;
+    server->setFailureInjector([&operations](const QString &operation, const QString &detail) {
+        operations << operation + u' ' + detail;
+    });
     FrmZelvano->Requery();
+    server->setFailureInjector({});
     if (refused) {
         QCOMPARE(m_shown.size(), 1);
         QVERIFY2(m_shown.first().startsWith(QStringLiteral("No se puede aplicar la condición del filtro")),
-                 qPrintable(m_shown.first()));
+                 qPrintable(m_shown.first().left(200)));
         QVERIFY(!DtmZelvano->QryNmTeret->Active());
+        QCOMPARE(operations, QStringList());
         return;
     }
+    QVERIFY(!operations.isEmpty());
     QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
     QCOMPARE(listedCases(DtmZelvano->QryNmTeret), cases);
 }
