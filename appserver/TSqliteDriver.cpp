@@ -82,14 +82,16 @@ QString TSqliteDriver::placeholder(int) const
     return QStringLiteral("?");
 }
 
+// The server's own time in the text form of bound date-times, so that the
+// two compare and sort alike; whole seconds, as Oracle's SYSDATE keeps.
 QString TSqliteDriver::sysdate() const
 {
-    return QStringLiteral("datetime('now','localtime')");
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S.000','now','localtime')");
 }
 
 QString TSqliteDriver::truncSysdate() const
 {
-    return QStringLiteral("datetime('now','localtime','start of day')");
+    return QStringLiteral("strftime('%Y-%m-%d 00:00:00.000','now','localtime')");
 }
 
 QString TSqliteDriver::concat(const QString &left, const QString &right) const

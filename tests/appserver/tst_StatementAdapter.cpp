@@ -36,7 +36,7 @@ void tst_StatementAdapter::adapt_data()
         << QStringList{"P_A", "p_B", "P_A"};
     QTest::newRow("SYSDATE and TRUNC(SYSDATE)")
         << "VALUES (SYSDATE, TRUNC(SYSDATE), trunc ( sysdate ))"
-        << "VALUES (datetime('now','localtime'), datetime('now','localtime','start of day'), datetime('now','localtime','start of day'))"
+        << "VALUES (strftime('%Y-%m-%d %H:%M:%S.000','now','localtime'), strftime('%Y-%m-%d 00:00:00.000','now','localtime'), strftime('%Y-%m-%d 00:00:00.000','now','localtime'))"
         << "VALUES (LOCALTIMESTAMP(0), CAST(CURRENT_DATE AS TIMESTAMP(0)), CAST(CURRENT_DATE AS TIMESTAMP(0)))"
         << QStringList{};
     QTest::newRow("look-alikes stay")

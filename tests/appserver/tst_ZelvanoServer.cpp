@@ -12,6 +12,7 @@
 #include "VZelvanoServer.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -96,6 +97,7 @@ private slots:
     void ejecutarSql_data();
     void ejecutarSql();
     void decisionInserts();
+    void sysdateAndBoundDateTimes();
 
     void applyUpdate();
     void applyUpdateConflictWritesNothing();
@@ -654,6 +656,77 @@ void tst_ZelvanoServer::decisionInserts()
     QCOMPARE(value(p, 0, "COD_EMPL"), QVariant(1032456789.0));
     QCOMPARE(value(p, 0, "NOM_FUNA"), QVariant("Carolina Quintero Ávila"));
     QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT = 1001 AND COD_ESTA = 2")), 1);
+}
+
+// A date-time the database writes itself (SYSDATE, TRUNC(SYSDATE)) and the
+// same instant bound by the client are stored alike: they compare equal and
+// sort as the instants they are. On SQLite both have the one text form.
+void tst_ZelvanoServer::sysdateAndBoundDateTimes()
+{
+    const QString insert = QStringLiteral(
+        "INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, CAS_CONT, RMT_CONT, PAD_CONT, COD_FLUJ,"
+        " COD_PROC, COD_RESP, COD_EMPL, NRO_CONT, FEC_REGI, COD_ESTA) VALUES ('PRUEBAS', %1, 'A', 1, 1001, :P_RMT,"
+        " 0, 7, 1, 79845123, 1032456789, 'CT-2019-045', %2, 1)");
+    QVariantList written{QVariantList{insert.arg(QStringLiteral("SYSDATE"), QStringLiteral("TRUNC(SYSDATE)")), 11},
+                         QVariant(), QString()};
+    QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), written), QVariant(0));
+
+    const QString select = QStringLiteral("SELECT RMT_CONT, ACT_HORA, FEC_REGI FROM WF_NHTAR"
+                                          " WHERE CAS_CONT = 1001 AND RMT_CONT > 10 %1 ORDER BY ACT_HORA, RMT_CONT");
+    const TDataPacket server = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, select.arg(QString()), {});
+    QCOMPARE(server.rows.size(), 1);
+    const QDateTime stamped = value(server, 0, "ACT_HORA").toDateTime();
+    const QDateTime today = value(server, 0, "FEC_REGI").toDateTime();
+    QCOMPARE(today, stamped.date().startOfDay());
+
+    // The same instant bound, half a second after it and half a second before.
+    const QList<QPair<int, QDateTime>> bound{{12, stamped}, {13, stamped.addMSecs(500)}, {14, stamped.addMSecs(-500)}};
+    for (const auto &[rmt, when] : bound) {
+        QVariantList args{QVariantList{insert.arg(QStringLiteral(":P_HORA"), QStringLiteral(":P_REGI")), when, rmt,
+                                       today},
+                          QVariant(), QString()};
+        QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), args), QVariant(0));
+    }
+
+    const auto rmts = [&](const QString &condition, const TParamList &params) {
+        QList<int> found;
+        const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true,
+                                                      select.arg(condition), params);
+        for (int row = 0; row < p.rows.size(); ++row)
+            found.append(value(p, row, "RMT_CONT").toInt());
+        return found;
+    };
+    const TParamList at{param("P_T", QMetaType::QDateTime, stamped)};
+    QCOMPARE(rmts(QString(), {}), (QList<int>{14, 11, 12, 13}));
+    QCOMPARE(rmts(QStringLiteral("AND ACT_HORA = :P_T"), at), (QList<int>{11, 12}));
+    QCOMPARE(rmts(QStringLiteral("AND ACT_HORA >= :P_T"), at), (QList<int>{11, 12, 13}));
+    QCOMPARE(rmts(QStringLiteral("AND ACT_HORA <= :P_T"), at), (QList<int>{14, 11, 12}));
+    QCOMPARE(rmts(QStringLiteral("AND FEC_REGI = :P_D"), {param("P_D", QMetaType::QDateTime, today)}),
+             (QList<int>{14, 11, 12, 13}));
+
+    if (m_location.kind != TDbDriver::Sqlite)
+        return;
+    const QString name = QStringLiteral("stored_text");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_location.file);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT ACT_HORA, FEC_REGI FROM WF_NHTAR WHERE CAS_CONT = 1001 AND RMT_CONT IN (11, 12)"
+                                      " ORDER BY RMT_CONT")));
+        const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}$"));
+        QStringList texts;
+        while (q.next()) {
+            for (int column = 0; column < 2; ++column) {
+                const QString text = q.value(column).toString();
+                QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
+                texts.append(text);
+            }
+        }
+        QCOMPARE(texts.size(), 4);
+        QCOMPARE(texts.mid(0, 2), texts.mid(2, 2));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void tst_ZelvanoServer::applyUpdate()
