@@ -115,13 +115,35 @@ IAppServer &appServer()
     return FrmZelvano->DCOMCnction->AppServer();
 }
 
+// Whether an EjecutarSQL result is the integer 1, in whichever integer type
+// the server returns it (a 64-bit one when it passes on PostgreSQL's).
+bool reportsFailure(const QVariant &result)
+{
+    switch (result.typeId()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+        return result.toLongLong() == 1;
+    case QMetaType::ULongLong:
+        return result.toULongLong() == 1;
+    default:
+        return false;
+    }
+}
+
 // Runs one statement array through EjecutarSQL. Only the integer 1 reports a
 // failure; its reason comes back in the third argument.
 void executeStatement(const QVariantList &statement, const QString &failure)
 {
     QVariantList args{QVariant(statement), QVariant(), QVariant(QStringLiteral(""))};
-    const QVariant result = appServer().Invoke(QStringLiteral("EjecutarSQL"), args);
-    if (result.typeId() == QMetaType::Int && result.toInt() == 1)
+    if (reportsFailure(appServer().Invoke(QStringLiteral("EjecutarSQL"), args)))
         throw Exception(failure + QLatin1Char('\r') + args.value(2).toString());
 }
 

@@ -64,6 +64,11 @@ void ServerFixture::reset()
     g.gStCodiUsua = QStringLiteral("PRUEBAS");
 }
 
+void ServerFixture::useServer(TServerFactory factory) const
+{
+    RegisterServerClass(kServerGUID, kServerName, std::move(factory));
+}
+
 std::unique_ptr<SDCOMConnection> ServerFixture::connect() const
 {
     auto c = std::make_unique<SDCOMConnection>();

@@ -6,6 +6,7 @@
 // schema and the demo data again, so every test function starts from them.
 
 #include "IAppServer.h"
+#include "ServerRegistry.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -25,6 +26,9 @@ public:
     // Loads schema and demo data, registers the server and points the host's
     // connection globals at the database. Fails the test when it cannot.
     void reset();
+    // Connections opened from now on get their server from factory (until
+    // the next reset), on the database that reset() prepared.
+    void useServer(TServerFactory factory) const;
 
     // A connection of its own (a separate server instance, as another user has).
     std::unique_ptr<SDCOMConnection> connect() const;

@@ -49,11 +49,13 @@ struct DecisionFixture::TInjection
 DecisionFixture::DecisionFixture() = default;
 DecisionFixture::~DecisionFixture() = default;
 
-void DecisionFixture::setUp()
+void DecisionFixture::setUp(TServerFactory server)
 {
     m_server.reset();
     if (QTest::currentTestFailed())
         return;
+    if (server)
+        m_server.useServer(std::move(server));
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
     Globals().gStParHpv.clear();
     shown.clear();

@@ -27,9 +27,10 @@ public:
     DecisionFixture();
     ~DecisionFixture();
 
-    // Reloads the database and builds the module; fails the current test
-    // when it cannot.
-    void setUp();
+    // Reloads the database and builds the module, on the real application
+    // server or on the one that server makes; fails the current test when
+    // it cannot.
+    void setUp(TServerFactory server = {});
     void tearDown();
 
     // Makes the request with case number cas the current row of the list.

@@ -85,6 +85,26 @@ void checkWithin(const QVariant &value, const QDateTime &from, const QDateTime &
              qPrintable(QStringLiteral("%1: %2 not within the decision").arg(QLatin1String(column), describe(value))));
 }
 
+// The application server answering EjecutarSQL with its result in another
+// integer type, as a server that passes on what its database returns does
+// (PostgreSQL's integers arrive as 64-bit ones).
+class TResultTypeServer : public TZelvanoServer
+{
+public:
+    TResultTypeServer(const TConnectionParams &params, QMetaType type) : TZelvanoServer(params), m_type(type) {}
+
+    QVariant Invoke(const QString &method, QVariantList &args) override
+    {
+        QVariant result = TZelvanoServer::Invoke(method, args);
+        if (method == QLatin1String("EjecutarSQL"))
+            result.convert(m_type);
+        return result;
+    }
+
+private:
+    QMetaType m_type;
+};
+
 } // namespace
 
 class tst_Procesar : public QObject
@@ -98,6 +118,8 @@ private slots:
     void decisions();
     void failures_data();
     void failures();
+    void resultTypes_data();
+    void resultTypes();
     void approvalValues_data();
     void approvalValues();
     void decidedMeanwhileRecordsNothing();
@@ -119,6 +141,55 @@ void tst_Procesar::init()
 void tst_Procesar::cleanup()
 {
     m_fixture.tearDown();
+}
+
+// Only the integer 1 reports a failed statement, in whatever integer type it
+// comes; any other integer is a success.
+void tst_Procesar::resultTypes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("refused");   // the database refuses the workflow row: the result is 1
+
+    QTest::newRow("64-bit 1") << int(QMetaType::LongLong) << true;
+    QTest::newRow("unsigned 64-bit 1") << int(QMetaType::ULongLong) << true;
+    QTest::newRow("unsigned 32-bit 1") << int(QMetaType::UInt) << true;
+    QTest::newRow("16-bit 1") << int(QMetaType::Short) << true;
+    QTest::newRow("unsigned 8-bit 1") << int(QMetaType::UChar) << true;
+    QTest::newRow("32-bit 1") << int(QMetaType::Int) << true;
+    QTest::newRow("64-bit 0") << int(QMetaType::LongLong) << false;
+    QTest::newRow("16-bit 0") << int(QMetaType::Short) << false;
+}
+
+void tst_Procesar::resultTypes()
+{
+    QFETCH(int, type);
+    QFETCH(bool, refused);
+
+    m_fixture.tearDown();
+    m_fixture.setUp([type](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+        return std::make_unique<TResultTypeServer>(params, QMetaType(type));
+    });
+    QVERIFY(m_fixture.goTo(1001));
+    if (refused)
+        m_fixture.rejectInserts(QStringLiteral("WF_NHTAR"));
+    const QString withdrawals = QStringLiteral("SELECT * FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001");
+    const QString tasks = QStringLiteral("SELECT * FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001");
+
+    const QString raised = procesar(QStringLiteral("A"));
+    if (refused) {
+        QVERIFY2(raised.startsWith(QStringLiteral("Error al insertar en WF_NHTAR. \r"))
+                     && raised.contains(kRejectedByDatabase),
+                 qPrintable(raised));
+        QCOMPARE(request(1001).value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("P"));
+        QCOMPARE(m_fixture.rows(withdrawals).size(), 0);
+        QCOMPARE(m_fixture.rows(tasks).size(), 1);
+        QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled());
+    } else {
+        QCOMPARE(raised, QString());
+        QCOMPARE(request(1001).value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("A"));
+        QCOMPARE(m_fixture.rows(withdrawals).size(), 1);
+        QCOMPARE(m_fixture.rows(tasks).size(), 2);
+    }
 }
 
 QVariantMap tst_Procesar::request(int cas)
