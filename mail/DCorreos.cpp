@@ -34,9 +34,10 @@ constexpr QStringView kSection = u"CORREO";
 
 constexpr QStringView kMailboxQuery =
     u" SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = UPPER (:P_COD_USUA)) ";
-// The company code travels as a parameter: the same rows as the code joined in.
+// Completed by the company code written as a decimal integer: the only value
+// joined in, and nothing from outside can change it.
 constexpr QStringView kMailNameQuery =
-    u" SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = :P_COD_EMPR";
+    u" SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = ";
 constexpr QStringView kAddressQuery =
     u" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) ";
 
@@ -189,8 +190,7 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
     pStPasMail = trimText(query.FieldByName(QStringLiteral("PAS_MBOX"))->AsString());
     query.Close();
 
-    query.setCommandText(kMailNameQuery.toString());
-    query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsInteger(Application().Tag);
+    query.setCommandText(kMailNameQuery.toString() + QString::number(Application().Tag));
     query.Open();
     if (!query.IsEmpty()) {
         const TField *variable = query.FieldByName(QStringLiteral("NOM_VARI"));
