@@ -6,6 +6,10 @@
 // connector that relays for the site's hosts without a login) gives
 // TSmtpAuthType::None, flag 1 (anything else) TSmtpAuthType::Default, the
 // login with the mailbox account when the server offers AUTH.
+//
+// The client logs in when it sends, not when it connects: ConfigurarSmtp
+// stands for reaching the server, and a mailbox the server refuses is an
+// error of the sending, with the server's reply and no connection prefix.
 
 #include "DCorreos.h"
 

@@ -79,6 +79,7 @@ void TSmtpClient::abortConnection()
     m_input.clear();
     m_capabilities.clear();
     m_connected = false;
+    m_loggedIn = false;
     m_usable = false;
 }
 
@@ -212,7 +213,7 @@ void TSmtpClient::startTls()
 // RFC 4954 with PLAIN (RFC 4616) or LOGIN. The password never appears in an error.
 void TSmtpClient::login()
 {
-    if (m_authType == TSmtpAuthType::None || m_username.isEmpty())
+    if (m_loggedIn || m_authType == TSmtpAuthType::None || m_username.isEmpty())
         return;
     const QStringList mechanisms = authMechanisms();
     if (mechanisms.isEmpty())
@@ -233,6 +234,7 @@ void TSmtpClient::login()
         throw ESmtpError(QStringLiteral("El servidor SMTP no ofrece un mecanismo de autenticación compatible "
                                         "(PLAIN o LOGIN): %1").arg(mechanisms.join(u' ')));
     }
+    m_loggedIn = true;
 }
 
 void TSmtpClient::Connect()
@@ -263,7 +265,6 @@ void TSmtpClient::Connect()
         greet();
         if (m_tls && !implicitTls())
             startTls();
-        login();
         m_connected = true;
     } catch (const ESmtpError &) {
         m_connected = true;
@@ -280,6 +281,8 @@ void TSmtpClient::Send(const TMailMessage &message)
     if (recipients.isEmpty())
         throw ESmtpError(QStringLiteral("El mensaje no tiene destinatarios."));
     const QByteArray data = dotStuffed(TMessageWriter::Write(message));
+    // RFC 4954 4: a refused AUTH leaves no transaction open, so nothing to reset.
+    login();
 
     try {
         const QByteArray from = message.From().Address.toLatin1();

@@ -9,11 +9,13 @@
 // (RFC 3207) on any other port, unless SetTlsMode says otherwise; a server
 // that does not offer STARTTLS then is an error, never plain text.
 //
-// Login (RFC 4954) uses PLAIN or LOGIN, whichever the server offers, and only
-// when a user name is set and the authentication type is Default. Credentials
-// go over plain text only to a server on the loopback interface; elsewhere
-// they need TLS. A server that offers no AUTH at all gets no login, and
-// refuses the mail itself if it needs one.
+// Login (RFC 4954) happens when sending, once per session, not on connecting:
+// a connection stands whatever the mailbox, and a refused login is a refusal
+// of the sending. It uses PLAIN or LOGIN, whichever the server offers, and
+// only when a user name is set and the authentication type is Default.
+// Credentials go over plain text only to a server on the loopback interface;
+// elsewhere they need TLS. A server that offers no AUTH at all gets no login,
+// and refuses the mail itself if it needs one.
 
 #include <QByteArray>
 #include <QString>
@@ -62,13 +64,15 @@ public:
     void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
     void SetReadTimeout(int ms) { m_readTimeout = ms; }
 
-    // Connects, reads the greeting, says EHLO (HELO if refused), starts TLS
-    // and logs in as set above. Raises ESmtpError; after a refusal the session
-    // is ended with QUIT before the error leaves, and Connected() is false.
+    // Connects, reads the greeting, says EHLO (HELO if refused) and starts
+    // TLS; no login yet. Raises ESmtpError; after a refusal the session is
+    // ended with QUIT before the error leaves, and Connected() is false.
     void Connect();
-    // MAIL FROM the sender, RCPT TO each To and blind-copy recipient, DATA.
-    // Raises ESmtpError with the server's reply when anything is refused; the
-    // transaction is then reset and nothing is delivered.
+    // Logs in as set above unless this session already has, then MAIL FROM
+    // the sender, RCPT TO each To and blind-copy recipient, DATA. Raises
+    // ESmtpError with the server's reply when anything is refused, the login
+    // included; nothing is delivered then and the session stays open for
+    // QUIT (a refused transaction is reset first).
     void Send(const TMailMessage &message);
     // QUIT and close; never raises. Does nothing when not connected.
     void Disconnect();
@@ -113,6 +117,7 @@ private:
     QByteArray m_input;
     QStringList m_capabilities;
     bool m_connected = false;
+    bool m_loggedIn = false;
     // False once the stream is broken (time-out, TLS failure): no QUIT then.
     bool m_usable = false;
 };

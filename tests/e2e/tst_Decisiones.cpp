@@ -250,6 +250,13 @@ void tst_Decisiones::outcome_data()
         << QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ")
                + direccionInvalida(QStringLiteral("1020304050")) + QStringLiteral("\r\n")
         << true << QStringList();
+    QTest::newRow("falla envío (A), el servidor rechaza el buzón")
+        << "A" << 1001 << QString()
+        << QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = 'clave-errada' WHERE COD_USUA = 'AGOMEZ'") << QStringList()
+        << QStringLiteral("Error Procesando (A)\r\nArmando Correo (A)\r\nEnviando Correo (A): "
+                          "El servidor SMTP rechazó el usuario o la contraseña: "
+                          "535 5.7.8 Authentication credentials invalid\r\n")
+        << true << QStringList();
     QTest::newRow("falla envío (R), responsable sin dirección")
         << "R" << 1001 << QStringLiteral("Documento ilegible.")
         << QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = NULL WHERE COD_EMPR = 1 AND COD_EMPL = 79845123")

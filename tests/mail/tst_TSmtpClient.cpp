@@ -305,6 +305,9 @@ private slots:
         QTest::newRow("no password") << "STARTTLS" << true << "" << false;
     }
 
+    // The login waits for the sending: the connection stands whatever the
+    // password, and a refusal is the sending's error with the server's reply,
+    // nothing delivered and the session still fit for QUIT.
     void login()
     {
         QFETCH(QString, listener);
@@ -316,15 +319,24 @@ private slots:
         auto smtp = client(envPort(qPrintable("ZELVANO_SMTP_PORT_" + listener)), useTls ? tls.get() : nullptr);
         smtp->SetUsername(m_user);
         smtp->SetPassword(password);
+        smtp->Connect();
+        QVERIFY(smtp->Connected());
+        QCOMPARE(connectionsOf(m_tags.last()).value(0).value(u"auth_user").toString(), QString());
+
+        TMailMessage message;
+        message.SetFromAddress(m_user);
+        message.SetRecipientsText(QStringLiteral("ana@velbor.test"));
+        message.SetBodyText(QStringLiteral("Hola"));
         if (accepted) {
-            smtp->Connect();
-            QVERIFY(smtp->Connected());
+            smtp->Send(message);
+            smtp->Send(message);
             smtp->Disconnect();
             QCOMPARE(connectionsOf(m_tags.last()).value(0).value(u"auth_user").toString(), m_user);
+            QCOMPARE(messagesOf(m_tags.last()).size(), 2);
             return;
         }
         try {
-            smtp->Connect();
+            smtp->Send(message);
             QFAIL("a wrong password was accepted");
         } catch (const ESmtpError &e) {
             QVERIFY2(e.Message().startsWith(QStringLiteral("El servidor SMTP rechazó el usuario o la contraseña: 535")),
@@ -332,8 +344,10 @@ private slots:
             QCOMPARE(e.ReplyCode(), 535);
             QVERIFY(password.isEmpty() || !e.Message().contains(password));
         }
-        QVERIFY(!smtp->Connected());
+        QVERIFY(smtp->Connected());
+        smtp->Disconnect();
         QCOMPARE(connectionsOf(m_tags.last()).value(0).value(u"auth_user").toString(), QString());
+        QVERIFY(messagesOf(m_tags.last()).isEmpty());
     }
 
     // The Exchange setting: no login at all, whatever the user name.
@@ -346,8 +360,13 @@ private slots:
         smtp->SetAuthType(TSmtpAuthType::None);
         smtp->Connect();
         QVERIFY(smtp->Connected());
+        TMailMessage message;
+        message.SetFromAddress(m_user);
+        message.SetRecipientsText(QStringLiteral("ana@velbor.test"));
+        smtp->Send(message);
         smtp->Disconnect();
         QCOMPARE(connectionsOf(m_tags.last()).value(0).value(u"auth_mechanism").toString(), QString());
+        QCOMPARE(messagesOf(m_tags.last()).size(), 1);
     }
 
     // The one case the test server cannot play, as it listens on loopback
@@ -395,12 +414,17 @@ private slots:
         smtp.SetHeloName(QStringLiteral("fuera.zelvano.test"));
         smtp.SetUsername(m_user);
         smtp.SetPassword(m_password);
+        TMailMessage mail;
+        mail.SetFromAddress(m_user);
+        mail.SetRecipientsText(QStringLiteral("ana@velbor.test"));
         QString message;
         try {
             smtp.Connect();
+            smtp.Send(mail);
         } catch (const ESmtpError &e) {
             message = e.Message();
         }
+        smtp.Disconnect();
         peer.join();
         QVERIFY(port != 0);
         QVERIFY2(message.startsWith(QStringLiteral("No se envían credenciales sin cifrar")), qPrintable(message));

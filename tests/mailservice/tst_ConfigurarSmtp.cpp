@@ -49,6 +49,16 @@ private:
                                            {"USEAEXCHANGE", exchange}});
     }
 
+    // The login waits for the sending: a message through the configured
+    // client shows what the server then answers.
+    void sendThrough(Objects &o)
+    {
+        o.mensaje->SetFromAddress(m_env.smtpUser());
+        o.mensaje->SetRecipientsText(QStringLiteral("ana@velbor.test"));
+        o.mensaje->SetBodyText(QStringLiteral("Prueba"));
+        o.smtp->Send(*o.mensaje);
+    }
+
     MailServiceFixture m_env;
     bool m_quitExpected = true;
 
@@ -106,8 +116,6 @@ private slots:
             << "No se pudo conectar a " + host + ":0: el puerto 0 no es válido." << true;
         QTest::newRow("closed port") << ini({{"SERVIDOR", host}, {"PORT", m_env.closedPort()}}) << "AGOMEZ" << ""
                                      << "No se pudo conectar a " + host + ":…" << true;
-        QTest::newRow("login refused") << plainIni() << "AGOMEZ" << ""
-                                       << "El servidor SMTP rechazó el usuario o la contraseña: 535…" << true;
         QTest::newRow("TLS asked, server without STARTTLS: no plain fall-back")
             << ini({{"SERVIDOR", host}, {"PORT", plain}, {"USEASSL", "S"}}) << "AGOMEZ" << ""
             << "El servidor SMTP " + host + " no ofrece STARTTLS…" << true;
@@ -145,6 +153,22 @@ private slots:
         }
         QVERIFY(o.smtp && o.mensaje && o.ssl);
         QVERIFY(!o.smtp->Connected());
+    }
+
+    // The login belongs to the sending: a mailbox the server would refuse
+    // (AGOMEZ's) still configures and connects, and no login is tried yet.
+    void connectsBeforeLogin()
+    {
+        m_env.writeIni(plainIni());
+        Objects o;
+        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(o.smtp->Connected());
+        QCOMPARE(o.smtp->Username(), QStringLiteral("aprobaciones@velbor.example"));
+        QVERIFY(o.smtp->Capabilities().filter(QStringLiteral("AUTH")).size() > 0);
+        o.smtp->Disconnect();
+        const QList<QJsonObject> sessions = m_env.connections();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions[0].value(u"auth_user").toString(), QString());
     }
 
     // A failure of the data-access layer gets the prefix like the others.
@@ -199,6 +223,7 @@ private slots:
         QVERIFY(TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->IOHandler(), tls ? o.ssl.get() : nullptr);
+        sendThrough(o);
         o.smtp->Disconnect();
 
         const QList<QJsonObject> sessions = m_env.connections();
@@ -207,7 +232,8 @@ private slots:
         QCOMPARE(sessions[0].value(u"auth_user").toString(), m_env.smtpUser());
     }
 
-    // Exchange flag 0 ("S" or empty) sends no login; 1 logs in with the mailbox.
+    // Exchange flag 0 ("S" or empty) sends no login; 1 logs in with the
+    // mailbox, when the notice is sent.
     void useExchange_data()
     {
         QTest::addColumn<QString>("value");
@@ -234,6 +260,8 @@ private slots:
         QCOMPARE(o.smtp->Username(), m_env.smtpUser());
         QCOMPARE(o.smtp->Host(), m_env.host());
         QCOMPARE(QString::number(o.smtp->Port()), m_env.port("PLAIN"));
+        QCOMPARE(m_env.connections().value(0).value(u"auth_user").toString(), QString());
+        sendThrough(o);
         o.smtp->Disconnect();
 
         const QList<QJsonObject> sessions = m_env.connections();
@@ -241,8 +269,10 @@ private slots:
         QCOMPARE(sessions[0].value(u"auth_user").toString(), login ? m_env.smtpUser() : QString());
     }
 
-    // An account without password still configures the login name; a
-    // password without account passes the check and logs in as nobody.
+    // An account without password still configures the login name and
+    // connects, also to a server that offers AUTH (the sending then reports
+    // what the server says); a password without account passes the check and
+    // logs in as nobody.
     void partialMailbox_data()
     {
         QTest::addColumn<QString>("account");
@@ -250,6 +280,8 @@ private slots:
         QTest::addColumn<QString>("listener");
 
         QTest::newRow("account, no password") << "buzon.prueba@zelvano.test" << QString() << "HELOONLY";
+        QTest::newRow("account, no password, server offers AUTH") << "buzon.prueba@zelvano.test" << QString()
+                                                                  << "PLAIN";
         QTest::newRow("password, no account") << QString() << "solo-clave" << "PLAIN";
     }
 

@@ -260,6 +260,36 @@ private slots:
             QCOMPARE(recipientsOf(received[0]), recipients);
     }
 
+    // The login happens when sending, after the addresses were looked up: a
+    // mailbox the server refuses is reported with the server's reply and no
+    // connection prefix, nothing is sent, and the session ends with QUIT.
+    void loginRefused_data()
+    {
+        QTest::addColumn<bool>("withCopy");
+        QTest::addColumn<QString>("password");   // null: none stored
+
+        QTest::newRow("approval, wrong password") << false << "clave-errada";
+        QTest::newRow("rejection, wrong password") << true << "clave-errada";
+        QTest::newRow("approval, account without password") << false << QString();
+    }
+
+    void loginRefused()
+    {
+        QFETCH(bool, withCopy);
+        QFETCH(QString, password);
+
+        m_env.exec(QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = :P WHERE COD_USUA = :U"),
+                   {password.isNull() ? QVariant() : QVariant(password), MailServiceFixture::senderCode()});
+        QCOMPARE(send(withCopy, 1, 1032456789, 79845123),
+                 QStringLiteral("El servidor SMTP rechazó el usuario o la contraseña: "
+                                "535 5.7.8 Authentication credentials invalid"));
+        QVERIFY(DtmZelvano->QryTemporal->CommandText().contains(QLatin1String("BI_EMPLE")));
+        const QList<QJsonObject> sessions = m_env.connections();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions[0].value(u"auth_user").toString(), QString());
+        QCOMPARE(m_env.messages().size(), 0);
+    }
+
     // A server that cannot be reached fails with the connection prefix
     // before any address is looked up (this employee has none).
     void unreachable_data()
