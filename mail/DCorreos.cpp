@@ -7,6 +7,12 @@
 // TSmtpAuthType::None, flag 1 (anything else) TSmtpAuthType::Default, the
 // login with the mailbox account when the server offers AUTH.
 //
+// The optional key TIMEOUT of the same section bounds, in whole seconds,
+// every wait on the server (the connection and each reply), so a server that
+// accepts and then stays silent ends the notice with a message instead of
+// holding the approver's screen; absent or empty, the client's own time-outs
+// stand (30 s to connect, 60 s per reply).
+//
 // The client logs in when it sends, not when it connects: ConfigurarSmtp
 // stands for reaching the server, and a mailbox the server refuses is an
 // error of the sending, with the server's reply and no connection prefix.
@@ -45,6 +51,8 @@ constexpr QStringView kMailNameQuery =
 constexpr QStringView kAddressQuery =
     u" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) ";
 
+constexpr int kMaxTimeoutSeconds = 3600;
+
 constexpr char16_t kAddressPattern[] = uR"(^\w+([-+.'']\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*$)";
 static_assert(std::size(kAddressPattern) - 1 == 47);
 
@@ -63,6 +71,23 @@ QString trimText(const QString &text)
 QString mailboxMissing(const QString &userCode)
 {
     return QStringLiteral("El Usuario ") + userCode + QStringLiteral(" no tiene asignados los datos de Mail Box.");
+}
+
+// TIMEOUT of Textos.ini on the client; a value that is no whole number of
+// seconds in range stops the notice rather than waiting on a guess.
+void aplicarEspera(TSmtpClient &smtp, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > kMaxTimeoutSeconds)
+        throw Exception(QStringLiteral("El valor TIMEOUT=%1 de Textos.ini no es válido: indique los segundos de "
+                                       "espera del servidor de correos, un número entero de 1 a %2.")
+                            .arg(value)
+                            .arg(kMaxTimeoutSeconds));
+    smtp.SetConnectTimeout(seconds * 1000);
+    smtp.SetReadTimeout(seconds * 1000);
 }
 
 SClientDataSet &temporal()
@@ -143,6 +168,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
         int lInPuerto = 0;
         QString lStUsaSsl;
         QString lStUsaExchange;
+        QString lStEspera;
         {
             const TIniFile ini(ResolveWindowsPath(kIniFile.toString()));
             const QString section = kSection.toString();
@@ -150,6 +176,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
             lInPuerto = ini.ReadInteger(section, QStringLiteral("PORT"), 0);
             lStUsaSsl = ini.ReadString(section, QStringLiteral("USEASSL"), QStringLiteral("N"));
             lStUsaExchange = ini.ReadString(section, QStringLiteral("USEAEXCHANGE"), QStringLiteral("N"));
+            lStEspera = ini.ReadString(section, QStringLiteral("TIMEOUT"), QString());
         }
         if (trimText(lStServidor).isEmpty())
             throw Exception(QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini"));
@@ -164,6 +191,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
         Smtp->SetHost(lStServidor);
         // The port setting is 16 bits wide; a wider number keeps its low 16 bits.
         Smtp->SetPort(static_cast<quint16>(lInPuerto));
+        aplicarEspera(*Smtp, lStEspera);
         Smtp->SetUsername(lStCuenta);
         if (!lStClave.isEmpty())
             Smtp->SetPassword(lStClave);

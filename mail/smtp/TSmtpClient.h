@@ -62,7 +62,9 @@ public:
     // Milliseconds; the connect time-out covers the name lookup and the TCP
     // connection, the read time-out each whole reply and each write.
     void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
+    int ConnectTimeout() const { return m_connectTimeout; }
     void SetReadTimeout(int ms) { m_readTimeout = ms; }
+    int ReadTimeout() const { return m_readTimeout; }
 
     // Connects, reads the greeting, says EHLO (HELO if refused) and starts
     // TLS; no login yet. Raises ESmtpError; after a refusal the session is

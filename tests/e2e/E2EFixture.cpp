@@ -97,6 +97,15 @@ void E2EFixture::finish()
     TShell::SetRecorder({});
 }
 
+void E2EFixture::writeTextos(const QString &port, const QString &moreLines)
+{
+    QFile ini(QDir(m_drive->path()).filePath(QStringLiteral("Velbor/Version/Textos.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=%1\r\nPORT=%2\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n%3")
+                  .arg(env("ZELVANO_SMTP_HOST"), port.isEmpty() ? env("ZELVANO_SMTP_PORT_PLAIN") : port, moreLines)
+                  .toUtf8());
+}
+
 void E2EFixture::setUp(const QString &user, int company)
 {
     m_company = company;
@@ -126,12 +135,7 @@ void E2EFixture::setUp(const QString &user, int company)
     const QDir drive(m_drive->path());
     QVERIFY(drive.mkpath(QStringLiteral("Integracion")) && drive.mkpath(QStringLiteral("Velbor/Vevi/nm/wrk"))
             && drive.mkpath(QStringLiteral("Velbor/Version")));
-    QFile ini(drive.filePath(QStringLiteral("Velbor/Version/Textos.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=%1\r\nPORT=%2\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n")
-                  .arg(env("ZELVANO_SMTP_HOST"), env("ZELVANO_SMTP_PORT_PLAIN"))
-                  .toUtf8());
-    ini.close();
+    writeTextos();
     SetDriveRoot(u'C', m_drive->path());
     qputenv("ZELVANO_NOTAS_DIR", QFile::encodeName(m_drive->filePath(QStringLiteral("notas"))));
 

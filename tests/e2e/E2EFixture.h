@@ -59,6 +59,10 @@ public:
     void addCompanySharingNumbers();
     void tearDown();
 
+    // Textos.ini's CORREO section for the SMTP server on this port (the
+    // run's plain listener when empty), with these further "KEY=value" lines.
+    void writeTextos(const QString &port = QString(), const QString &moreLines = QString());
+
     // --- the approver's actions
     void select(int caso);
     // Places the request's document in the service (unless told not to) and

@@ -168,6 +168,7 @@ private slots:
     void progressWindow();
     void addressOfLastViewing_data();
     void addressOfLastViewing();
+    void silentMailServer();
 
 private:
     int empleado() const { return DtmZelvano->QryNmTeretCOD_EMPL->AsInteger(); }
@@ -779,6 +780,38 @@ void tst_Decisiones::addressOfLastViewing()
     m_env.view(1002);
     QCOMPARE(m_env.errors.size(), 1);
     QCOMPARE(m_env.serviceRequests().size(), requests);
+}
+
+// A mail server that accepts the connection and never answers: with a short
+// TIMEOUT in Textos.ini the rejection ends with the reason in the mail log,
+// the decision stays recorded, and the form takes the next decision, whose
+// notice goes out once Textos.ini names a server that answers.
+void tst_Decisiones::silentMailServer()
+{
+    m_env.setUp();
+    QTcpServer silent;   // the system accepts; nothing here ever reads or writes
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    m_env.writeTextos(QString::number(silent.serverPort()), QStringLiteral("TIMEOUT=1\r\n"));
+    m_env.view(1001);
+    m_env.typeReason(QStringLiteral("Documento ilegible."));
+    m_env.clickRechazar();
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(m_env.progressWindows(), 0);
+    QCOMPARE(text(m_env.mailLog()),
+             QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): "
+                            "Error Conectando al SMTP :\rEl servidor SMTP no respondió en 1 s.\r\n"));
+    QCOMPARE(estado(1001), QStringLiteral("R"));
+    QVERIFY(m_env.mails().isEmpty());
+
+    m_env.writeTextos();
+    m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'angela.castano@correo.example' WHERE COD_EMPL = 1020304050"));
+    m_env.view(1002);
+    m_env.typeReason(QStringLiteral("Falta la cotización."));
+    m_env.clickRechazar();
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
+    QCOMPARE(estado(1002), QStringLiteral("R"));
+    QCOMPARE(m_env.mails().size(), 1);
 }
 
 QTEST_MAIN(tst_Decisiones)

@@ -13,6 +13,7 @@
 #include "TSmtpClient.h"
 #include "TTlsHandler.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -119,6 +120,12 @@ private slots:
         QTest::newRow("TLS asked, server without STARTTLS: no plain fall-back")
             << ini({{"SERVIDOR", host}, {"PORT", plain}, {"USEASSL", "S"}}) << "AGOMEZ" << ""
             << "El servidor SMTP " + host + " no ofrece STARTTLS…" << true;
+        const QString badTimeout = QStringLiteral("El valor TIMEOUT=%1 de Textos.ini no es válido: indique los segundos "
+                                                  "de espera del servidor de correos, un número entero de 1 a 3600.");
+        for (const char *value : {"0", "-5", "abc", "1.5", "3601"})
+            QTest::newRow(qPrintable(QStringLiteral("TIMEOUT=%1").arg(value)))
+                << ini({{"SERVIDOR", host}, {"PORT", plain}, {"TIMEOUT", value}}) << "AGOMEZ" << ""
+                << badTimeout.arg(value) << true;
         QTest::newRow("certificate of an unknown authority")
             << ini({{"SERVIDOR", "localhost"}, {"PORT", starttls}, {"USEASSL", "S"}}) << "AGOMEZ" << ""
             << "No se pudo establecer la conexión segura (TLS) con localhost…" << false;
@@ -169,6 +176,63 @@ private slots:
         const QList<QJsonObject> sessions = m_env.connections();
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(sessions[0].value(u"auth_user").toString(), QString());
+    }
+
+    // TIMEOUT bounds the connection and every reply, in seconds; without it
+    // the client keeps its own 30 s and 60 s.
+    void timeout_data()
+    {
+        QTest::addColumn<QString>("value");   // null: key absent
+        QTest::addColumn<int>("connectMs");
+        QTest::addColumn<int>("readMs");
+
+        QTest::newRow("absent") << QString() << 30000 << 60000;
+        QTest::newRow("empty") << "" << 30000 << 60000;
+        QTest::newRow("5 s") << "5" << 5000 << 5000;
+        QTest::newRow("upper bound") << "3600" << 3600000 << 3600000;
+    }
+
+    void timeout()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, connectMs);
+        QFETCH(int, readMs);
+
+        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port("PLAIN")},
+                                                   {"TIMEOUT", value}}));
+        Objects o;
+        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QCOMPARE(o.smtp->ConnectTimeout(), connectMs);
+        QCOMPARE(o.smtp->ReadTimeout(), readMs);
+    }
+
+    // A server that accepts the connection and never answers: the set-up
+    // ends after TIMEOUT with the connection prefix, and the next notice's
+    // set-up, to a server that answers, goes through at once.
+    void silentServer()
+    {
+        QTcpServer silent;   // the system accepts; nothing here ever reads or writes
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()},
+                                                   {"PORT", QString::number(silent.serverPort())},
+                                                   {"TIMEOUT", "1"}}));
+        {
+            Objects o;
+            try {
+                TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
+                QFAIL("a silent server was taken for an SMTP server");
+            } catch (const Exception &e) {
+                QCOMPARE(e.Message(), kPrefix + QStringLiteral("El servidor SMTP no respondió en 1 s."));
+            }
+            QVERIFY(!o.smtp->Connected());
+        }
+
+        m_env.writeIni(plainIni());
+        Objects o;
+        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(o.smtp->Connected());
+        o.smtp->Disconnect();
+        QCOMPARE(m_env.connections().size(), 1);
     }
 
     // A failure of the data-access layer gets the prefix like the others.
