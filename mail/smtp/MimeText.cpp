@@ -30,22 +30,22 @@ bool plainAscii(const QString &value)
 // RFC 2047 "B" encoded-words of UTF-8, cut at character boundaries so that each
 // line, the first one after `used` characters, stays within 76; the words are
 // joined by folding white space, which decoders drop between encoded-words.
+// Each word takes as many characters as its own line has room for.
 QByteArray encodedWords(const QString &value, qsizetype used)
 {
     QByteArray out;
     QByteArray chunk;
+    // "=?UTF-8?B?" and "?=" take 12 characters, base64 4 for every 3 bytes.
     const auto budget = [&] { return ((qMax<qsizetype>(kLineWidth - used - 12, 8)) / 4) * 3; };
     const auto flush = [&] {
         if (chunk.isEmpty())
             return;
-        if (!out.isEmpty()) {
+        if (!out.isEmpty())
             out += "\r\n ";
-            used = 1;
-        }
-        const QByteArray word = "=?UTF-8?B?" + chunk.toBase64() + "?=";
-        out += word;
-        used += word.size();
+        out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
         chunk.clear();
+        // The next word starts a folded line, after its blank.
+        used = 1;
     };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const qsizetype n = value[i].isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
@@ -128,7 +128,8 @@ QByteArray MimeText::MailboxField(const QByteArray &name, const QList<TMailAddre
         else {
             out += phrase(m.Name, used);
             const qsizetype lineStart = out.lastIndexOf('\n') + 1;
-            out += out.size() - lineStart + 2 + m.Address.size() + 1 > 78 ? "\r\n <" : " <";
+            // 76, not 78: the line may hold an encoded-word (RFC 2047 2).
+            out += out.size() - lineStart + 2 + m.Address.size() + 1 > kLineWidth ? "\r\n <" : " <";
             out += m.Address.toLatin1() + ">";
         }
     }

@@ -121,6 +121,29 @@ private slots:
         QCOMPARE(decodeQuotedPrintable(mail.body), expectedBody);
     }
 
+    // RFC 2047 2: a line that holds an encoded-word stays within 76, also
+    // where the address follows the encoded display name on the same line.
+    void encodedLinesWithin76()
+    {
+        for (int n = 1; n <= 60; ++n) {
+            TMailMessage message;
+            message.SetSubject(QStringLiteral("Aviso ñ"));
+            message.SetFromAddress(QStringLiteral("nomina@velbor.com"));
+            message.SetFromName(QStringLiteral("ñ").repeated(n));
+            message.SetRecipientsText(QStringLiteral("%1 <ana.gomez@velbor.co>").arg(QStringLiteral("Ó").repeated(n)));
+            const QByteArray raw = TMessageWriter::Write(message);
+            const QByteArray head = raw.left(raw.indexOf("\r\n\r\n"));
+            for (const QByteArray &line : head.split('\n')) {
+                const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+                if (text.contains("=?"))
+                    QVERIFY2(text.size() <= 76, qPrintable(QStringLiteral("%1: %2").arg(n).arg(QString::fromLatin1(text))));
+            }
+            const ParsedMail mail = parseMail(raw);
+            QCOMPARE(decodeHeader(mail.field("From")),
+                     QStringLiteral("%1 <nomina@velbor.com>").arg(QStringLiteral("ñ").repeated(n)));
+        }
+    }
+
     void senderIsRequired_data()
     {
         QTest::addColumn<QString>("address");

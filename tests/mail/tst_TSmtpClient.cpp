@@ -222,6 +222,65 @@ private slots:
                               "Content-Transfer-Encoding"}));
     }
 
+    // Long Spanish subjects as Python's e-mail package reads them from the
+    // server: each encoded-word within 75 characters and valid text on its
+    // own (no character cut between two words), each line within 76, and a
+    // word ends only where the next character would not fit on its line.
+    void longSubjects_data()
+    {
+        QTest::addColumn<QString>("subject");
+
+        QTest::newRow("sentence") << QStringLiteral(
+            "¿Aprobación del retiro parcial de cesantías? ¡Señor Ñúñez, su solicitud Nº 1001 fue aprobada "
+            "por la coordinación de Gestión Humana el día de hoy!");
+        QTest::newRow("two-byte characters only") << QStringLiteral("ñÑáéíóúÁÉÍÓÚ¿¡").repeated(12);
+        QTest::newRow("three-byte punctuation") << QStringLiteral("Año 2024 – “cesantías” … ¿más información? ¡Escríbanos! ")
+                                                       .repeated(3);
+        QTest::newRow("one accent at the end") << QStringLiteral(
+            "Solicitud de retiro de cesantias numero 1001 del empleado 1032456789 de la empresa Velbor, revision ñ");
+    }
+
+    void longSubjects()
+    {
+        QFETCH(QString, subject);
+
+        auto smtp = client(envPort("ZELVANO_SMTP_PORT_PLAIN"));
+        smtp->Connect();
+        TMailMessage message;
+        message.SetSubject(subject);
+        message.SetFromAddress(m_user);
+        message.SetRecipientsText(QStringLiteral("ana@velbor.test"));
+        message.SetBodyText(QStringLiteral("Hola"));
+        smtp->Send(message);
+        smtp->Disconnect();
+
+        const QList<QJsonObject> received = messagesOf(m_tags.last());
+        QCOMPARE(received.size(), 1);
+        const QJsonObject decoded = received[0].value(u"decoded").toObject();
+        QVERIFY2(decoded.value(u"error").isUndefined(), qPrintable(decoded.value(u"error").toString()));
+        QCOMPARE(decoded.value(u"defects").toArray().size(), 0);
+        QCOMPARE(decoded.value(u"subject").toString(), subject);
+
+        QString alone;
+        for (const QJsonValue &w : decoded.value(u"subject_words").toArray()) {
+            const QJsonObject word = w.toObject();
+            QVERIFY2(word.value(u"length").toInt() <= 75, qPrintable(QString::number(word.value(u"length").toInt())));
+            QVERIFY2(word.value(u"text").isString(), "an encoded-word that is no text on its own");
+            alone += word.value(u"text").toString();
+        }
+        QCOMPARE(alone, subject);
+
+        const QJsonArray lines = decoded.value(u"subject_lines").toArray();
+        QVERIFY(lines.size() > 1);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int length = lines[i].toInt();
+            QVERIFY2(length <= 76, qPrintable(QString::number(length)));
+            // The next character, 4 bytes at most, adds at most 8 characters of base64.
+            if (i + 1 < lines.size())
+                QVERIFY2(length + 8 > 76, qPrintable(QStringLiteral("line %1 holds %2 characters").arg(i).arg(length)));
+        }
+    }
+
     void refusedCertificate_data()
     {
         QTest::addColumn<QString>("listener");

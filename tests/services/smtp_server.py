@@ -26,17 +26,23 @@ What it writes, one JSON file per item, each replaced atomically:
   DIR/messages/<id>-<n>.json the connection's fields plus mail_from, rcpt_tos,
                              content_base64 (the raw message as received) and
                              decoded (fields, subject, from, to, body, defects
-                             as Python's e-mail package reads them)
+                             as Python's e-mail package reads them; subject_lines,
+                             the Subject field's line lengths as sent, and
+                             subject_words, its RFC 2047 encoded-words each with
+                             its length and its text decoded on its own, null
+                             when the word alone is no valid text)
 A connection whose implicit-TLS handshake fails never reaches the SMTP layer
 and leaves no record.
 """
 
 import asyncio
 import base64
+import binascii
 import itertools
 import json
 import logging
 import os
+import re
 import signal
 import socket
 import ssl
@@ -45,6 +51,7 @@ import sys
 import threading
 import time
 from email import message_from_bytes, policy
+from email.header import decode_header
 from pathlib import Path
 
 from aiosmtpd.controller import Controller
@@ -96,6 +103,33 @@ class Recorder:
         write_json(self.out / "messages" / f"{name or f'{self.id}-{self.messages}'}.json", record)
 
 
+def subject_lines(content: bytes) -> list:
+    """The Subject field's lines as sent, its folded continuation lines included."""
+    lines, inside = [], False
+    for line in content.split(b"\r\n\r\n", 1)[0].split(b"\r\n"):
+        if inside and line[:1] in (b" ", b"\t"):
+            lines.append(line)
+            continue
+        inside = line.lower().startswith(b"subject:")
+        if inside:
+            lines.append(line)
+    return [line.decode("ascii", "replace") for line in lines]
+
+
+def encoded_words(text: str) -> list:
+    """Each encoded-word decoded on its own: a word that cuts a character or an
+    escape in two is no valid text by itself."""
+    words = []
+    for word in re.findall(r"=\?[^?\s]+\?[BbQq]\?[^?\s]*\?=", text):
+        try:
+            ((data, charset),) = decode_header(word)
+            alone = data.decode(charset or "ascii") if isinstance(data, bytes) else None
+        except (UnicodeDecodeError, LookupError, ValueError, binascii.Error):
+            alone = None
+        words.append({"length": len(word), "text": alone})
+    return words
+
+
 def decode(content: bytes) -> dict:
     """The message as Python's e-mail package reads it: an independent check of the writer."""
     try:
@@ -107,6 +141,8 @@ def decode(content: bytes) -> dict:
             "to": str(msg.get("to", "")),
             "body": msg.get_content(),
             "defects": [type(d).__name__ for d in msg.defects],
+            "subject_lines": [len(line) for line in subject_lines(content)],
+            "subject_words": encoded_words(" ".join(subject_lines(content))),
         }
     except Exception as e:  # recorded for the test to report
         return {"error": repr(e)}
