@@ -5,7 +5,8 @@
 set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
 
 # PostgreSQL 15: a throw-away cluster on loopback for the whole run.
-set(ZELVANO_PG_PORT 55432 CACHE STRING "Port of the test PostgreSQL server")
+# Below the ephemeral range for the same reason as the SMTP server's ports.
+set(ZELVANO_PG_PORT 25432 CACHE STRING "Port of the test PostgreSQL server")
 set(ZELVANO_PG_ENV
   ZELVANO_PG_HOST=127.0.0.1
   ZELVANO_PG_PORT=${ZELVANO_PG_PORT}

@@ -19,7 +19,9 @@ include_guard(GLOBAL)
 if(NOT DEFINED ZELVANO_SERVICES_DIR)
   set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
 endif()
-set(ZELVANO_SMTP_BASE_PORT 52520 CACHE STRING "First of the six ports of the test SMTP server")
+# Below the kernel's range of ephemeral ports (32768-60999), so that no outgoing
+# connection of the run can hold one of them when the server starts.
+set(ZELVANO_SMTP_BASE_PORT 25520 CACHE STRING "First of the six ports of the test SMTP server")
 set(ZELVANO_SMTP_DIR ${ZELVANO_SERVICES_DIR}/smtp)
 set(ZELVANO_SMTP_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smtp_server.py)
 
