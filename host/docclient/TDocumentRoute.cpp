@@ -1,6 +1,7 @@
 #include "TDocumentRoute.h"
 
 #include "Exception.h"
+#include "TDocumentLimits.h"
 #include "TFolderRoute.h"
 #include "THttpRoute.h"
 #include "WinPath.h"
@@ -21,7 +22,7 @@ std::unique_ptr<TDocumentRoute> TDocumentRoute::ForKey(const QString &key)
             || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
             throw Exception(
                 QStringLiteral("Dirección del servicio de documentos no válida: \"%1\".").arg(address));
-        return std::make_unique<THttpRoute>(url);
+        return std::make_unique<THttpRoute>(url, TDocumentLimits::FromTextosIni());
     }
-    return std::make_unique<TFolderRoute>(ResolveWindowsPath(address));
+    return std::make_unique<TFolderRoute>(ResolveWindowsPath(address), TDocumentLimits::FromTextosIni());
 }

@@ -2,10 +2,10 @@
 
 #include "Exception.h"
 #include "SafeFileName.h"
+#include "TFolderFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -23,10 +23,7 @@ void writeDocument(const QString &folder, const QString &name, const QByteArray 
         throw Exception(QStringLiteral("Nombre de archivo no válido: \"%1\".").arg(name));
     if (!QDir().mkpath(folder))
         throw EInOutError(QStringLiteral("No se pudo crear la carpeta %1.").arg(folder));
-    QSaveFile file(folder + QLatin1Char('/') + safe);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo %1: %2")
-                              .arg(file.fileName(), file.errorString()));
+    TFolderFile::WriteWhole(folder + QLatin1Char('/') + safe, bytes);
     for (const QString &other : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         if (other != safe)
             QFile::remove(folder + QLatin1Char('/') + other);
@@ -59,16 +56,12 @@ QString TDocumentStore::UploadName(const TDocumentKey &key) const
     return documentIn(UploadFolder(key));
 }
 
-QByteArray TDocumentStore::UploadBytes(const TDocumentKey &key) const
+QByteArray TDocumentStore::UploadBytes(const TDocumentKey &key, qint64 maxBytes) const
 {
     const QString name = UploadName(key);
     if (name.isEmpty())
         return {};
-    QFile file(UploadFolder(key) + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("No se pudo leer el archivo %1: %2")
-                              .arg(file.fileName(), file.errorString()));
-    return file.readAll();
+    return TFolderFile::ReadWhole(UploadFolder(key) + QLatin1Char('/') + name, maxBytes);
 }
 
 void TDocumentStore::PutUpload(const TDocumentKey &key, const QString &name, const QByteArray &bytes)

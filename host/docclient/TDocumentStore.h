@@ -9,7 +9,8 @@
 //
 // Each key's folder holds one document, under its own (safe) file name; a new
 // one replaces it. Files are written whole, through a temporary file, so a
-// reader never sees half a document. Failures throw EInOutError.
+// reader never sees half a document, and never through a symbolic link
+// planted in the tree (TFolderFile). Failures throw EInOutError.
 
 #include "TDocumentKey.h"
 #include "VelborDocClientExport.h"
@@ -26,7 +27,8 @@ public:
 
     // Empty when the key has no upload.
     QString UploadName(const TDocumentKey &key) const;
-    QByteArray UploadBytes(const TDocumentKey &key) const;
+    // maxBytes >= 0 refuses a larger document.
+    QByteArray UploadBytes(const TDocumentKey &key, qint64 maxBytes = -1) const;
 
     // Stores bytes as the key's upload. The name is reduced by SafeFileName;
     // a name that reduces to nothing fails with Exception.

@@ -6,7 +6,8 @@
 
 #include <QFileInfo>
 
-TFolderRoute::TFolderRoute(const QString &root) : m_root(root), m_store(TDocumentStore::ForFolder(root))
+TFolderRoute::TFolderRoute(const QString &root, TDocumentLimits limits)
+    : m_root(root), m_store(TDocumentStore::ForFolder(root)), m_limits(limits)
 {
 }
 
@@ -19,7 +20,7 @@ void TFolderRoute::RequireRoot() const
 QByteArray TFolderRoute::Archivo(const TPeticion &peticion)
 {
     RequireRoot();
-    return m_store.UploadBytes(TDocumentKey::FromPeticion(peticion));
+    return m_store.UploadBytes(TDocumentKey::FromPeticion(peticion), m_limits.MaxBytes);
 }
 
 QString TFolderRoute::Nombre(const TPeticion &peticion)

@@ -4,15 +4,16 @@
 // tree laid out as the document service's store (TDocumentStore), with the
 // filed copies in its "integracion" folder. Filing follows the service's
 // rules, the domain logon included, so a share does not file documents the
-// service would refuse.
+// service would refuse. A document above the limit is refused unread.
 
+#include "TDocumentLimits.h"
 #include "TDocumentRoute.h"
 #include "TDocumentStore.h"
 
 class TFolderRoute : public TDocumentRoute
 {
 public:
-    explicit TFolderRoute(const QString &root);
+    TFolderRoute(const QString &root, TDocumentLimits limits);
 
     QByteArray Archivo(const TPeticion &peticion) override;
     QString Nombre(const TPeticion &peticion) override;
@@ -25,4 +26,5 @@ private:
 
     QString m_root;
     TDocumentStore m_store;
+    TDocumentLimits m_limits;
 };

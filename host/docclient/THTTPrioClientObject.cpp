@@ -1,12 +1,10 @@
 #include "THTTPrioClientObject.h"
 
-#include "Exception.h"
 #include "SafeFileName.h"
 #include "SecureWipe.h"
 #include "TDocumentRoute.h"
+#include "TFolderFile.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 THTTPrioClientObject::THTTPrioClientObject() = default;
 
@@ -28,17 +26,12 @@ QString THTTPrioClientObject::GetFileNameByKey(const QString &key)
 
 void THTTPrioClientObject::ByteArrayToFile(const QByteArray &bytes, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, file.errorString()));
+    TFolderFile::WriteWhole(path, bytes);
 }
 
 QByteArray THTTPrioClientObject::FileToByteArray(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("No se pudo leer el archivo %1: %2").arg(path, file.errorString()));
-    return file.readAll();
+    return TFolderFile::ReadWhole(path);
 }
 
 void THTTPrioClientObject::LoadInIntegrationServer(const QByteArray &bytes, const QString &key)

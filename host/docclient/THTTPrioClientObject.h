@@ -38,9 +38,12 @@ public:
     // (or when nothing usable is left of it).
     QString GetFileNameByKey(const QString &key);
     // Writes bytes to a local path whose folder must exist (none is created;
-    // EInOutError otherwise). The file is replaced whole or left as it was.
+    // EInOutError otherwise). The file is replaced whole or left as it was;
+    // whatever stood under its name (a symbolic link included) is replaced,
+    // never written through, and a folder under it is refused.
     void ByteArrayToFile(const QByteArray &bytes, const QString &path);
-    // The whole content of a local file; EInOutError when it cannot be read.
+    // The whole content of a local file; EInOutError when it cannot be read
+    // or is not a regular file (a symbolic link is not followed).
     QByteArray FileToByteArray(const QString &path);
     // Files bytes as the document of Peticion under its Windows credentials
     // (Usuario, Clave); the outcome is left in Respuesta.

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr time_t kConnectSeconds = 10;
-constexpr time_t kTransferSeconds = 120;
-
 bool isLoopback(const QString &host)
 {
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
@@ -58,7 +55,7 @@ void appendParam(std::string &query, const char *name, const QString &value)
 
 } // namespace
 
-THttpRoute::THttpRoute(QUrl base) : m_base(std::move(base))
+THttpRoute::THttpRoute(QUrl base, TDocumentLimits limits) : m_base(std::move(base)), m_limits(limits)
 {
 }
 
@@ -72,9 +69,9 @@ std::unique_ptr<httplib::Client> THttpRoute::Connect() const
                                .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host)
                                .arg(m_base.port(tls ? 443 : 80));
     auto client = std::make_unique<httplib::Client>(origin.toStdString());
-    client->set_connection_timeout(kConnectSeconds);
-    client->set_read_timeout(kTransferSeconds);
-    client->set_write_timeout(kTransferSeconds);
+    client->set_connection_timeout(m_limits.ConnectSeconds);
+    client->set_read_timeout(m_limits.AnswerSeconds);
+    client->set_write_timeout(m_limits.AnswerSeconds);
     client->set_follow_location(false);
     client->set_url_encode(false);
     client->set_keep_alive(false);
@@ -116,7 +113,25 @@ void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Res
 {
     if (result)
         return;
-    QString reason = QString::fromStdString(httplib::to_string(result.error()));
+    QString reason;
+    switch (result.error()) {
+    case httplib::Error::Connection:
+        reason = QStringLiteral("no se pudo conectar");
+        break;
+    case httplib::Error::ConnectionTimeout:
+        reason = QStringLiteral("no aceptó la conexión en %1 segundos").arg(m_limits.ConnectSeconds);
+        break;
+    case httplib::Error::Read:
+        // A read that times out and a connection cut short look the same here.
+        reason = QStringLiteral("no respondió en %1 segundos o cortó la conexión").arg(m_limits.AnswerSeconds);
+        break;
+    case httplib::Error::Write:
+        reason = QStringLiteral("no recibió la solicitud en %1 segundos o cortó la conexión").arg(m_limits.AnswerSeconds);
+        break;
+    default:
+        reason = QString::fromStdString(httplib::to_string(result.error()));
+        break;
+    }
     if (result.error() == httplib::Error::SSLServerVerification) {
         // A chain that verifies fails only on the name it was issued for.
         const long verify = client.get_openssl_verify_result();
@@ -132,8 +147,20 @@ void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Res
 QByteArray THttpRoute::Archivo(const TPeticion &peticion)
 {
     const auto client = Connect();
-    const httplib::Result result = client->Get(Target("archivo", peticion));
+    // The body is taken piece by piece so that a document above the limit is
+    // dropped as soon as it is known to be, not held whole first.
+    std::string body;
+    bool tooLarge = false;
+    httplib::Result result = client->Get(Target("archivo", peticion), [&](const char *data, size_t length) {
+        tooLarge = qint64(body.size() + length) > m_limits.MaxBytes;
+        if (!tooLarge)
+            body.append(data, length);
+        return !tooLarge;
+    });
+    if (tooLarge)
+        throw Exception(m_limits.TooLargeMessage());
     RequireAnswer(*client, result);
+    result->body = std::move(body);
     if (result->status == 200)
         return QByteArray::fromStdString(result->body);
     if (isMissingDocument(*result))

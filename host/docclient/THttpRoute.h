@@ -10,8 +10,12 @@
 // authorities plus, when ZELVANO_DOCSERVICE_CA_FILE names a PEM file, the
 // authorities in it. Windows credentials travel only in the filing request,
 // as HTTP Basic authorisation, and never over plain HTTP to a host other
-// than loopback. Redirects are not followed.
+// than loopback. Redirects are not followed. The waits and the largest
+// document taken are those of TDocumentLimits: a service that accepts the
+// connection and never answers ends the call after the answer time-out, and
+// a document above the limit is refused before the caller gets any of it.
 
+#include "TDocumentLimits.h"
 #include "TDocumentRoute.h"
 
 #include <QUrl>
@@ -24,7 +28,7 @@ class Result;
 class THttpRoute : public TDocumentRoute
 {
 public:
-    explicit THttpRoute(QUrl base);
+    THttpRoute(QUrl base, TDocumentLimits limits);
 
     QByteArray Archivo(const TPeticion &peticion) override;
     QString Nombre(const TPeticion &peticion) override;
@@ -38,4 +42,5 @@ private:
     void RequireAnswer(const httplib::Client &client, const httplib::Result &result) const;
 
     QUrl m_base;
+    TDocumentLimits m_limits;
 };

@@ -3,11 +3,20 @@
 // checked through PAM under pam_wrapper), against a folder tree (plain and
 // Windows path form), and against a service of its own over HTTPS with a
 // private certificate authority. Documents are put in place with
-// "zelvano-docservice put", as the demo does.
+// "zelvano-docservice put", as the demo does. The local files' faults are
+// real: links and folders planted under the document's name, and a tmpfs
+// mounted over the folder, full or read-only; the slow service is a port
+// that accepts connections and never answers.
 
 #include "Exception.h"
+#include "MountedFolder.h"
 #include "THTTPrioClientObject.h"
 #include "WinPath.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +72,14 @@ private slots:
     void https_data();
     void https();
     void localFiles();
+    void plantedNames_data();
+    void plantedNames();
+    void folderFaults_data();
+    void folderFaults();
+    void silentService_data();
+    void silentService();
+    void documentTooLarge_data();
+    void documentTooLarge();
 
 private:
     struct Route
@@ -76,6 +93,8 @@ private:
     void put(const QString &store, int caso, const QString &name, const QByteArray &bytes);
     static void fill(THTTPrioClientObject &client, int caso);
     static QString integrated(const QString &store, int caso, const QString &name);
+    // Section DOCUMENTOS of C:\VELBOR\Version\Textos.ini; empty: no file.
+    void setLimits(const QString &lines);
 
     QString m_url;
     QTemporaryDir m_work;
@@ -96,6 +115,7 @@ void tst_THTTPrioClientObject::initTestCase()
 
 void tst_THTTPrioClientObject::cleanupTestCase()
 {
+    setLimits(QString());
     if (m_tlsService.state() != QProcess::NotRunning) {
         m_tlsService.terminate();
         m_tlsService.waitForFinished(5000);
@@ -544,6 +564,212 @@ void tst_THTTPrioClientObject::localFiles()
     } catch (const EInOutError &e) {
         QVERIFY(e.Message().startsWith(QStringLiteral("No se pudo leer el archivo %1: ").arg(missingFolder)));
     }
+}
+
+void tst_THTTPrioClientObject::setLimits(const QString &lines)
+{
+    const QString folder = m_drive.filePath(QStringLiteral("VELBOR/Version"));
+    if (lines.isEmpty()) {
+        QDir(m_drive.filePath(QStringLiteral("VELBOR"))).removeRecursively();
+        return;
+    }
+    QVERIFY(QDir().mkpath(folder));
+    QFile ini(folder + QStringLiteral("/Textos.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write((QStringLiteral("[DOCUMENTOS]\r\n") + lines).toUtf8());
+}
+
+// What others may leave in the download folder under the document's name is
+// replaced, never written through: nothing outside the folder changes. A
+// folder under the name is refused; a link is not read through either.
+void tst_THTTPrioClientObject::plantedNames_data()
+{
+    QTest::addColumn<QString>("planted"); // what stands under the name
+    QTest::addColumn<QString>("error");   // the cause; empty: replaced
+    QTest::newRow("link to a file outside") << "link-file" << "";
+    QTest::newRow("link to a folder outside") << "link-folder" << "";
+    QTest::newRow("dangling link") << "link-dangling" << "";
+    QTest::newRow("hard link to a file outside") << "hard-link" << "";
+    QTest::newRow("folder") << "folder" << "ya hay una carpeta con ese nombre";
+}
+
+void tst_THTTPrioClientObject::plantedNames()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, error);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath(QStringLiteral("Integracion")) && dir.mkpath(QStringLiteral("fuera/carpeta")));
+    const QString outsideFile = root.filePath(QStringLiteral("fuera/secreto.txt"));
+    const QString outsideFolder = root.filePath(QStringLiteral("fuera/carpeta"));
+    {
+        QFile file(outsideFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("intacto") == 7);
+    }
+    const QString path = root.filePath(QStringLiteral("Integracion/soporte.pdf"));
+    const QByteArray target = QFile::encodeName(planted == u"link-file" || planted == u"hard-link" ? outsideFile
+                                                : planted == u"link-folder" ? outsideFolder
+                                                                            : root.filePath(QStringLiteral("fuera/nuevo.txt")));
+    if (planted.startsWith(u"link"))
+        QCOMPARE(::symlink(target.constData(), QFile::encodeName(path).constData()), 0);
+    else if (planted == u"hard-link")
+        QCOMPARE(::link(target.constData(), QFile::encodeName(path).constData()), 0);
+    else
+        QVERIFY(dir.mkpath(QStringLiteral("Integracion/soporte.pdf/dentro")));
+
+    THTTPrioClientObject client;
+    if (planted.startsWith(u"link")) {
+        // The approval's read of the file does not follow the link either.
+        try {
+            client.FileToByteArray(path);
+            QFAIL("a symbolic link was read through");
+        } catch (const EInOutError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("No se pudo leer el archivo %1: es un enlace simbólico, que no se sigue.").arg(path));
+        }
+    }
+    const QByteArray bytes("%PDF-1.4 descargado");
+    if (error.isEmpty()) {
+        client.ByteArrayToFile(bytes, path);
+        const QFileInfo info(path);
+        QVERIFY(info.isFile() && !info.isSymLink());
+        QCOMPARE(client.FileToByteArray(path), bytes);
+    } else {
+        try {
+            client.ByteArrayToFile(bytes, path);
+            QFAIL("a folder was replaced by the document");
+        } catch (const EInOutError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(path, error));
+        }
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("/dentro")));
+    }
+    // Nothing outside changed, and nothing half-written is left in the folder.
+    QFile outside(outsideFile);
+    QVERIFY(outside.open(QIODevice::ReadOnly));
+    QCOMPARE(outside.readAll(), QByteArray("intacto"));
+    QVERIFY(QDir(outsideFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("fuera/nuevo.txt"))));
+    QCOMPARE(QDir(root.filePath(QStringLiteral("Integracion"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("soporte.pdf")});
+}
+
+// A download folder that is full or read-only: the cause is named, an
+// earlier document under the name stays whole, no partial file is left.
+void tst_THTTPrioClientObject::folderFaults_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("message"); // %1: the path
+    QTest::newRow("full disk") << false << "No se pudo escribir el archivo %1: el disco está lleno.";
+    QTest::newRow("read-only") << true << "No se pudo crear el archivo %1: la unidad es de solo lectura.";
+}
+
+void tst_THTTPrioClientObject::folderFaults()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, message);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString whyNot;
+    const auto mounted = MountedFolder::Mount(root.path(), readOnly ? MountedFolder::Kind::ReadOnly
+                                                                    : MountedFolder::Kind::Writable, whyNot);
+    if (!mounted)
+        QSKIP(qPrintable(whyNot));
+    const QString path = root.filePath(QStringLiteral("soporte.pdf"));
+    THTTPrioClientObject client;
+    if (!readOnly) {
+        client.ByteArrayToFile("anterior", path);
+        mounted->Fill();
+    }
+    try {
+        client.ByteArrayToFile(QByteArray(20000, 'd'), path);
+        QFAIL("the write was reported as done");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.Message(), message.arg(path));
+    }
+    const QStringList left = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, readOnly ? QStringList() : (QStringList{QStringLiteral("relleno"), QStringLiteral("soporte.pdf")}));
+    if (!readOnly)
+        QCOMPARE(client.FileToByteArray(path), QByteArray("anterior"));
+}
+
+// A service that takes the connection and never answers: every operation
+// ends after the answer time-out of Textos.ini with the reason, and the
+// client serves the next call as before.
+void tst_THTTPrioClientObject::silentService_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char *operation : {"archivo", "nombre", "integracion", "borrar"})
+        QTest::newRow(operation) << operation;
+}
+
+void tst_THTTPrioClientObject::silentService()
+{
+    QFETCH(QString, operation);
+    // Listening without ever accepting: the system completes the connection.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(listener, 8) == 0
+            && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const QString silent = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+    setLimits(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
+
+    THTTPrioClientObject client;
+    fill(client, nextCaso());
+    try {
+        if (operation == u"archivo")
+            client.GetFileUploadByKey(silent);
+        else if (operation == u"nombre")
+            client.GetFileNameByKey(silent);
+        else if (operation == u"integracion")
+            client.LoadInIntegrationServer("documento", silent);
+        else
+            client.DeleteFileByKey(silent);
+        QFAIL("a service that never answered was taken as answering");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("No se pudo comunicar con el servicio de documentos %1: "
+                                             "no respondió en 1 segundos o cortó la conexión").arg(silent));
+    }
+    ::close(listener);
+    setLimits(QString());
+    QVERIFY(client.GetFileUploadByKey(m_url).isEmpty());
+}
+
+// A document above TAMANOMAXIMO (kilobytes) is refused, by either route;
+// one of exactly the limit is taken.
+void tst_THTTPrioClientObject::documentTooLarge_data()
+{
+    QTest::addColumn<QString>("routeName");
+    QTest::addColumn<QString>("message"); // %1: the uploaded file
+    QTest::newRow("service over http")
+        << "http" << "El documento supera el tamaño máximo de 1 KB (TAMANOMAXIMO de la sección DOCUMENTOS de "
+                     "C:\\VELBOR\\Version\\Textos.ini); no se guardó.";
+    QTest::newRow("folder") << "carpeta" << "No se pudo leer el archivo %1: mide 1025 bytes, más que el límite de 1024.";
+}
+
+void tst_THTTPrioClientObject::documentTooLarge()
+{
+    QFETCH(QString, routeName);
+    QFETCH(QString, message);
+    const Route r = route(routeName);
+    const int caso = nextCaso();
+    put(r.store, caso, QStringLiteral("grande.pdf"), QByteArray(1025, 'g'));
+    setLimits(QStringLiteral("TAMANOMAXIMO=1\r\n"));
+    THTTPrioClientObject client;
+    fill(client, caso);
+    try {
+        client.GetFileUploadByKey(r.key);
+        QFAIL("a document above the limit was taken");
+    } catch (const Exception &e) {
+        const QString upload = QStringLiteral("%1/%2/123/%3/VNmRetce/grande.pdf").arg(r.store).arg(kEmpresa).arg(caso);
+        QCOMPARE(e.Message(), message.contains(u"%1") ? message.arg(upload) : message);
+    }
+    put(r.store, caso, QStringLiteral("grande.pdf"), QByteArray(1024, 'g'));
+    QCOMPARE(client.GetFileUploadByKey(r.key), QByteArray(1024, 'g'));
+    setLimits(QString());
 }
 
 QTEST_GUILESS_MAIN(tst_THTTPrioClientObject)

@@ -1,0 +1,27 @@
+#pragma once
+
+// How long the document client waits for the document service and how large
+// a document it takes. The defaults hold unless section DOCUMENTOS of
+// "C:\VELBOR\Version\Textos.ini" sets them:
+//   TIEMPOCONEXION=10      seconds to connect
+//   TIEMPORESPUESTA=120    seconds to wait for each part of an answer
+//   TAMANOMAXIMO=65536     largest document, in kilobytes
+// A value that is not a positive whole number is ignored.
+
+#include "VelborDocClientExport.h"
+
+#include <QString>
+#include <QtGlobal>
+
+struct VELBORDOCCLIENT_EXPORT TDocumentLimits
+{
+    int ConnectSeconds = 10;
+    int AnswerSeconds = 120;
+    qint64 MaxBytes = qint64(64) * 1024 * 1024;
+
+    // Raises EInOutError when Textos.ini exists but cannot be read.
+    static TDocumentLimits FromTextosIni();
+
+    // The refusal of a document above MaxBytes.
+    QString TooLargeMessage() const;
+};
