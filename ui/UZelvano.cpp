@@ -17,6 +17,7 @@
 #include "TDBRadioGroup.h"
 #include "TDataSource.h"
 #include "TField.h"
+#include "TFolderFile.h"
 #include "TFrmInfoP50.h"
 #include "THTTPrioClientObject.h"
 #include "TLogon.h"
@@ -167,30 +168,37 @@ private:
     TFrmInfoP50 *m_window = nullptr;
 };
 
-// The mail log of one decision: created anew, empty, and given one entry in
-// the locale's encoding, ending with CR LF. Failures are run-time I/O errors.
+// The mail log of one decision: created anew and empty as the decision
+// starts (an earlier log, or whatever was planted under its name, is
+// replaced and never written through) and given one entry in the locale's
+// encoding, ending with CR LF. Failures are run-time I/O errors naming the cause.
 class TMailLog
 {
 public:
-    TMailLog() : m_file(ResolveWindowsPath(kMailLog))
-    {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EInOutError(QStringLiteral("No se pudo crear el archivo %1: %2").arg(kMailLog, m_file.errorString()));
-    }
+    TMailLog() : m_file(ResolveWindowsPath(kMailLog), kMailLog) { m_file.Commit(); }
 
     void Write(const QString &entry)
     {
         QStringEncoder encoder(QStringConverter::System);
-        const QByteArray bytes = encoder.encode(entry + QStringLiteral("\r\n"));
-        if (m_file.write(bytes) != bytes.size() || !m_file.flush())
-            throw EInOutError(QStringLiteral("No se pudo escribir en el archivo %1: %2").arg(kMailLog, m_file.errorString()));
+        m_file.Write(encoder.encode(entry + QStringLiteral("\r\n")));
     }
 
-    void Close() { m_file.close(); }
+    void Close() { m_file.Close(); }
 
 private:
-    QFile m_file;
+    TFolderFile m_file;
 };
+
+// The decision's outcome goes to the log; when the log cannot take it, the
+// approver still reads it, after the cause, in the error the host shows.
+void writeOutcome(TMailLog &log, const QString &entry)
+{
+    try {
+        log.Write(entry);
+    } catch (const EInOutError &e) {
+        throw EInOutError(e.Message() + QStringLiteral("\rNo quedó registrado: ") + entry);
+    }
+}
 
 } // namespace
 
@@ -453,9 +461,13 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     gStRutaArchivo = folder + name;
+    // Until the document is written whole, no earlier file under the same
+    // name counts as this request's viewing.
+    m_viewedEmpresa = -1;
+    m_viewedCaso = -1;
+    _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
     m_viewedEmpresa = Application().Tag;
     m_viewedCaso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
-    _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
 
     // A program or a script is kept for the decision but never started.
     if (TShell::IsProgramFile(gStRutaArchivo)) {
@@ -563,6 +575,7 @@ void TFrmZelvano::processDecision(const TDecision &decision)
         progress->MensajeDelProceso(QStringLiteral("Enviando correo..."));
         progress->EmpleadoActual(DtmZelvano->QryNmTeretCOD_EMPL->AsFloat(), DtmZelvano->QryNmTeretDtfNomEmpl->AsString());
         progress->EmpleadoActualTerminado();
+        QString entry;
         try {
             lStAccion = QStringLiteral("Procesando ") + decision.marca;
             DtmZelvano->Procesar(decision.estado);
@@ -571,12 +584,13 @@ void TFrmZelvano::processDecision(const TDecision &decision)
             DtmZelvano->ArmarCorreo(decision.tipoMail);
             lStAccion += QStringLiteral("\r\nEnviando Correo ") + decision.marca;
             sendNotice(decision);
-            log.Write(QStringLiteral("Correo Enviado Exitosamente"));
+            entry = QStringLiteral("Correo Enviado Exitosamente");
         } catch (const std::exception &e) {
             const QString message = exceptionMessage(e);
             progress->UltimoError(message);
-            log.Write(QStringLiteral("Error ") + lStAccion + QStringLiteral(": ") + message);
+            entry = QStringLiteral("Error ") + lStAccion + QStringLiteral(": ") + message;
         }
+        writeOutcome(log, entry);
     } catch (...) {
         escaped = std::current_exception();
     }

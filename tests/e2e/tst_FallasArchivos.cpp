@@ -1,0 +1,361 @@
+// What the approver sees when the files and the document service around a
+// viewing and a decision fail, end to end through the approval form with
+// the real application server, document service, SMTP server and PAM; and
+// what is left afterwards in the database, the service and the local
+// folders. The faults are real: links and folders planted under the names
+// the module writes, a tmpfs mounted over a folder (full, or read-only), a
+// port that accepts connections and never answers, a document above the
+// configured size.
+
+#include "E2EFixture.h"
+
+#include "DZelvano.h"
+#include "MountedFolder.h"
+#include "SClientDataSet.h"
+#include "TDocumentKey.h"
+#include "TDocumentStore.h"
+#include "TField.h"
+#include "UZelvano.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using TCredentialStep = E2EFixture::TCredentialStep;
+
+const QString kNoVisto = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
+const QString kMailLog = QStringLiteral("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
+const QString kEnviado = QStringLiteral("Correo Enviado Exitosamente");
+
+QList<TCredentialStep> accepted()
+{
+    return {{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), E2EFixture::TButton::Aceptar, {}}};
+}
+
+// A message of the table with the local file (%1) and the service's address (%2) put in.
+QString placed(QString message, const QString &local, const QString &url = QString())
+{
+    return message.replace(QStringLiteral("%1"), local).replace(QStringLiteral("%2"), url);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A port that accepts connections (the system completes them) and never answers.
+class TSilentPort
+{
+public:
+    TSilentPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && ::listen(m_socket, 8) == 0 && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_url = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+    }
+    ~TSilentPort() { ::close(m_socket); }
+    QString Url() const { return m_url; }
+
+private:
+    int m_socket = -1;
+    QString m_url;
+};
+
+} // namespace
+
+class tst_FallasArchivos : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_env.start(); }
+    void cleanupTestCase() { m_env.finish(); }
+    void cleanup();
+
+    void viewing_data();
+    void viewing();
+    void deciding_data();
+    void deciding();
+
+private:
+    QString drive() const { return QFileInfo(m_env.integracion()).path(); }
+    QString outside() const { return drive() + QStringLiteral("/fuera/secreto.txt"); }
+    void plantOutside();
+    void plant(const QString &how, const QString &path);
+    // A tmpfs over folder; false (the test skips) where mounting is not allowed.
+    bool mount(const QString &folder, MountedFolder::Kind kind);
+    void addDocumentSection(const QString &lines);
+    void useServiceAt(const QString &url);
+    QString estado(int caso);
+    int rowsOf(const QString &table, int caso);
+
+    E2EFixture m_env;
+    std::unique_ptr<MountedFolder> m_mount;
+    QString m_skip;
+};
+
+void tst_FallasArchivos::cleanup()
+{
+    m_mount.reset();
+    m_env.tearDown();
+}
+
+void tst_FallasArchivos::plantOutside()
+{
+    QVERIFY(QDir().mkpath(drive() + QStringLiteral("/fuera/carpeta")));
+    QFile file(outside());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("intacto") == 7);
+}
+
+void tst_FallasArchivos::plant(const QString &how, const QString &path)
+{
+    QFile::remove(path);
+    const QString target = how == u"enlace a un archivo"   ? outside()
+                           : how == u"enlace a una carpeta" ? drive() + QStringLiteral("/fuera/carpeta")
+                                                             : drive() + QStringLiteral("/fuera/nuevo.txt");
+    if (how == u"carpeta")
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/dentro")));
+    else
+        QVERIFY(QFile::link(target, path));
+}
+
+bool tst_FallasArchivos::mount(const QString &folder, MountedFolder::Kind kind)
+{
+    m_mount = MountedFolder::Mount(folder, kind, m_skip);
+    return m_mount != nullptr;
+}
+
+void tst_FallasArchivos::addDocumentSection(const QString &lines)
+{
+    QFile ini(drive() + QStringLiteral("/Velbor/Version/Textos.ini"));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write((QStringLiteral("[DOCUMENTOS]\r\n") + lines).toUtf8());
+}
+
+// The address the form took from the web-service settings when it was made.
+void tst_FallasArchivos::useServiceAt(const QString &url)
+{
+    m_env.exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {url});
+    DtmZelvano->QryGnWebse->Close();
+    DtmZelvano->QryGnWebse->Open();
+}
+
+QString tst_FallasArchivos::estado(int caso)
+{
+    return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso))
+        .value(QStringLiteral("EST_SOLI"))
+        .toString();
+}
+
+int tst_FallasArchivos::rowsOf(const QString &table, int caso)
+{
+    const QString extra = table == u"WF_NHTAR" ? QStringLiteral(" AND RMT_CONT > 1") : QString();
+    return m_env.rows(QStringLiteral("SELECT CAS_CONT FROM %1 WHERE COD_EMPR = 1 AND CAS_CONT = %2%3").arg(table).arg(caso).arg(extra))
+        .size();
+}
+
+// Viewing request 1001 with a fault in the download folder or the service.
+// Where the viewing fails, the approver reads the cause, no file is left as
+// if viewed, and an approval is refused for want of a viewing; where the
+// planted entry can be replaced, the document is stored and opened.
+void tst_FallasArchivos::viewing_data()
+{
+    QTest::addColumn<QString>("falla");
+    QTest::addColumn<QString>("mensaje"); // %1: the local file, %2: the service's address; empty: viewed
+    QTest::newRow("enlace a un archivo fuera") << "enlace a un archivo" << "";
+    QTest::newRow("enlace a una carpeta fuera") << "enlace a una carpeta" << "";
+    QTest::newRow("enlace roto") << "enlace roto" << "";
+    QTest::newRow("carpeta bajo el nombre") << "carpeta" << "No se pudo escribir el archivo %1: ya hay una carpeta con ese nombre.";
+    QTest::newRow("carpeta llena") << "llena" << "No se pudo escribir el archivo %1: el disco está lleno.";
+    QTest::newRow("carpeta de solo lectura") << "solo lectura" << "No se pudo crear el archivo %1: la unidad es de solo lectura.";
+    QTest::newRow("servicio que no responde")
+        << "sin respuesta" << "No se pudo comunicar con el servicio de documentos %2: no respondió en 1 segundos o cortó la conexión";
+    QTest::newRow("documento más grande que el límite")
+        << "grande" << "El documento supera el tamaño máximo de 1 KB (TAMANOMAXIMO de la sección DOCUMENTOS de "
+                       "C:\\VELBOR\\Version\\Textos.ini); no se guardó.";
+}
+
+void tst_FallasArchivos::viewing()
+{
+    QFETCH(QString, falla);
+    QFETCH(QString, mensaje);
+    m_env.setUp();
+    plantOutside();
+    const QString local = m_env.localDocument(QStringLiteral("soporte.pdf"));
+    TSilentPort silent;
+    if (falla.startsWith(u"enlace") || falla == u"carpeta")
+        plant(falla, local);
+    if (falla == u"llena" && mount(m_env.integracion(), MountedFolder::Kind::Writable))
+        m_mount->Fill();
+    if (falla == u"solo lectura")
+        mount(m_env.integracion(), MountedFolder::Kind::ReadOnly);
+    if ((falla == u"llena" || falla == u"solo lectura") && !m_mount)
+        QSKIP(qPrintable(m_skip));
+    if (falla == u"sin respuesta") {
+        addDocumentSection(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
+        useServiceAt(silent.Url());
+    }
+    if (falla == u"grande")
+        addDocumentSection(QStringLiteral("TAMANOMAXIMO=1\r\n"));
+    m_env.select(1001);
+    const int empl = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    if (falla == u"grande") {
+        TDocumentStore(qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE"), qEnvironmentVariable("ZELVANO_DOCSERVICE_INTEGRATION"))
+            .PutUpload(TDocumentKey{1, empl, 1001, QStringLiteral("VNmRetce")}, QStringLiteral("soporte.pdf"),
+                       QByteArray(1025, 'g'));
+    }
+    m_env.view(1001, QStringLiteral("soporte.pdf"), falla != u"grande");
+
+    QVERIFY(m_env.messages.isEmpty());
+    // Nothing outside the folder changed.
+    QCOMPARE(readAll(outside()), QByteArray("intacto"));
+    QVERIFY(QDir(drive() + QStringLiteral("/fuera/carpeta")).isEmpty());
+    QVERIFY(!QFileInfo::exists(drive() + QStringLiteral("/fuera/nuevo.txt")));
+    QVERIFY(m_env.uploaded(empl, 1001));
+    if (mensaje.isEmpty()) {
+        QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+        QVERIFY(QFileInfo(local).isFile() && !QFileInfo(local).isSymLink());
+        QCOMPARE(readAll(local), E2EFixture::documentBytes(1001));
+        QCOMPARE(m_env.shellFiles, QStringList{local});
+        return;
+    }
+    QCOMPARE(m_env.errors, QStringList{placed(mensaje, local, silent.Url())});
+    QVERIFY(m_env.shellFiles.isEmpty());
+    QVERIFY(!QFileInfo(local).isFile());
+    QCOMPARE(QDir(m_env.integracion()).entryList(QDir::Files | QDir::Hidden),
+             falla == u"llena" ? QStringList{QStringLiteral("relleno")} : QStringList());
+
+    m_env.errors.clear();
+    m_env.scriptCredentials(accepted());
+    m_env.clickAprobar();
+    QCOMPARE(m_env.errors, QStringList{kNoVisto});
+    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
+    QVERIFY(m_env.mailLog().isNull());
+
+    // The form answers again at once: with the service back, the viewing works.
+    if (falla == u"sin respuesta") {
+        m_env.errors.clear();
+        useServiceAt(QString::fromUtf8(readAll(qEnvironmentVariable("ZELVANO_DOCSERVICE_URL_FILE"))).trimmed());
+        m_env.view(1001);
+        QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+        QCOMPARE(readAll(local), E2EFixture::documentBytes(1001));
+    }
+}
+
+// Deciding with a fault in the download folder or the mail log's folder:
+// the message, the decision's rows, the mails, the document in the service
+// (uploaded, filed) and the local file afterwards.
+void tst_FallasArchivos::deciding_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QString>("falla");
+    QTest::addColumn<QString>("mensaje");   // %1: the local file; empty: no error
+    QTest::addColumn<bool>("registrada");
+    QTest::addColumn<bool>("archivada");    // filed in the service
+    QTest::addColumn<bool>("documentos");   // local file and upload still there
+    QTest::addColumn<QString>("log");       // the mail log's content; "-": none
+
+    const QString ok = kEnviado + QStringLiteral("\r\n");
+    QTest::newRow("documento anterior bajo el mismo nombre, carpeta llena (A)")
+        << "A" << "anterior" << kNoVisto << false << false << true << "-";
+    QTest::newRow("enlace plantado tras la visualización (A)")
+        << "A" << "enlace al documento" << "No se pudo leer el archivo %1: es un enlace simbólico, que no se sigue."
+        << false << false << true << "-";
+    QTest::newRow("enlace en lugar del registro (R)") << "R" << "enlace al registro" << "" << true << false << false << ok;
+    QTest::newRow("carpeta del registro de solo lectura (R)")
+        << "R" << "registro solo lectura"
+        << "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura." << false << false << true << "-";
+    QTest::newRow("carpeta del registro de solo lectura (A)")
+        << "A" << "registro solo lectura"
+        << "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura." << false << true << true << "-";
+    QTest::newRow("carpeta del registro llena (A)")
+        << "A" << "registro lleno"
+        << "No se pudo escribir el archivo " + kMailLog + ": el disco está lleno.\rNo quedó registrado: " + kEnviado
+        << true << true << true << "";
+}
+
+void tst_FallasArchivos::deciding()
+{
+    QFETCH(QString, accion);
+    QFETCH(QString, falla);
+    QFETCH(QString, mensaje);
+    QFETCH(bool, registrada);
+    QFETCH(bool, archivada);
+    QFETCH(bool, documentos);
+    QFETCH(QString, log);
+    const bool aprobar = accion == u"A";
+    const int caso = falla == u"anterior" ? 1002 : 1001;
+    m_env.setUp();
+    const QString logFolder = QFileInfo(m_env.mailLogPath()).path();
+    plantOutside();
+    const QString local = m_env.localDocument(QStringLiteral("soporte.pdf"));
+    if (falla == u"anterior") {
+        // 1001's document stays under the name that 1002's cannot be written to.
+        if (!mount(m_env.integracion(), MountedFolder::Kind::Writable))
+            QSKIP(qPrintable(m_skip));
+        m_env.view(1001);
+        m_mount->Fill();
+        m_env.view(caso);
+        QCOMPARE(m_env.errors, QStringList{QStringLiteral("No se pudo escribir el archivo %1: el disco está lleno.").arg(local)});
+        m_env.errors.clear();
+    } else {
+        m_env.view(caso);
+        QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    }
+    const int empl = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    if (falla == u"enlace al documento")
+        plant(QStringLiteral("enlace a un archivo"), local);
+    if (falla == u"enlace al registro")
+        plant(QStringLiteral("enlace a un archivo"), m_env.mailLogPath());
+    if (falla == u"registro solo lectura" && !mount(logFolder, MountedFolder::Kind::ReadOnly))
+        QSKIP(qPrintable(m_skip));
+    if (falla == u"registro lleno") {
+        if (!mount(logFolder, MountedFolder::Kind::Writable))
+            QSKIP(qPrintable(m_skip));
+        m_mount->Fill();
+    }
+
+    if (aprobar) {
+        m_env.scriptCredentials(accepted());
+        m_env.clickAprobar();
+    } else {
+        m_env.typeReason(QStringLiteral("Soporte ilegible."));
+        m_env.clickRechazar();
+    }
+
+    QCOMPARE(m_env.errors, mensaje.isEmpty() ? QStringList() : QStringList{placed(mensaje, local)});
+    QVERIFY(m_env.messages.isEmpty());
+    QCOMPARE(m_env.progressWindows(), 0);
+    // The database and the notice.
+    QCOMPARE(estado(caso), registrada ? accion : QStringLiteral("P"));
+    QCOMPARE(rowsOf(QStringLiteral("NM_RETCE"), caso), registrada && aprobar ? 1 : 0);
+    QCOMPARE(rowsOf(QStringLiteral("WF_NHTAR"), caso), registrada ? 1 : 0);
+    QCOMPARE(m_env.mails().size(), registrada ? 1 : 0);
+    // The document service and the local folder.
+    QCOMPARE(m_env.integrated(empl, caso), archivada ? E2EFixture::documentBytes(caso) : QByteArray());
+    QCOMPARE(m_env.uploaded(empl, caso), documentos);
+    QCOMPARE(QFileInfo::exists(local) || QFileInfo(local).isSymLink(), documentos);
+    // The mail log, and nothing outside the folders changed.
+    if (log == u"-")
+        QVERIFY(!QFileInfo::exists(m_env.mailLogPath()));
+    else
+        QCOMPARE(readAll(m_env.mailLogPath()), log.toLocal8Bit());
+    QVERIFY(!QFileInfo(m_env.mailLogPath()).isSymLink());
+    QCOMPARE(readAll(outside()), QByteArray("intacto"));
+}
+
+QTEST_MAIN(tst_FallasArchivos)
+#include "tst_FallasArchivos.moc"
