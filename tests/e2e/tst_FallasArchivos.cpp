@@ -20,8 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,11 +54,12 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A port that accepts connections (the system completes them) and never answers.
-class TSilentPort
+// A loopback port that accepts connections (the system completes them) and
+// never answers; or, not listening, one that refuses them.
+class TPort
 {
 public:
-    TSilentPort()
+    explicit TPort(bool listening)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = {};
@@ -63,14 +67,48 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0
-            && ::listen(m_socket, 8) == 0 && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            && (!listening || ::listen(m_socket, 8) == 0)
+            && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
             m_url = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
     }
-    ~TSilentPort() { ::close(m_socket); }
+    ~TPort() { ::close(m_socket); }
     QString Url() const { return m_url; }
 
 private:
     int m_socket = -1;
+    QString m_url;
+};
+
+// A document service of this test's own on the run's store, which can be
+// stopped in its tracks (SIGSTOP): it keeps accepting connections and
+// answers none. It is killed, never resumed, so that no request it queued
+// is carried out after the test has looked.
+class TOwnService
+{
+public:
+    TOwnService()
+    {
+        const QString ready = m_folder.filePath(QStringLiteral("url"));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(qEnvironmentVariable("ZELVANO_DOCSERVICE_PROGRAM"),
+                        {QStringLiteral("serve"), QStringLiteral("--store"), qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE"),
+                         QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready,
+                         QStringLiteral("--request-log"), m_folder.filePath(QStringLiteral("peticiones.jsonl"))});
+        if (QTest::qWaitFor([&] { return QFileInfo(ready).size() > 0; }, 10000))
+            m_url = QString::fromUtf8(readAll(ready)).trimmed();
+    }
+    ~TOwnService() { Kill(); }
+    QString Url() const { return m_url; }
+    void Stop() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void Kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
     QString m_url;
 };
 
@@ -182,6 +220,8 @@ void tst_FallasArchivos::viewing_data()
     QTest::newRow("carpeta de solo lectura") << "solo lectura" << "No se pudo crear el archivo %1: la unidad es de solo lectura.";
     QTest::newRow("servicio que no responde")
         << "sin respuesta" << "No se pudo comunicar con el servicio de documentos %2: no respondió en 1 segundos o cortó la conexión";
+    QTest::newRow("servicio detenido")
+        << "apagado" << "No se pudo comunicar con el servicio de documentos %2: no se pudo conectar";
     QTest::newRow("documento más grande que el límite")
         << "grande" << "El documento supera el tamaño máximo de 1 KB (TAMANOMAXIMO de la sección DOCUMENTOS de "
                        "C:\\VELBOR\\Version\\Textos.ini); no se guardó.";
@@ -194,7 +234,7 @@ void tst_FallasArchivos::viewing()
     m_env.setUp();
     plantOutside();
     const QString local = m_env.localDocument(QStringLiteral("soporte.pdf"));
-    TSilentPort silent;
+    TPort silent(falla != u"apagado");
     if (falla.startsWith(u"enlace") || falla == u"carpeta")
         plant(falla, local);
     if (falla == u"llena" && mount(m_env.integracion(), MountedFolder::Kind::Writable))
@@ -203,7 +243,7 @@ void tst_FallasArchivos::viewing()
         mount(m_env.integracion(), MountedFolder::Kind::ReadOnly);
     if ((falla == u"llena" || falla == u"solo lectura") && !m_mount)
         QSKIP(qPrintable(m_skip));
-    if (falla == u"sin respuesta") {
+    if (falla == u"sin respuesta" || falla == u"apagado") {
         addDocumentSection(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
         useServiceAt(silent.Url());
     }
@@ -246,7 +286,7 @@ void tst_FallasArchivos::viewing()
     QVERIFY(m_env.mailLog().isNull());
 
     // The form answers again at once: with the service back, the viewing works.
-    if (falla == u"sin respuesta") {
+    if (falla == u"sin respuesta" || falla == u"apagado") {
         m_env.errors.clear();
         useServiceAt(QString::fromUtf8(readAll(qEnvironmentVariable("ZELVANO_DOCSERVICE_URL_FILE"))).trimmed());
         m_env.view(1001);
@@ -255,36 +295,43 @@ void tst_FallasArchivos::viewing()
     }
 }
 
-// Deciding with a fault in the download folder or the mail log's folder:
-// the message, the decision's rows, the mails, the document in the service
-// (uploaded, filed) and the local file afterwards.
+// Deciding with a fault in the download folder, the mail log's folder or
+// the document service: the message, the decision's rows, the mails, the
+// document in the service (uploaded, filed) and the local file afterwards.
 void tst_FallasArchivos::deciding_data()
 {
     QTest::addColumn<QString>("accion");
     QTest::addColumn<QString>("falla");
-    QTest::addColumn<QString>("mensaje");   // %1: the local file; empty: no error
+    QTest::addColumn<QString>("mensaje");   // %1: the local file, %2: the service; empty: no error
     QTest::addColumn<bool>("registrada");
     QTest::addColumn<bool>("archivada");    // filed in the service
-    QTest::addColumn<bool>("documentos");   // local file and upload still there
+    QTest::addColumn<bool>("subida");       // the upload still in the service
+    QTest::addColumn<bool>("local");        // the downloaded file still there
     QTest::addColumn<QString>("log");       // the mail log's content; "-": none
 
     const QString ok = kEnviado + QStringLiteral("\r\n");
+    const QString sinRespuesta = QStringLiteral("No se pudo comunicar con el servicio de documentos %2: "
+                                                "no respondió en 1 segundos o cortó la conexión");
+    const QString logSoloLectura = "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura.";
     QTest::newRow("documento anterior bajo el mismo nombre, carpeta llena (A)")
-        << "A" << "anterior" << kNoVisto << false << false << true << "-";
+        << "A" << "anterior" << kNoVisto << false << false << true << true << "-";
     QTest::newRow("enlace plantado tras la visualización (A)")
         << "A" << "enlace al documento" << "No se pudo leer el archivo %1: es un enlace simbólico, que no se sigue."
-        << false << false << true << "-";
-    QTest::newRow("enlace en lugar del registro (R)") << "R" << "enlace al registro" << "" << true << false << false << ok;
+        << false << false << true << true << "-";
+    QTest::newRow("enlace en lugar del registro (R)")
+        << "R" << "enlace al registro" << "" << true << false << false << false << ok;
     QTest::newRow("carpeta del registro de solo lectura (R)")
-        << "R" << "registro solo lectura"
-        << "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura." << false << false << true << "-";
+        << "R" << "registro solo lectura" << logSoloLectura << false << false << true << true << "-";
     QTest::newRow("carpeta del registro de solo lectura (A)")
-        << "A" << "registro solo lectura"
-        << "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura." << false << true << true << "-";
+        << "A" << "registro solo lectura" << logSoloLectura << false << true << true << true << "-";
     QTest::newRow("carpeta del registro llena (A)")
         << "A" << "registro lleno"
         << "No se pudo escribir el archivo " + kMailLog + ": el disco está lleno.\rNo quedó registrado: " + kEnviado
-        << true << true << true << "";
+        << true << true << true << true << "";
+    QTest::newRow("servicio sin respuesta al archivar (A)")
+        << "A" << "servicio detenido" << sinRespuesta << false << false << true << true << "-";
+    QTest::newRow("servicio sin respuesta al borrar (R)")
+        << "R" << "servicio detenido" << sinRespuesta << true << false << true << false << ok;
 }
 
 void tst_FallasArchivos::deciding()
@@ -294,14 +341,22 @@ void tst_FallasArchivos::deciding()
     QFETCH(QString, mensaje);
     QFETCH(bool, registrada);
     QFETCH(bool, archivada);
-    QFETCH(bool, documentos);
+    QFETCH(bool, subida);
+    QFETCH(bool, local);
     QFETCH(QString, log);
     const bool aprobar = accion == u"A";
     const int caso = falla == u"anterior" ? 1002 : 1001;
     m_env.setUp();
     const QString logFolder = QFileInfo(m_env.mailLogPath()).path();
     plantOutside();
-    const QString local = m_env.localDocument(QStringLiteral("soporte.pdf"));
+    const QString document = m_env.localDocument(QStringLiteral("soporte.pdf"));
+    std::unique_ptr<TOwnService> service;
+    if (falla == u"servicio detenido") {
+        service = std::make_unique<TOwnService>();
+        QVERIFY(!service->Url().isEmpty());
+        addDocumentSection(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
+        useServiceAt(service->Url());
+    }
     if (falla == u"anterior") {
         // 1001's document stays under the name that 1002's cannot be written to.
         if (!mount(m_env.integracion(), MountedFolder::Kind::Writable))
@@ -309,7 +364,7 @@ void tst_FallasArchivos::deciding()
         m_env.view(1001);
         m_mount->Fill();
         m_env.view(caso);
-        QCOMPARE(m_env.errors, QStringList{QStringLiteral("No se pudo escribir el archivo %1: el disco está lleno.").arg(local)});
+        QCOMPARE(m_env.errors, QStringList{QStringLiteral("No se pudo escribir el archivo %1: el disco está lleno.").arg(document)});
         m_env.errors.clear();
     } else {
         m_env.view(caso);
@@ -317,7 +372,7 @@ void tst_FallasArchivos::deciding()
     }
     const int empl = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
     if (falla == u"enlace al documento")
-        plant(QStringLiteral("enlace a un archivo"), local);
+        plant(QStringLiteral("enlace a un archivo"), document);
     if (falla == u"enlace al registro")
         plant(QStringLiteral("enlace a un archivo"), m_env.mailLogPath());
     if (falla == u"registro solo lectura" && !mount(logFolder, MountedFolder::Kind::ReadOnly))
@@ -327,6 +382,8 @@ void tst_FallasArchivos::deciding()
             QSKIP(qPrintable(m_skip));
         m_mount->Fill();
     }
+    if (service)
+        service->Stop();
 
     if (aprobar) {
         m_env.scriptCredentials(accepted());
@@ -335,8 +392,10 @@ void tst_FallasArchivos::deciding()
         m_env.typeReason(QStringLiteral("Soporte ilegible."));
         m_env.clickRechazar();
     }
+    const QString url = service ? service->Url() : QString();
+    service.reset();
 
-    QCOMPARE(m_env.errors, mensaje.isEmpty() ? QStringList() : QStringList{placed(mensaje, local)});
+    QCOMPARE(m_env.errors, mensaje.isEmpty() ? QStringList() : QStringList{placed(mensaje, document, url)});
     QVERIFY(m_env.messages.isEmpty());
     QCOMPARE(m_env.progressWindows(), 0);
     // The database and the notice.
@@ -346,8 +405,8 @@ void tst_FallasArchivos::deciding()
     QCOMPARE(m_env.mails().size(), registrada ? 1 : 0);
     // The document service and the local folder.
     QCOMPARE(m_env.integrated(empl, caso), archivada ? E2EFixture::documentBytes(caso) : QByteArray());
-    QCOMPARE(m_env.uploaded(empl, caso), documentos);
-    QCOMPARE(QFileInfo::exists(local) || QFileInfo(local).isSymLink(), documentos);
+    QCOMPARE(m_env.uploaded(empl, caso), subida);
+    QCOMPARE(QFileInfo::exists(document) || QFileInfo(document).isSymLink(), local);
     // The mail log, and nothing outside the folders changed.
     if (log == u"-")
         QVERIFY(!QFileInfo::exists(m_env.mailLogPath()));
