@@ -590,6 +590,7 @@ void tst_THTTPrioClientObject::plantedNames_data()
     QTest::newRow("link to a folder outside") << "link-folder" << "";
     QTest::newRow("dangling link") << "link-dangling" << "";
     QTest::newRow("hard link to a file outside") << "hard-link" << "";
+    QTest::newRow("named pipe") << "fifo" << "";
     QTest::newRow("folder") << "folder" << "ya hay una carpeta con ese nombre";
 }
 
@@ -615,6 +616,8 @@ void tst_THTTPrioClientObject::plantedNames()
         QCOMPARE(::symlink(target.constData(), QFile::encodeName(path).constData()), 0);
     else if (planted == u"hard-link")
         QCOMPARE(::link(target.constData(), QFile::encodeName(path).constData()), 0);
+    else if (planted == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else
         QVERIFY(dir.mkpath(QStringLiteral("Integracion/soporte.pdf/dentro")));
 
@@ -626,6 +629,15 @@ void tst_THTTPrioClientObject::plantedNames()
             QFAIL("a symbolic link was read through");
         } catch (const EInOutError &e) {
             QCOMPARE(e.Message(), QStringLiteral("No se pudo leer el archivo %1: es un enlace simbólico, que no se sigue.").arg(path));
+        }
+    }
+    if (planted == u"fifo") {
+        // Refused at once, instead of waiting for a writer that never comes.
+        try {
+            client.FileToByteArray(path);
+            QFAIL("a named pipe was read as the document");
+        } catch (const EInOutError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("No se pudo leer el archivo %1: no es un archivo común.").arg(path));
         }
     }
     const QByteArray bytes("%PDF-1.4 descargado");
