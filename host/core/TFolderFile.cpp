@@ -78,9 +78,14 @@ QString TFolderFile::Cause(int errorCode)
     }
 }
 
-TFolderFile::TFolderFile(const QString &path, const QString &shownPath) : m_shown(shownOr(shownPath, path))
+TFolderFile::TFolderFile(const QString &path, const QString &shownPath) : TFolderFile(path, shownPath, "crear")
 {
-    m_folder = openFolder(path, m_name, "crear", m_shown);
+}
+
+TFolderFile::TFolderFile(const QString &path, const QString &shownPath, const char *startVerb)
+    : m_shown(shownOr(shownPath, path))
+{
+    m_folder = openFolder(path, m_name, startVerb, m_shown);
     // A name of its own, never an entry someone could have prepared.
     for (int attempt = 0; attempt < 16 && m_file < 0; ++attempt) {
         m_tempName = ".zelvano-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
@@ -89,12 +94,12 @@ TFolderFile::TFolderFile(const QString &path, const QString &shownPath) : m_show
         if (m_file < 0 && errno != EEXIST) {
             const int error = errno;
             ::close(m_folder);
-            raise("crear", m_shown, Cause(error));
+            raise(startVerb, m_shown, Cause(error));
         }
     }
     if (m_file < 0) {
         ::close(m_folder);
-        raise("crear", m_shown, Cause(EEXIST));
+        raise(startVerb, m_shown, Cause(EEXIST));
     }
 }
 
@@ -147,7 +152,7 @@ void TFolderFile::Close()
 
 void TFolderFile::WriteWhole(const QString &path, const QByteArray &bytes, const QString &shownPath)
 {
-    TFolderFile file(path, shownPath);
+    TFolderFile file(path, shownPath, "escribir");
     file.Write(bytes);
     file.Commit();
 }

@@ -24,8 +24,9 @@
 class VELBORCORE_EXPORT TFolderFile
 {
 public:
-    // Starts the file path (its folder must exist) under a temporary name.
-    TFolderFile(const QString &path, const QString &shownPath = QString());
+    // Starts the file path (its folder must exist) under a temporary name;
+    // a failure here is one to "crear" the file.
+    explicit TFolderFile(const QString &path, const QString &shownPath = QString());
     // Removes the temporary file unless committed.
     ~TFolderFile();
     TFolderFile(const TFolderFile &) = delete;
@@ -39,7 +40,8 @@ public:
     void Commit();
     void Close();
 
-    // The path replaced by bytes, whole, or left as it was.
+    // The path replaced by bytes, whole, or left as it was; every failure is
+    // one to "escribir" the file.
     static void WriteWhole(const QString &path, const QByteArray &bytes, const QString &shownPath = QString());
     // The whole content of the regular file path; maxBytes >= 0 refuses a
     // larger file.
@@ -49,6 +51,7 @@ public:
     static QString Cause(int errorCode);
 
 private:
+    TFolderFile(const QString &path, const QString &shownPath, const char *startVerb);
     [[noreturn]] void fail(const char *what, int errorCode) const;
 
     QString m_shown;

@@ -672,7 +672,7 @@ void tst_THTTPrioClientObject::folderFaults_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("message"); // %1: the path
     QTest::newRow("full disk") << false << "No se pudo escribir el archivo %1: el disco está lleno.";
-    QTest::newRow("read-only") << true << "No se pudo crear el archivo %1: la unidad es de solo lectura.";
+    QTest::newRow("read-only") << true << "No se pudo escribir el archivo %1: la unidad es de solo lectura.";
 }
 
 void tst_THTTPrioClientObject::folderFaults()

@@ -217,7 +217,7 @@ void tst_FallasArchivos::viewing_data()
     QTest::newRow("enlace roto") << "enlace roto" << "";
     QTest::newRow("carpeta bajo el nombre") << "carpeta" << "No se pudo escribir el archivo %1: ya hay una carpeta con ese nombre.";
     QTest::newRow("carpeta llena") << "llena" << "No se pudo escribir el archivo %1: el disco está lleno.";
-    QTest::newRow("carpeta de solo lectura") << "solo lectura" << "No se pudo crear el archivo %1: la unidad es de solo lectura.";
+    QTest::newRow("carpeta de solo lectura") << "solo lectura" << "No se pudo escribir el archivo %1: la unidad es de solo lectura.";
     QTest::newRow("servicio que no responde")
         << "sin respuesta" << "No se pudo comunicar con el servicio de documentos %2: no respondió en 1 segundos o cortó la conexión";
     QTest::newRow("servicio detenido")
