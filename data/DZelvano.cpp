@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
+#include "StatementArray.h"
 #include "TApplication.h"
 #include "TDateTimeValue.h"
 #include "TField.h"
@@ -46,7 +47,7 @@ const QString kPlaceholderQuery = QStringLiteral("-- SE ASIGNA EN EL CREATE DEL 
 const QString kProgramCode = QStringLiteral("VZelvano");
 
 // The withdrawal of an approval; the database fills ACT_HORA, ACT_ESTA and
-// FEC_DOCU itself. Its 21 values follow the markers in this order.
+// FEC_DOCU itself.
 const QString kWithdrawalInsert = QStringLiteral(
     "INSERT INTO NM_RETCE (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT,  COD_EMPR, "
     "COD_EMPL, NRO_CONT, NRO_CONS,  TIP_RETI, FEC_DOCU, FEC_LEGA, COD_RETI,  "
@@ -58,7 +59,7 @@ const QString kWithdrawalInsert = QStringLiteral(
     ":P_DES_CRIP, :P_FNA_CESA,         :P_NUM_CASO, :P_NOM_FUNA, :P_CAR_FUNA, "
     ":P_RMT_PROA,          :P_FEC_ESCR, :p_MAT_INMO)");
 
-// The workflow row of every decision; 14 values in marker order.
+// The workflow row of every decision.
 const QString kTaskInsert = QStringLiteral(
     "INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR,                       "
     "CAS_CONT, RMT_CONT, PAD_CONT, COD_FLUJ,                       COD_PROC, "
@@ -445,30 +446,29 @@ TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
 
 void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
 {
-    const QVariantList statement{
-        kWithdrawalInsert,
-        insertText(FrmZelvano->CodiUsua()),
-        QVariant(qint32(QryNmTeretCAS_CONT->AsInteger())),
-        QVariant(qint32(companyCode())),
-        QVariant(QryNmTeretCOD_EMPL->AsFloat()),
-        insertText(QryNmTeretNRO_CONT->AsString()),
-        QVariant(values.consecutive),
-        insertText(QryNmTeretTIP_RETI->AsString()),
-        QVariant(QDateTime(QDate(9999, 12, 31), QTime(0, 0))),
-        insertText(QryNmTeretCOD_RETI->AsString()),
-        QVariant(values.expiryDate),
-        QVariant(QryNmTeretVAL_MONT->AsFloat()),
-        insertText(QryNmTeretNOM_BEPA->AsString()),
-        insertText(QryNmTeretIDE_BEPA->AsString()),
-        insertText(QryNmTeretDES_CRIP->AsString()),
-        QStringLiteral("N"),
-        QString::number(QryNmTeretCAS_CONT->AsInteger()),
-        values.officialName,
-        values.officialPosition,
-        QVariant(values.proa),
-        QVariant(values.deedDate),
-        insertText(QryNmTeretDIR_INMU->AsString()),
-    };
+    const QVariantList statement = BuildStatementArray(kWithdrawalInsert, {
+        {QStringLiteral("P_ACT_USUA"), insertText(FrmZelvano->CodiUsua())},
+        {QStringLiteral("P_CAS_CONT"), qint32(QryNmTeretCAS_CONT->AsInteger())},
+        {QStringLiteral("P_COD_EMPR"), qint32(companyCode())},
+        {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()},
+        {QStringLiteral("P_NRO_CONT"), insertText(QryNmTeretNRO_CONT->AsString())},
+        {QStringLiteral("P_NRO_CONS"), values.consecutive},
+        {QStringLiteral("P_TIP_RETI"), insertText(QryNmTeretTIP_RETI->AsString())},
+        {QStringLiteral("P_FEC_LEGA"), QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
+        {QStringLiteral("P_COD_RETI"), insertText(QryNmTeretCOD_RETI->AsString())},
+        {QStringLiteral("P_FEC_VENC"), values.expiryDate},
+        {QStringLiteral("P_VAL_MONT"), QryNmTeretVAL_MONT->AsFloat()},
+        {QStringLiteral("P_NOM_BEPA"), insertText(QryNmTeretNOM_BEPA->AsString())},
+        {QStringLiteral("P_IDE_BEPA"), insertText(QryNmTeretIDE_BEPA->AsString())},
+        {QStringLiteral("P_DES_CRIP"), insertText(QryNmTeretDES_CRIP->AsString())},
+        {QStringLiteral("P_FNA_CESA"), QStringLiteral("N")},
+        {QStringLiteral("P_NUM_CASO"), QString::number(QryNmTeretCAS_CONT->AsInteger())},
+        {QStringLiteral("P_NOM_FUNA"), values.officialName},
+        {QStringLiteral("P_CAR_FUNA"), values.officialPosition},
+        {QStringLiteral("P_RMT_PROA"), values.proa},
+        {QStringLiteral("P_FEC_ESCR"), values.deedDate},
+        {QStringLiteral("p_MAT_INMO"), insertText(QryNmTeretDIR_INMU->AsString())},
+    });
     executeStatement(statement, QStringLiteral("Error al insertar en NM_RETCE. "));
 }
 
@@ -487,23 +487,22 @@ void TDtmZelvano::decideRequest(const QString &state)
 
 void TDtmZelvano::insertTask(int decision)
 {
-    const QVariantList statement{
-        kTaskInsert,
-        insertText(FrmZelvano->CodiUsua()),
-        QVariant(QDateTime::currentDateTime()),
-        QStringLiteral("A"),
-        QVariant(qint32(companyCode())),
-        QVariant(qint32(QryNmTeretCAS_CONT->AsInteger())),
-        QVariant(qint32(decision)),
-        QVariant(qint32(decision)),
-        QVariant(qint32(QryWfNhtarCOD_FLUJ->AsInteger())),
-        QVariant(qint32(decision)),
-        QVariant(QryWfNhtarCOD_RESP->AsFloat()),
-        QVariant(QryNmTeretCOD_EMPL->AsFloat()),
-        insertText(QryNmTeretNRO_CONT->AsString()),
-        QVariant(QDateTime::currentDateTime()),
-        QVariant(qint32(decision)),
-    };
+    const QVariantList statement = BuildStatementArray(kTaskInsert, {
+        {QStringLiteral("P_ACT_USUA"), insertText(FrmZelvano->CodiUsua())},
+        {QStringLiteral("P_ACT_HORA"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_ACT_ESTA"), QStringLiteral("A")},
+        {QStringLiteral("P_COD_EMPR"), qint32(companyCode())},
+        {QStringLiteral("P_CAS_CONT"), qint32(QryNmTeretCAS_CONT->AsInteger())},
+        {QStringLiteral("P_RMT_CONT"), qint32(decision)},
+        {QStringLiteral("P_PAD_CONT"), qint32(decision)},
+        {QStringLiteral("P_COD_FLUJ"), qint32(QryWfNhtarCOD_FLUJ->AsInteger())},
+        {QStringLiteral("P_COD_PROC"), qint32(decision)},
+        {QStringLiteral("P_COD_RESP"), QryWfNhtarCOD_RESP->AsFloat()},
+        {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()},
+        {QStringLiteral("P_NRO_CONT"), insertText(QryNmTeretNRO_CONT->AsString())},
+        {QStringLiteral("P_FEC_REGI"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_COD_ESTA"), qint32(decision)},
+    });
     executeStatement(statement, QStringLiteral("Error al insertar en WF_NHTAR. "));
 }
 
