@@ -25,6 +25,9 @@ struct VZELVANOSERVER_EXPORT TDatabaseLocation
     QString user;
     QString password;   // never shown
     QString schema;     // PostgreSQL search path; empty: the user's default
+    // SQLite: how long a write waits for another connection's write lock
+    // before it fails as locked.
+    int busyTimeoutMs = 10000;
 
     static TDatabaseLocation fromParams(const TConnectionParams &params);
     static TDatabaseLocation sqlite(const QString &file);

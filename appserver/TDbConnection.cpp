@@ -37,6 +37,12 @@ TDbConnection::TDbConnection(const TDatabaseLocation &location, OpenMode mode)
     }
 }
 
+void TDbConnection::reopen()
+{
+    m_db.close();
+    m_driver->open(m_db, m_location);
+}
+
 TDbConnection::~TDbConnection()
 {
     m_db.close();

@@ -24,6 +24,14 @@ public:
     TDbConnection(const TDbConnection &) = delete;
     TDbConnection &operator=(const TDbConnection &) = delete;
 
+    // Closes the connection and opens it again at the same location; queries
+    // prepared on it must be gone first. Throws EDatabaseError as the
+    // constructor does, and the connection then stays closed.
+    void reopen();
+    // After a failed call: the server is out of reach on this connection.
+    bool lost() { return m_driver->connectionLost(m_db); }
+    bool lockedByAnother() { return m_driver->lockedByAnother(m_db); }
+
     QSqlDatabase &db() { return m_db; }
     const TDbDriver &driver() const { return *m_driver; }
     const TDatabaseLocation &location() const { return m_location; }

@@ -101,6 +101,16 @@ void TDbDriver::rollbackTransaction(QSqlDatabase &db) const
                                  .arg(db.lastError().text()));
 }
 
+bool TDbDriver::connectionLost(QSqlDatabase &db) const
+{
+    return !db.isOpen();
+}
+
+bool TDbDriver::lockedByAnother(QSqlDatabase &) const
+{
+    return false;
+}
+
 bool TDbDriver::mustDrawOnSameConnection(QSqlDatabase &) const
 {
     return false;

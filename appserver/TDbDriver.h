@@ -62,6 +62,13 @@ public:
     virtual QString equalsCondition(const QString &column, const QString &placeholder,
                                     const TColumnType &type) const;
 
+    // After a failed call on db: whether the connection to the server is gone
+    // (the server stopped or the network dropped it), so that only reopening
+    // it can help; and whether the database refused because another
+    // connection holds its write lock beyond the busy time-out.
+    virtual bool connectionLost(QSqlDatabase &db) const;
+    virtual bool lockedByAnother(QSqlDatabase &db) const;
+
     virtual void beginTransaction(QSqlDatabase &db) const = 0;
     void commitTransaction(QSqlDatabase &db) const;
     void rollbackTransaction(QSqlDatabase &db) const;

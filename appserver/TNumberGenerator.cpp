@@ -26,6 +26,16 @@ TDbConnection &TNumberGenerator::drawConnection()
     return *m_own;
 }
 
+bool TNumberGenerator::connectionLost() const
+{
+    return m_own && m_own->lost();
+}
+
+void TNumberGenerator::forgetConnection()
+{
+    m_own.reset();
+}
+
 int TNumberGenerator::next(int company, const QString &table, const QString &column)
 {
     const QString tableName = m_catalog.tableName(table);

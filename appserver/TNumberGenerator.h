@@ -22,6 +22,11 @@ public:
     // Throws EDatabaseError for an unknown table or column, or a database failure.
     int next(int company, const QString &table, const QString &column);
 
+    // After a failed draw: its own connection found the server gone; it is
+    // dropped and opened again at the next draw.
+    bool connectionLost() const;
+    void forgetConnection();
+
 private:
     TDbConnection &drawConnection();
 

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -113,6 +114,20 @@ QList<TTableColumn> TPostgresDriver::tableColumns(QSqlDatabase &db, const QStrin
         columns.append(TTableColumn{q.value(0).toString(), TColumnType::fromDeclared(q.value(1).toString()),
                                     q.value(2).toBool()});
     return columns;
+}
+
+bool TPostgresDriver::connectionLost(QSqlDatabase &db) const
+{
+    // libpq marks the connection bad once a call found the server gone.
+    if (!db.isOpen())
+        return true;
+    // Qt names the handle after libpq's struct: "pg_conn*".
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return false;
+    const PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return !connection || PQstatus(connection) == CONNECTION_BAD;
 }
 
 void TPostgresDriver::beginTransaction(QSqlDatabase &db) const

@@ -19,6 +19,7 @@ public:
     QList<TColumnType> describe(const QSqlQuery &query) const override;
     QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;
 
+    bool connectionLost(QSqlDatabase &db) const override;
     void beginTransaction(QSqlDatabase &db) const override;
 
 protected:

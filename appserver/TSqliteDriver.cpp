@@ -142,6 +142,12 @@ QString TSqliteDriver::equalsCondition(const QString &column, const QString &pla
     return TDbDriver::equalsCondition(column, placeholder, type);
 }
 
+bool TSqliteDriver::lockedByAnother(QSqlDatabase &db) const
+{
+    auto *handle = nativeHandle<sqlite3>(db.driver()->handle(), "sqlite3*");
+    return handle && (sqlite3_errcode(handle) == SQLITE_BUSY || sqlite3_errcode(handle) == SQLITE_LOCKED);
+}
+
 void TSqliteDriver::beginTransaction(QSqlDatabase &db) const
 {
     // IMMEDIATE takes the write lock now, so the decision cannot fail half-way
@@ -160,7 +166,7 @@ bool TSqliteDriver::mustDrawOnSameConnection(QSqlDatabase &db) const
 void TSqliteDriver::configure(QSqlDatabase &db, const TDatabaseLocation &location) const
 {
     db.setDatabaseName(location.file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(location.busyTimeoutMs));
 }
 
 void TSqliteDriver::afterOpen(QSqlDatabase &db) const

@@ -26,6 +26,7 @@ public:
     QString equalsCondition(const QString &column, const QString &placeholder,
                             const TColumnType &type) const override;
 
+    bool lockedByAnother(QSqlDatabase &db) const override;
     void beginTransaction(QSqlDatabase &db) const override;
     bool mustDrawOnSameConnection(QSqlDatabase &db) const override;
 

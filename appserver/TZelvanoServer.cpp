@@ -18,7 +18,10 @@ namespace {
 QString errorText(const QSqlError &error)
 {
     const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.text() : database;
+    if (!database.isEmpty())
+        return database;
+    const QString driver = error.driverText().trimmed();
+    return driver.isEmpty() ? error.text() : driver;
 }
 
 QVariant paramValue(const TParamValue &p)
@@ -50,6 +53,9 @@ struct TZelvanoServer::TProviderState
     std::unique_ptr<QSqlQuery> query;         // prepared for source
     std::optional<TResultShape> shape;        // of query's result, once known and stable
     std::unique_ptr<TProviderCursor> cursor;  // the open result of query; goes before it
+    // The connection went while the cursor was open: its remaining rows
+    // cannot be read, only the query run again.
+    bool cursorLost = false;
 };
 
 TZelvanoServer::~TZelvanoServer()
@@ -82,8 +88,99 @@ std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &stat
     return q;
 }
 
+// Runs one call of the client. repeatable: the call may run again after the
+// connection was reopened (it wrote nothing that a second run would repeat).
+template <class Call>
+auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const EDatabaseError &failure) {
+        if (!connectionLost())
+            failTranslated(failure);
+        const bool inTransaction = m_inTransaction;
+        m_inTransaction = false;
+        try {
+            reconnect();
+        } catch (const EDatabaseError &) {
+            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo "
+                                             "restablecer; verifique que el servidor esté disponible e "
+                                             "intente de nuevo."));
+        }
+        if (inTransaction)
+            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 durante la "
+                                             "operación; no se guardó nada de ella. Intente de nuevo."));
+        if (!repeatable)
+            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 mientras se leían "
+                                             "los registros; vuelva a consultarlos."));
+    }
+    try {
+        return call();
+    } catch (const EDatabaseError &failure) {
+        if (connectionLost())
+            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo "
+                                             "restablecer; verifique que el servidor esté disponible e "
+                                             "intente de nuevo."));
+        failTranslated(failure);
+    }
+}
+
+bool TZelvanoServer::connectionLost() const
+{
+    return m_connection->lost() || m_numbers->connectionLost();
+}
+
+// Queries prepared on the old connection go before it closes; a provider
+// whose cursor was open keeps knowing that its rows were cut off.
+void TZelvanoServer::reconnect()
+{
+    for (auto &[name, state] : m_providers) {
+        state->cursorLost = state->cursorLost || state->cursor != nullptr;
+        state->cursor.reset();
+        state->query.reset();
+        state->shape.reset();
+        state->source.clear();
+    }
+    m_numbers->forgetConnection();
+    m_connection->reopen();
+}
+
+void TZelvanoServer::failLost(const EDatabaseError &failure, const QString &sentence)
+{
+    throw EDatabaseError(sentence.arg(m_connection->location().describe()) + QStringLiteral("\n")
+                         + QStringLiteral("Detalle: ") + failure.Message().simplified());
+}
+
+void TZelvanoServer::failTranslated(const EDatabaseError &failure)
+{
+    if (m_connection->lockedByAnother())
+        throw EDatabaseError(QStringLiteral("La base de datos %1 está bloqueada por otro usuario que la está "
+                                            "modificando; intente de nuevo en unos momentos.")
+                                 .arg(m_connection->location().describe())
+                             + QStringLiteral("\nDetalle: ") + failure.Message().simplified());
+    throw failure;
+}
+
 TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bool reset,
                                           const QString &commandText, const TParamList &params)
+{
+    return serve(reset, [&] { return getRecords(provider, count, reset, commandText, params); });
+}
+
+void TZelvanoServer::AS_ApplyUpdate(const QString &provider, const TRowUpdate &update)
+{
+    // The update names the row by its original values: a second run after a
+    // first one that reached the database finds no such row and says so.
+    serve(true, [&] { applyUpdate(provider, update); });
+}
+
+QVariant TZelvanoServer::Invoke(const QString &method, QVariantList &args)
+{
+    return serve(true, [&] { return invoke(method, args); });
+}
+
+TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool reset,
+                                       const QString &commandText, const TParamList &params)
 {
     inject(QStringLiteral("GetRecords"), provider);
     const TProviderDef *def = TProviderCatalog::find(provider);
@@ -95,7 +192,11 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
         state = std::make_unique<TProviderState>();
     if (!reset && state->cursor)
         return state->cursor->fetch(count);
+    if (!reset && state->cursorLost)
+        throw EDatabaseError(QStringLiteral("Los registros pendientes del proveedor %1 se perdieron con la "
+                                            "conexión; vuelva a consultarlos.").arg(provider));
     state->cursor.reset();
+    state->cursorLost = false;
 
     QString text = QString::fromUtf8(def->text);
     if (def->clientText && !commandText.trimmed().isEmpty())
@@ -147,7 +248,7 @@ TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bo
     return state->cursor->fetch(count);
 }
 
-void TZelvanoServer::AS_ApplyUpdate(const QString &provider, const TRowUpdate &update)
+void TZelvanoServer::applyUpdate(const QString &provider, const TRowUpdate &update)
 {
     inject(QStringLiteral("ApplyUpdate"), update.table);
     const TProviderDef *def = TProviderCatalog::find(provider);
@@ -210,7 +311,7 @@ void TZelvanoServer::AS_ApplyUpdate(const QString &provider, const TRowUpdate &u
         throw EDatabaseError(QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
 }
 
-QVariant TZelvanoServer::Invoke(const QString &method, QVariantList &args)
+QVariant TZelvanoServer::invoke(const QString &method, QVariantList &args)
 {
     if (method.compare(QLatin1StringView("EjecutarSQL"), Qt::CaseInsensitive) == 0)
         return ejecutarSql(args);
@@ -265,12 +366,18 @@ QVariant TZelvanoServer::ejecutarSql(QVariantList &args)
 
     QString error;
     std::unique_ptr<QSqlQuery> q = prepare(statement, error);
+    // A statement the database never saw has not failed: the call has.
+    if (!q && m_connection->lost())
+        throw EDatabaseError(error);
     if (!q)
         return fail(error);
     for (qsizetype i = 1; i < array.size(); ++i)
         q->addBindValue(m_connection->driver().toDatabase(array.at(i)));
-    if (!q->exec())
+    if (!q->exec()) {
+        if (m_connection->lost())
+            throw EDatabaseError(errorText(q->lastError()));
         return fail(errorText(q->lastError()));
+    }
     return QVariant(0);
 }
 

@@ -5,13 +5,20 @@
 //   GenerarRMT          [company, table, column] -> next consecutive number
 //   EjecutarSQL         [statement, values...], -, error text -> 1 failed, 0 done
 //   IniciarTransaccion, ConfirmarTransaccion, CancelarTransaccion
-// Each instance has a database connection of its own, closed with it.
+// Each instance has a database connection of its own, closed with it. A call
+// that finds the connection gone (the server stopped or restarted) reopens it
+// and runs once more; inside a transaction it cannot, since the transaction
+// went with the connection: the call then fails and nothing of the
+// transaction is kept. Failures of a lost or locked database carry a Spanish
+// sentence saying so, with the driver's text as detail below it.
 
 #include "IAppServer.h"
 #include "TDatabaseLocation.h"
 #include "VZelvanoServerExport.h"
 
 #include <QString>
+
+class EDatabaseError;
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +56,17 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
 private:
+    template <class Call>
+    auto serve(bool repeatable, Call &&call) -> decltype(call());
+    bool connectionLost() const;
+    void reconnect();
+    [[noreturn]] void failLost(const EDatabaseError &failure, const QString &sentence);
+    [[noreturn]] void failTranslated(const EDatabaseError &failure);
+
+    TDataPacket getRecords(const QString &provider, int count, bool reset,
+                           const QString &commandText, const TParamList &params);
+    void applyUpdate(const QString &provider, const TRowUpdate &update);
+    QVariant invoke(const QString &method, QVariantList &args);
     QVariant generarRmt(QVariantList &args);
     QVariant ejecutarSql(QVariantList &args);
     QVariant transaction(const QString &method);

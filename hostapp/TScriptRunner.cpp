@@ -24,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QToolButton>
-#include <QTextStream>
 #include <QWidget>
 
 namespace {
@@ -189,17 +188,21 @@ QStringList TScriptRunner::Split(const QString &line)
 
 int TScriptRunner::Run(const QString &scriptPath)
 {
+    // Unbuffered, a line is read as soon as it has come through a pipe; a
+    // buffered read would wait for a whole block.
     QFile file(scriptPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_report(QStringLiteral("script: cannot read %1: %2").arg(scriptPath, file.errorString()));
         return 2;
     }
-    QTextStream in(&file);
     int number = 0;
-    while (!in.atEnd() && !m_quit) {
-        const QString line = in.readLine();
+    while (!m_quit) {
+        const QByteArray line = file.readLine();
+        // Empty only at the end: a blank line still holds its line end.
+        if (line.isEmpty())
+            break;
         ++number;
-        const QString trimmed = line.trimmed();
+        const QString trimmed = QString::fromUtf8(line).trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
             continue;
         const QStringList words = Split(trimmed);
@@ -215,7 +218,14 @@ int TScriptRunner::Run(const QString &scriptPath)
         }
         m_report(QStringLiteral("> ")
                  + (action->secret && argc > 0 ? action->name + QStringLiteral(" ********") : trimmed));
-        const bool ok = action->run(words.mid(1));
+        bool ok = true;
+        try {
+            ok = action->run(words.mid(1));
+        } catch (const std::exception &e) {
+            // What a user's action runs into is shown as the host shows it,
+            // and the user goes on with the next action.
+            Application().HandleException(e);
+        }
         settle();
         if (!ok) {
             m_report(QStringLiteral("script:%1: %2 failed").arg(number).arg(action->name));

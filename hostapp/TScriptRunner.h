@@ -4,6 +4,8 @@
 // person, each observation printed. Blank lines and lines starting with "#"
 // are skipped; arguments are separated by blanks and may be quoted with
 // double quotes. An action that cannot do what it was asked ends the script.
+// Lines are read as they come, so the script may be a pipe that another
+// program writes while the host runs.
 //
 // Every action is one row of the table built in the constructor: its name,
 // how many arguments it takes, a usage line and what it does. Besides the
@@ -16,7 +18,9 @@
 // reads what the approver would see: the message boxes and errors ("message:",
 // "confirm:", "error:" lines as they happen), the mail log and the state of
 // the decision buttons. Texts that span lines are printed on one, with CR and
-// LF written as \r and \n. Passwords are never printed.
+// LF written as \r and \n. Passwords are never printed. An error that an
+// action runs into (a database gone away) goes to the application's exception
+// display, as in the window, and the script goes on.
 
 #include <QList>
 #include <QString>

@@ -7,6 +7,7 @@
 #include "HostGlobals.h"
 #include "TApplication.h"
 #include "TComponent.h"
+#include "THostApplication.h"
 #include "THostOptions.h"
 #include "THostWindow.h"
 #include "TLoginDialog.h"
@@ -57,7 +58,7 @@ void chooseOffscreenWithoutDisplay()
 int main(int argc, char **argv)
 {
     chooseOffscreenWithoutDisplay();
-    QApplication qtApplication(argc, argv);
+    THostApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvano-host"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANO_VERSION));
     installSpanishTranslations(qtApplication);

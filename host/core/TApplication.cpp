@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 // Set by the one TApplication the host creates; a plain pointer so that
@@ -11,7 +12,7 @@ namespace {
 TApplication *s_application = nullptr;
 }
 
-TApplication::TApplication()
+TApplication::TApplication() : m_queueContext(std::make_unique<QObject>())
 {
     s_application = this;
 }
@@ -28,6 +29,9 @@ TApplication::~TApplication()
 
 void TApplication::HandleException(const std::exception &e)
 {
+    // One message per operation: what the operation met on its way and
+    // queued (a record it could not calculate) is told by its own failure.
+    m_queued.clear();
     ShowException(exceptionMessage(e));
 }
 
@@ -42,6 +46,24 @@ void TApplication::ShowException(const QString &message)
         return;
     }
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+void TApplication::HandleExceptionLater(const std::exception &e)
+{
+    const QString message = exceptionMessage(e);
+    if (m_queued.contains(message))
+        return;
+    m_queued.append(message);
+    if (m_queued.size() == 1)
+        QMetaObject::invokeMethod(m_queueContext.get(), [this] { showQueued(); }, Qt::QueuedConnection);
+}
+
+void TApplication::showQueued()
+{
+    // Taken first: showing a message runs events that may queue new ones.
+    const QStringList messages = std::exchange(m_queued, {});
+    for (const QString &message : messages)
+        ShowException(message);
 }
 
 void TApplication::InsertComponent(std::unique_ptr<QObject> component)

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,8 +33,14 @@ public:
 
     // Shows an error that reached the application: OnException when set,
     // otherwise a critical message box (or standard error without a display).
+    // Messages queued by HandleExceptionLater and not shown yet came from the
+    // same operation: they are dropped, so that it tells one failure.
     void HandleException(const std::exception &e);
     void ShowException(const QString &message);
+    // For a failure met where no dialog may open (painting, a model's data(),
+    // a record calculation): shown once the event being handled is done.
+    // The same message queued again before then is shown once.
+    void HandleExceptionLater(const std::exception &e);
 
     // Creates a component owned by the application, the way the class
     // library's CreateForm does: the object is constructed, the caller's
@@ -63,7 +70,12 @@ public:
     bool Owns(const QObject *component) const;
 
 private:
+    void showQueued();
+
     std::vector<std::unique_ptr<QObject>> m_components;
+    QStringList m_queued;
+    // Receives the queued call that shows m_queued; goes with the application.
+    std::unique_ptr<QObject> m_queueContext;
 };
 
 // The application object of this process. Throws when the host has created none.

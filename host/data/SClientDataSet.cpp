@@ -11,16 +11,22 @@
 #include "HostGlobals.h"
 #include "ParamMarkers.h"
 #include "SDCOMConnection.h"
+#include "TApplication.h"
 #include "TParams.h"
 #include "TStrings.h"
 
 #include <QScopeGuard>
+#include <cstdio>
 
 struct SClientDataSet::TRecord
 {
     QVector<QVariant> data;
     QVector<QVariant> calc;
     bool calculated = false;
+    // OnCalcFields failed for this record: what it set before the failure
+    // stays, the rest is empty, and it is calculated again when it becomes
+    // current.
+    bool calcFailed = false;
 };
 
 // Points field reads at another row for the time of one display read.
@@ -181,6 +187,7 @@ void SClientDataSet::Close()
     m_current = -1;
     m_bof = m_eof = true;
     m_fetchedAll = true;
+    m_calcFailureReported = false;
     if (m_dynamicFields) {
         m_fields.clear();
         m_dataCount = 0;
@@ -548,7 +555,11 @@ void SClientDataSet::moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll)
     m_current = rowIndex;
     m_bof = bof;
     m_eof = eof;
-    ensureCalculated(*m_rows[size_t(rowIndex)]);
+    TRecord &record = *m_rows[size_t(rowIndex)];
+    if (record.calcFailed)
+        calculate(record);
+    else
+        ensureCalculated(record);
     if (moved)
         emit CurrentChanged();
     if ((moved || alwaysScroll) && AfterScroll)
@@ -574,9 +585,35 @@ void SClientDataSet::calculate(TRecord &record)
             m_state = previousState;
             m_calcRecord = previousRecord;
         });
-        OnCalcFields(this);
+        try {
+            OnCalcFields(this);
+        } catch (const std::exception &e) {
+            record.calculated = true;
+            record.calcFailed = true;
+            reportCalcFailure(e);
+            return;
+        }
+        // A record that failed before calculates again: the fault is gone,
+        // and the next one is worth telling.
+        if (record.calcFailed)
+            m_calcFailureReported = false;
+        record.calcFailed = false;
     }
     record.calculated = true;
+}
+
+// Records are calculated while a grid paints and while the data set moves:
+// the approver hears of a failing calculation once, after the event that ran
+// into it, not once per cell or per record.
+void SClientDataSet::reportCalcFailure(const std::exception &e)
+{
+    if (m_calcFailureReported)
+        return;
+    m_calcFailureReported = true;
+    if (HasApplication())
+        Application().HandleExceptionLater(e);
+    else
+        std::fprintf(stderr, "%s\n", e.what());
 }
 
 void SClientDataSet::stampAuditFields()

@@ -9,6 +9,10 @@
 // becomes current, when a grid reads a row that was not calculated yet, and
 // after each field change while editing. Opening calculates only the current
 // row, so the cost of OnCalcFields follows what is shown, not what is fetched.
+// A failing OnCalcFields (a lookup that cannot be read) leaves the fields it
+// did not reach empty and never escapes the data set: it is reported once to
+// the application, after the event that met it, and again only after the
+// calculations have worked once more or the data set was closed.
 
 #include "IAppServer.h"
 #include "TField.h"
@@ -22,6 +26,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -168,6 +173,7 @@ private:
     void moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll);
     void ensureCalculated(TRecord &record);
     void calculate(TRecord &record);
+    void reportCalcFailure(const std::exception &e);
     TRecord &rowAt(int recNo);
     void stampAuditFields();
     void checkRequired() const;
@@ -205,4 +211,5 @@ private:
     QSet<int> m_assigned;   // data slots written during this edit
     const TRecord *m_override = nullptr;   // a row read for display
     TRecord *m_calcRecord = nullptr;       // the record being calculated
+    bool m_calcFailureReported = false;    // since the last Close or recovery
 };

@@ -94,9 +94,9 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
         try {
             return dataSet->DisplayText(index.row() + 1, field);
         } catch (const std::exception &e) {
-            // A lookup of a calculated field failed while painting: the
-            // cell stays empty and the error is told once per cell read.
-            ReportControlError(e);
+            // A row that cannot be read while painting: the cell stays
+            // empty and the error is told after the paint, once.
+            ReportControlErrorLater(e);
             return {};
         }
     case Qt::TextAlignmentRole:
@@ -136,7 +136,8 @@ void TDBGridModel::fetchMore(const QModelIndex &parent)
     try {
         dataSet->FetchMore();
     } catch (const std::exception &e) {
-        ReportControlError(e);
+        // The view asks while it lays itself out.
+        ReportControlErrorLater(e);
     }
     const int fetched = dataSet->FetchedCount();
     if (fetched > m_rows) {

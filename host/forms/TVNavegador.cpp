@@ -4,6 +4,7 @@
 #include "SClientDataSet.h"
 #include "TDataSource.h"
 
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -104,6 +105,9 @@ void TVNavegador::BtnClick(TNavigateBtn button)
     SClientDataSet *dataSet = m_source ? m_source->DataSet() : nullptr;
     if (!dataSet || !dataSet->Active())
         return;
+    // A move can fail after the record changed (its after-scroll handler):
+    // the buttons show where the data set is, on every way out.
+    auto update = qScopeGuard([this] { updateButtons(); });
     switch (button) {
     case nbFirst:
         dataSet->First();
@@ -138,7 +142,6 @@ void TVNavegador::BtnClick(TNavigateBtn button)
     case nbDelete:
         break;
     }
-    updateButtons();
 }
 
 void TVNavegador::resizeEvent(QResizeEvent *event)
