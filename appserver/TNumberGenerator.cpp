@@ -31,6 +31,11 @@ bool TNumberGenerator::connectionLost() const
     return m_own && m_own->lost();
 }
 
+bool TNumberGenerator::lockedByAnother() const
+{
+    return m_own && m_own->lockedByAnother();
+}
+
 void TNumberGenerator::forgetConnection()
 {
     m_own.reset();

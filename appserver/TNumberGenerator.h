@@ -25,6 +25,7 @@ public:
     // After a failed draw: its own connection found the server gone; it is
     // dropped and opened again at the next draw.
     bool connectionLost() const;
+    bool lockedByAnother() const;
     void forgetConnection();
 
 private:

@@ -100,16 +100,20 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
             failTranslated(failure);
         const bool inTransaction = m_inTransaction;
         m_inTransaction = false;
+        bool reopened = true;
         try {
             reconnect();
         } catch (const EDatabaseError &) {
-            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo "
-                                             "restablecer; verifique que el servidor esté disponible e "
-                                             "intente de nuevo."));
+            // Still closed: the next call tries again.
+            reopened = false;
         }
         if (inTransaction)
             failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 durante la "
                                              "operación; no se guardó nada de ella. Intente de nuevo."));
+        if (!reopened)
+            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo "
+                                             "restablecer; verifique que el servidor esté disponible e "
+                                             "intente de nuevo."));
         if (!repeatable)
             failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 mientras se leían "
                                              "los registros; vuelva a consultarlos."));
@@ -153,7 +157,7 @@ void TZelvanoServer::failLost(const EDatabaseError &failure, const QString &sent
 
 void TZelvanoServer::failTranslated(const EDatabaseError &failure)
 {
-    if (m_connection->lockedByAnother())
+    if (m_connection->lockedByAnother() || m_numbers->lockedByAnother())
         throw EDatabaseError(QStringLiteral("La base de datos %1 está bloqueada por otro usuario que la está "
                                             "modificando; intente de nuevo en unos momentos.")
                                  .arg(m_connection->location().describe())

@@ -526,7 +526,7 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
         approval = approvalValues();
 
     const bool changesRequest = approvePending || reject;
-    QVector<QVariant> requestBefore;
+    SClientDataSet::TRecordValues requestBefore;
     bool aprobarBefore = false;
     bool rechazarBefore = false;
     if (changesRequest) {
@@ -549,13 +549,7 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
         // The transaction has been cancelled by now: the row shows what the
         // database holds again.
         if (changesRequest) {
-            try {
-                QryNmTeret->RestoreCurrentRecord(requestBefore);
-            } catch (const std::exception &) {
-                // The stored values are back even when recalculating the
-                // row's lookups fails; the decision's failure is the one to
-                // report.
-            }
+            QryNmTeret->RestoreCurrentRecord(requestBefore);
             FrmZelvano->BitBtnAprobar->setEnabled(aprobarBefore);
             FrmZelvano->BitBtnRechazar->setEnabled(rechazarBefore);
         }

@@ -586,6 +586,9 @@ void TFrmZelvano::processDecision(const TDecision &decision)
             sendNotice(decision);
             entry = QStringLiteral("Correo Enviado Exitosamente");
         } catch (const std::exception &e) {
+            // The log tells the failure; what the stage met on its way (a
+            // lookup of the request with the database gone) is part of it.
+            Application().DiscardQueuedExceptions();
             const QString message = exceptionMessage(e);
             progress->UltimoError(message);
             entry = QStringLiteral("Error ") + lStAccion + QStringLiteral(": ") + message;

@@ -31,8 +31,13 @@ void TApplication::HandleException(const std::exception &e)
 {
     // One message per operation: what the operation met on its way and
     // queued (a record it could not calculate) is told by its own failure.
-    m_queued.clear();
+    DiscardQueuedExceptions();
     ShowException(exceptionMessage(e));
+}
+
+void TApplication::DiscardQueuedExceptions()
+{
+    m_queued.clear();
 }
 
 void TApplication::ShowException(const QString &message)

@@ -41,6 +41,9 @@ public:
     // a record calculation): shown once the event being handled is done.
     // The same message queued again before then is shown once.
     void HandleExceptionLater(const std::exception &e);
+    // For an operation that tells its failure its own way (a decision writes
+    // it to its log): what it queued on the way is part of that failure.
+    void DiscardQueuedExceptions();
 
     // Creates a component owned by the application, the way the class
     // library's CreateForm does: the object is constructed, the caller's

@@ -354,23 +354,27 @@ void SClientDataSet::Cancel()
     emit FieldChanged(nullptr);
 }
 
-QVector<QVariant> SClientDataSet::CurrentRecordValues() const
+SClientDataSet::TRecordValues SClientDataSet::CurrentRecordValues() const
 {
     checkActive();
     if (m_current < 0)
         fail(QStringLiteral("No hay registro actual: el conjunto de datos está vacío"));
-    return m_rows[size_t(m_current)]->data;
+    const TRecord &row = *m_rows[size_t(m_current)];
+    return {row.data, row.calc, row.calcFailed};
 }
 
-void SClientDataSet::RestoreCurrentRecord(const QVector<QVariant> &values)
+void SClientDataSet::RestoreCurrentRecord(const TRecordValues &values)
 {
     checkActive();
-    if (m_current < 0 || values.size() != m_rows[size_t(m_current)]->data.size())
+    if (m_current < 0 || values.data.size() != m_rows[size_t(m_current)]->data.size()
+        || values.calc.size() != m_calcCount)
         fail(QStringLiteral("No se puede restaurar el registro actual"));
     Cancel();
     TRecord &row = *m_rows[size_t(m_current)];
-    row.data = values;
-    calculate(row);
+    row.data = values.data;
+    row.calc = values.calc;
+    row.calculated = true;
+    row.calcFailed = values.calcFailed;
     emit FieldChanged(nullptr);
 }
 

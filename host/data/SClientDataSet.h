@@ -118,12 +118,19 @@ public:
     void Cancel();
     bool Modified() const { return m_state == dsEdit && !m_assigned.isEmpty(); }
 
-    // The stored values of the current row, and putting them back without a
-    // server call (a pending edit is cancelled first). For a change the
-    // server took back, such as a rolled-back transaction: the row then shows
-    // what the database holds again.
-    QVector<QVariant> CurrentRecordValues() const;
-    void RestoreCurrentRecord(const QVector<QVariant> &values);
+    // The stored values of the current row with its calculated fields, and
+    // putting them back without a server call (a pending edit is cancelled
+    // first, nothing is calculated again). For a change the server took back,
+    // such as a rolled-back transaction: the row then shows what the database
+    // holds again, and what it showed before, even with the server gone.
+    struct TRecordValues
+    {
+        QVector<QVariant> data;
+        QVector<QVariant> calc;
+        bool calcFailed = false;
+    };
+    TRecordValues CurrentRecordValues() const;
+    void RestoreCurrentRecord(const TRecordValues &values);
 
     // What a grid shows for a row that need not be current (1-based recNo,
     // fetching up to it and calculating it when needed).

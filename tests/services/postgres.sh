@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # postgres.sh start|stop DIR PORT: a throw-away PostgreSQL 15 cluster in DIR,
 # listening on 127.0.0.1:PORT, with the role and database the tests use.
+# postgres.sh crash DIR: the server goes away at once, as a crash or a pulled
+# cable leaves its clients (pg_ctl -m immediate); resume DIR PORT starts it again.
 set -euo pipefail
-action=$1 dir=$2 port=$3
+action=$1 dir=$2 port=${3:-}
 pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 
 # initdb refuses to run as root: run the server as the postgres user then.
@@ -14,6 +16,11 @@ stop() {
   if [ -f "$dir/data/postmaster.pid" ]; then
     as_owner "$pgbin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
+}
+
+serve() {
+  as_owner "$pgbin/pg_ctl" -D "$1/data" -l "$1/server.log" -w -t 60 \
+    -o "-p $port -k $1/sock -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=60" start >/dev/null
 }
 
 case $action in
@@ -28,12 +35,17 @@ start)
   [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$real"
   as_owner "$pgbin/initdb" -D "$real/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=trust --auth-host=scram-sha-256 >"$real/initdb.log"
-  as_owner "$pgbin/pg_ctl" -D "$real/data" -l "$real/server.log" -w -t 60 \
-    -o "-p $port -k $real/sock -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=60" start >/dev/null
+  serve "$real"
   as_owner psql -h "$real/sock" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q \
     -c "CREATE ROLE zelvano_test LOGIN PASSWORD 'zelvano_pw'" \
     -c "CREATE DATABASE zelvano_test OWNER zelvano_test"
   echo "postgres listening on 127.0.0.1:$port"
+  ;;
+crash)
+  as_owner "$pgbin/pg_ctl" -D "$(readlink -f "$dir")/data" -m immediate -w stop >/dev/null
+  ;;
+resume)
+  serve "$(readlink -f "$dir")"
   ;;
 stop)
   if [ -e "$dir" ]; then
