@@ -597,10 +597,15 @@ void SClientDataSet::calculate(TRecord &record)
             reportCalcFailure(e);
             return;
         }
-        // A record that failed before calculates again: the fault is gone,
-        // and the next one is worth telling.
-        if (record.calcFailed)
+        // A record that failed before calculates again: the fault is gone.
+        // The other records it left empty are calculated again when next
+        // shown, and a new failure is worth telling.
+        if (record.calcFailed) {
             m_calcFailureReported = false;
+            for (const auto &row : m_rows)
+                if (row->calcFailed)
+                    row->calculated = false;
+        }
         record.calcFailed = false;
     }
     record.calculated = true;

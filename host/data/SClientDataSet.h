@@ -12,7 +12,9 @@
 // A failing OnCalcFields (a lookup that cannot be read) leaves the fields it
 // did not reach empty and never escapes the data set: it is reported once to
 // the application, after the event that met it, and again only after the
-// calculations have worked once more or the data set was closed.
+// calculations have worked once more or the data set was closed. A record
+// left empty is calculated again when it becomes current, and when shown
+// again once another such record has calculated.
 
 #include "IAppServer.h"
 #include "TField.h"

@@ -33,6 +33,8 @@ class tst_TApplication : public QObject
 private slots:
     void handlerErrorIsShownAndObjectStays();
     void constructorErrorLeavesReferenceNull();
+    void laterErrorsShownOnceAfterTheEvent();
+    void operationFailureTellsWhatItQueued();
 };
 
 void tst_TApplication::handlerErrorIsShownAndObjectStays()
@@ -55,6 +57,40 @@ void tst_TApplication::constructorErrorLeavesReferenceNull()
     Unbuildable *ref = reinterpret_cast<Unbuildable *>(quintptr(1));
     QVERIFY_THROWS_EXCEPTION(Exception, app.CreateForm(ref));
     QVERIFY(ref == nullptr);
+}
+
+// Failures met while painting are shown after the event, each message once.
+void tst_TApplication::laterErrorsShownOnceAfterTheEvent()
+{
+    TApplication application;
+    QStringList shown;
+    application.OnException = [&shown](const QString &message) { shown << message; };
+    for (int cell = 0; cell < 72; ++cell)
+        application.HandleExceptionLater(Exception(QStringLiteral("No se pudo leer el empleado")));
+    application.HandleExceptionLater(Exception(QStringLiteral("No se pudo leer la entidad")));
+    QVERIFY(shown.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, QStringList({QStringLiteral("No se pudo leer el empleado"), QStringLiteral("No se pudo leer la entidad")}));
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.size(), 2);
+}
+
+// An operation that fails tells its own failure; what it queued on the way
+// is not shown besides.
+void tst_TApplication::operationFailureTellsWhatItQueued()
+{
+    TApplication application;
+    QStringList shown;
+    application.OnException = [&shown](const QString &message) { shown << message; };
+    application.HandleExceptionLater(Exception(QStringLiteral("No se pudo leer el empleado")));
+    application.HandleException(Exception(QStringLiteral("Se perdió la conexión con la base de datos")));
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, QStringList{QStringLiteral("Se perdió la conexión con la base de datos")});
+
+    application.HandleExceptionLater(Exception(QStringLiteral("No se pudo leer el empleado")));
+    application.DiscardQueuedExceptions();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TApplication)

@@ -91,6 +91,7 @@ private slots:
     void failures_data();
     void failures();
     void approvalLostMidwayLeavesNothing();
+    void reopensOnlyWhenLost();
 
 private:
     // The fault of a row of the table and how it is taken away again.
@@ -351,6 +352,9 @@ void tst_DatabaseFailures::lookupFailureToldOnce()
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(!DtmZelvano->QryNmTeretDtfNomEmpl->AsString().trimmed().isEmpty());
     QVERIFY(!DtmZelvano->QryNmTeretDtfCodInte->AsString().isEmpty());
+    // The rows on screen fill in at the next paint.
+    grid->viewport()->repaint();
+    QVERIFY(!grid->model()->index(shown, nameColumn).data().toString().trimmed().isEmpty());
 }
 
 void tst_DatabaseFailures::failures_data()
@@ -514,6 +518,51 @@ void tst_DatabaseFailures::approvalLostMidwayLeavesNothing()
     QCOMPARE(value(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCaso)).toString(),
              QStringLiteral("A"));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCaso)).toInt(), tasks + 1);
+}
+
+// The server's connection is reopened when a call finds it lost, once per
+// call, and never for any other failure: the database session (its backend
+// process) tells which connection answered.
+void tst_DatabaseFailures::reopensOnlyWhenLost()
+{
+    if (!onPostgres())
+        QSKIP("the server going away is a PostgreSQL fault");
+    const std::unique_ptr<SDCOMConnection> connection = m_fixture.connect();
+    const auto session = [&] {
+        return m_fixture.row(*connection, QStringLiteral("SELECT pg_backend_pid() AS PID")).value(QStringLiteral("PID")).toInt();
+    };
+    const auto failure = [&](const QString &query) {
+        try {
+            m_fixture.rows(*connection, query);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    const int first = session();
+    QVERIFY(first > 0);
+
+    const QString refused = failure(QStringLiteral("SELECT X FROM NO_EXISTE"));
+    QVERIFY2(refused.startsWith(QStringLiteral("Error en la consulta del proveedor DtsPTemporal")), qPrintable(refused));
+    QCOMPARE(session(), first);
+
+    // Gone while asked: told, and the next call after its return works.
+    control("crash");
+    m_crashed = true;
+    const QString lost = failure(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos zelvano_test@127.0.0.1:")), qPrintable(lost));
+    QVERIFY2(lost.contains(QStringLiteral("\nDetalle: ")), qPrintable(lost));
+    QVERIFY(!lost.contains(Globals().gStParPas));
+    control("resume");
+    m_crashed = false;
+    const int second = session();
+    QVERIFY(second > 0 && second != first);
+
+    // Gone and back between two calls: the next call simply works.
+    control("crash");
+    control("resume");
+    const int third = session();
+    QVERIFY(third > 0 && third != second);
 }
 
 QTEST_MAIN(tst_DatabaseFailures)
