@@ -24,6 +24,13 @@ QString errorText(const QSqlError &error)
     return driver.isEmpty() ? error.text() : driver;
 }
 
+// %1: the database, as TDatabaseLocation::describe() names it.
+QString lostForNow()
+{
+    return QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo restablecer; verifique "
+                          "que el servidor esté disponible e intente de nuevo.");
+}
+
 QVariant paramValue(const TParamValue &p)
 {
     if (p.value.isNull())
@@ -111,9 +118,7 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
             failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 durante la "
                                              "operación; no se guardó nada de ella. Intente de nuevo."));
         if (!reopened)
-            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo "
-                                             "restablecer; verifique que el servidor esté disponible e "
-                                             "intente de nuevo."));
+            failLost(failure, lostForNow());
         if (!repeatable)
             failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 mientras se leían "
                                              "los registros; vuelva a consultarlos."));
@@ -122,9 +127,7 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
         return call();
     } catch (const EDatabaseError &failure) {
         if (connectionLost())
-            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 y no se pudo "
-                                             "restablecer; verifique que el servidor esté disponible e "
-                                             "intente de nuevo."));
+            failLost(failure, lostForNow());
         failTranslated(failure);
     }
 }

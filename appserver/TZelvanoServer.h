@@ -17,12 +17,11 @@
 #include "VZelvanoServerExport.h"
 
 #include <QString>
-
-class EDatabaseError;
 #include <functional>
 #include <map>
 #include <memory>
 
+class EDatabaseError;
 class QSqlQuery;
 class TDbConnection;
 class TNumberGenerator;

@@ -104,3 +104,11 @@ bool HasApplication()
 {
     return s_application != nullptr;
 }
+
+void ReportExceptionLater(const std::exception &e)
+{
+    if (s_application)
+        s_application->HandleExceptionLater(e);
+    else
+        std::fprintf(stderr, "%s\n", e.what());
+}

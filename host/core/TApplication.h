@@ -84,3 +84,6 @@ private:
 // The application object of this process. Throws when the host has created none.
 VELBORCORE_EXPORT TApplication &Application();
 VELBORCORE_EXPORT bool HasApplication();
+// The application object's HandleExceptionLater; standard error while there
+// is none.
+VELBORCORE_EXPORT void ReportExceptionLater(const std::exception &e);

@@ -16,7 +16,6 @@
 #include "TStrings.h"
 
 #include <QScopeGuard>
-#include <cstdio>
 
 struct SClientDataSet::TRecord
 {
@@ -619,10 +618,7 @@ void SClientDataSet::reportCalcFailure(const std::exception &e)
     if (m_calcFailureReported)
         return;
     m_calcFailureReported = true;
-    if (HasApplication())
-        Application().HandleExceptionLater(e);
-    else
-        std::fprintf(stderr, "%s\n", e.what());
+    ReportExceptionLater(e);
 }
 
 void SClientDataSet::stampAuditFields()

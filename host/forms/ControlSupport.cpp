@@ -28,11 +28,3 @@ void ReportControlError(const std::exception &e)
     else
         std::fprintf(stderr, "%s\n", e.what());
 }
-
-void ReportControlErrorLater(const std::exception &e)
-{
-    if (HasApplication())
-        Application().HandleExceptionLater(e);
-    else
-        std::fprintf(stderr, "%s\n", e.what());
-}

@@ -15,6 +15,3 @@ class QWidget;
 VELBORFORMS_EXPORT void SetControlColor(QWidget *control, const QColor &color);
 VELBORFORMS_EXPORT QColor ControlColor(const QWidget *control);
 VELBORFORMS_EXPORT void ReportControlError(const std::exception &e);
-// For a failure met while painting or inside a model's data(): shown after
-// the event, once however many cells met it.
-VELBORFORMS_EXPORT void ReportControlErrorLater(const std::exception &e);

@@ -1,7 +1,7 @@
 #include "TDBGridModel.h"
 
-#include "ControlSupport.h"
 #include "SClientDataSet.h"
+#include "TApplication.h"
 #include "TDataSource.h"
 #include "TField.h"
 
@@ -96,7 +96,7 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
         } catch (const std::exception &e) {
             // A row that cannot be read while painting: the cell stays
             // empty and the error is told after the paint, once.
-            ReportControlErrorLater(e);
+            ReportExceptionLater(e);
             return {};
         }
     case Qt::TextAlignmentRole:
@@ -137,7 +137,7 @@ void TDBGridModel::fetchMore(const QModelIndex &parent)
         dataSet->FetchMore();
     } catch (const std::exception &e) {
         // The view asks while it lays itself out.
-        ReportControlErrorLater(e);
+        ReportExceptionLater(e);
     }
     const int fetched = dataSet->FetchedCount();
     if (fetched > m_rows) {

@@ -13,6 +13,7 @@
 #include "VZelvanoServer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -20,13 +21,23 @@ namespace {
 const QString kServerGUID = QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}");
 const QString kServerName = QStringLiteral("VZelvano.VZelvanoDmr");
 
+// ZELVANO_PG_PORT, or the first line of the file ZELVANO_PG_PORT_FILE names
+// (a server started on a free port).
+QString postgresPort()
+{
+    if (qEnvironmentVariableIsSet("ZELVANO_PG_PORT"))
+        return qEnvironmentVariable("ZELVANO_PG_PORT");
+    QFile file(qEnvironmentVariable("ZELVANO_PG_PORT_FILE"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine()).trimmed() : QString();
+}
+
 TConnectionParams connectionParams(const QTemporaryDir &dir)
 {
     TConnectionParams p;
     if (ServerFixture::onPostgres()) {
         p.protocolo = QStringLiteral("POSTGRESQL");
         p.aliasCnx = qEnvironmentVariable("ZELVANO_PG_DATABASE");
-        p.servidor = qEnvironmentVariable("ZELVANO_PG_HOST") + u':' + qEnvironmentVariable("ZELVANO_PG_PORT");
+        p.servidor = qEnvironmentVariable("ZELVANO_PG_HOST") + u':' + postgresPort();
         p.usuario = qEnvironmentVariable("ZELVANO_PG_USER");
         p.clave = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
     } else {

@@ -68,11 +68,10 @@ TDatabaseLocation location()
 // The server of the test cluster goes away and comes back (postgres.sh).
 void control(const char *action)
 {
-    QStringList words = qEnvironmentVariable("ZELVANO_PG_CONTROL").split(u' ');
-    QVERIFY2(words.size() == 3, "ZELVANO_PG_CONTROL not set: run this test through ctest");
-    const QString script = words.takeFirst();
+    const QStringList words = qEnvironmentVariable("ZELVANO_PG_CONTROL").split(u' ');
+    QVERIFY2(words.size() == 2, "ZELVANO_PG_CONTROL not set: run this test through ctest");
     QProcess process;
-    process.start(script, {QString::fromLatin1(action), words[0], words[1]});
+    process.start(words[0], {QString::fromLatin1(action), words[1]});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 }
@@ -143,7 +142,7 @@ void tst_DatabaseFailures::init()
     RegisterServerClass(kServerGUID, kServerName, [](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
         TDatabaseLocation l = TDatabaseLocation::fromParams(params);
         l.busyTimeoutMs = 200;
-        return std::make_unique<TZelvanoServer>(l);
+        return std::make_unique<TZelvanoServer>(l, params.codigoEmpresa);
     });
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
     sql(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = NULL, RUT_CONT = '%1' WHERE COD_EMPR = 1").arg(m_route.path()));

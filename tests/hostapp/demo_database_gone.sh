@@ -8,13 +8,14 @@
 #   demo_database_gone.sh BIN   (ZELVANO_PG_* and ZELVANO_PG_CONTROL from ctest)
 set -euo pipefail
 bin=$1
-read -r control_script control_dir control_port <<<"$ZELVANO_PG_CONTROL"
+read -r control_script control_dir <<<"$ZELVANO_PG_CONTROL"
+ZELVANO_PG_PORT=$(cat "$ZELVANO_PG_PORT_FILE")
 work=$(mktemp -d /tmp/zelvano-dbgone.XXXXXX)
 host_pid=
 cleanup() {
   exec 3>&- 2>/dev/null || true
   [ -z "$host_pid" ] || kill "$host_pid" 2>/dev/null || true
-  "$control_script" resume "$control_dir" "$control_port" >/dev/null 2>&1 || true
+  "$control_script" resume "$control_dir" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -75,7 +76,7 @@ last | grep -qF "navigate: record 2 de 7, CAS_CONT 1002" || fail "the navigator'
 act "navigate prior"
 last | grep -qF "navigate: record 1 de 7, CAS_CONT 1001" || fail "Prior is not available after a failed move"
 
-"$control_script" resume "$control_dir" "$control_port"
+"$control_script" resume "$control_dir"
 act "select 1002"
 [ "$(errors_of_last)" -eq 0 ] || fail "the first action after the server came back failed"
 last | grep -qF "select: record 2 de 7, CAS_CONT 1002, EST_SOLI P, BitBtnAprobar enabled" || fail "select after the return"

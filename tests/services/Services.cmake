@@ -28,30 +28,30 @@ function(zelvano_requires_postgres)
   endforeach()
 endfunction()
 
-# A second PostgreSQL cluster, one port above, for the tests that take the
+# A second PostgreSQL cluster, on a free port, for the tests that take the
 # server away (postgres.sh crash) and bring it back (resume) while the module
 # runs: they own it one at a time and never disturb the shared one.
-math(EXPR ZELVANO_PG_FAULT_PORT "${ZELVANO_PG_PORT} + 1")
 set(ZELVANO_PG_FAULT_DIR ${ZELVANO_SERVICES_DIR}/postgres-fault)
 add_test(NAME service.postgres-fault.start
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh start ${ZELVANO_PG_FAULT_DIR} ${ZELVANO_PG_FAULT_PORT})
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh start ${ZELVANO_PG_FAULT_DIR} 0)
 add_test(NAME service.postgres-fault.stop
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh stop ${ZELVANO_PG_FAULT_DIR} ${ZELVANO_PG_FAULT_PORT})
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh stop ${ZELVANO_PG_FAULT_DIR})
 set_tests_properties(service.postgres-fault.start PROPERTIES FIXTURES_SETUP postgres-fault)
 set_tests_properties(service.postgres-fault.stop PROPERTIES FIXTURES_CLEANUP postgres-fault)
 
-# The test gets the ZELVANO_PG_* of that cluster and, to crash and resume it,
-#   ZELVANO_PG_CONTROL   "postgres.sh DIR PORT" (the script, its folder and port)
+# The test gets the ZELVANO_PG_* of that cluster, its port in the file named by
+# ZELVANO_PG_PORT_FILE (known once it listens), and, to crash and resume it,
+#   ZELVANO_PG_CONTROL   "postgres.sh DIR" (the script and the cluster's folder)
 function(zelvano_requires_postgres_fault)
   foreach(t ${ARGN})
     set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED postgres-fault)
     set_property(TEST ${t} APPEND PROPERTY RESOURCE_LOCK postgres-fault)
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
       ZELVANO_PG_HOST=127.0.0.1
-      ZELVANO_PG_PORT=${ZELVANO_PG_FAULT_PORT}
+      ZELVANO_PG_PORT_FILE=${ZELVANO_PG_FAULT_DIR}/port
       ZELVANO_PG_DATABASE=zelvano_test
       ZELVANO_PG_USER=zelvano_test
       ZELVANO_PG_PASSWORD=zelvano_pw
-      "ZELVANO_PG_CONTROL=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/postgres.sh ${ZELVANO_PG_FAULT_DIR} ${ZELVANO_PG_FAULT_PORT}")
+      "ZELVANO_PG_CONTROL=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/postgres.sh ${ZELVANO_PG_FAULT_DIR}")
   endforeach()
 endfunction()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # postgres.sh start|stop DIR PORT: a throw-away PostgreSQL 15 cluster in DIR,
-# listening on 127.0.0.1:PORT, with the role and database the tests use.
+# listening on 127.0.0.1:PORT, with the role and database the tests use; a
+# PORT of 0 takes a free one. DIR/port holds the port it listens on.
 # postgres.sh crash DIR: the server goes away at once, as a crash or a pulled
-# cable leaves its clients (pg_ctl -m immediate); resume DIR PORT starts it again.
+# cable leaves its clients (pg_ctl -m immediate); resume DIR starts it again
+# on the same port.
 set -euo pipefail
 action=$1 dir=$2 port=${3:-}
 pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
@@ -32,6 +34,10 @@ start)
   real=$(mktemp -d /tmp/zelvano-pg.XXXXXX)
   mkdir -p "$(dirname "$dir")" && ln -sfn "$real" "$dir"
   mkdir "$real/sock"
+  if [ "$port" = 0 ]; then
+    port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  fi
+  echo "$port" > "$real/port"
   [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$real"
   as_owner "$pgbin/initdb" -D "$real/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=trust --auth-host=scram-sha-256 >"$real/initdb.log"
@@ -45,6 +51,7 @@ crash)
   as_owner "$pgbin/pg_ctl" -D "$(readlink -f "$dir")/data" -m immediate -w stop >/dev/null
   ;;
 resume)
+  port=$(cat "$dir/port")
   serve "$(readlink -f "$dir")"
   ;;
 stop)
