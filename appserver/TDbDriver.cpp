@@ -25,8 +25,9 @@ void TDbDriver::open(QSqlDatabase &db, const TDatabaseLocation &location) const
         QString reason = db.lastError().text();
         if (!location.password.isEmpty())
             reason.replace(location.password, QStringLiteral("****"));
-        throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos %1: %2")
-                                 .arg(location.describe(), reason));
+        throw EDatabaseError(QStringLiteral("No se pudo abrir la base de datos %1; verifique que esté "
+                                            "disponible y los datos de conexión.\nDetalle: %2")
+                                 .arg(location.describe(), reason.simplified()));
     }
     afterOpen(db);
 }

@@ -412,6 +412,8 @@ void tst_DatabaseFailures::failures()
         openModule();
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors.first().startsWith(message), qPrintable(m_errors.first()));
+        QVERIFY2(m_errors.first().contains(QLatin1String("\nDetalle: ")), qPrintable(m_errors.first()));
+        QVERIFY(!m_errors.first().contains(Globals().gStParPas));
         QVERIFY(FrmZelvano && FrmZelvano->isVisible());
         QVERIFY(!DtmZelvano->QryNmTeret->Active());
         QVERIFY(!FrmZelvano->BitBtnAprobar->isEnabled() && !FrmZelvano->BitBtnRechazar->isEnabled());
@@ -434,6 +436,7 @@ void tst_DatabaseFailures::failures()
         // it moved to.
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors.first().startsWith(message), qPrintable(m_errors.first()));
+        QVERIFY(Globals().gStParPas.isEmpty() || !m_errors.first().contains(Globals().gStParPas));
         QCOMPARE(requests->RecNo(), 2);
         QVERIFY(FrmZelvano->VNvgdrFrm->Button(nbPrior)->isEnabled());
         QCOMPARE(FrmZelvano->DBGFrm->currentIndex().row(), 1);
@@ -461,7 +464,7 @@ void tst_DatabaseFailures::failures()
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY2(mailLog().startsWith(maillog), qPrintable(mailLog()));
-    QVERIFY2(!mailLog().contains(Globals().gStParPas) || Globals().gStParPas.isEmpty(), "the password in the log");
+    QVERIFY2(Globals().gStParPas.isEmpty() || !mailLog().contains(Globals().gStParPas), "the password in the log");
     // The form shows the request as the database holds it: still pending.
     QCOMPARE(DtmZelvano->QryNmTeretEST_SOLI->AsString(), QStringLiteral("P"));
     QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled() && FrmZelvano->BitBtnRechazar->isEnabled());
