@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # postgres.sh start|stop DIR PORT: a throw-away PostgreSQL 15 cluster in DIR,
 # listening on 127.0.0.1:PORT, with the role and database the tests use; a
-# PORT of 0 takes a free one. DIR/port holds the port it listens on.
+# PORT of 0 takes a free one below the ephemeral range. DIR/port holds the
+# port it listens on.
 # postgres.sh crash DIR: the server goes away at once, as a crash or a pulled
 # cable leaves its clients (pg_ctl -m immediate); resume DIR starts it again
 # on the same port.
@@ -34,14 +35,23 @@ start)
   real=$(mktemp -d /tmp/zelvano-pg.XXXXXX)
   mkdir -p "$(dirname "$dir")" && ln -sfn "$real" "$dir"
   mkdir "$real/sock"
-  if [ "$port" = 0 ]; then
-    port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  fi
-  echo "$port" > "$real/port"
   [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$real"
   as_owner "$pgbin/initdb" -D "$real/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=trust --auth-host=scram-sha-256 >"$real/initdb.log"
-  serve "$real"
+  if [ "$port" = 0 ]; then
+    # A free port below the kernel's ephemeral range (32768-60999), so that
+    # no outgoing connection takes it while the server is away between crash
+    # and resume; another run may take the one tried first, hence a few tries.
+    for _ in $(seq 20); do
+      port=$((26000 + RANDOM % 6000))
+      serve "$real" 2>/dev/null && break
+      port=0
+    done
+    [ "$port" != 0 ] || { echo "postgres.sh: no free port found" >&2; exit 1; }
+  else
+    serve "$real"
+  fi
+  echo "$port" > "$real/port"
   as_owner psql -h "$real/sock" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q \
     -c "CREATE ROLE zelvano_test LOGIN PASSWORD 'zelvano_pw'" \
     -c "CREATE DATABASE zelvano_test OWNER zelvano_test"
