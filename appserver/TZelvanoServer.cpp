@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,7 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
     try {
         return call();
     } catch (const EDatabaseError &failure) {
+        const bool confirming = std::exchange(m_confirming, false);
         if (!connectionLost())
             failTranslated(failure);
         const bool inTransaction = m_inTransaction;
@@ -114,6 +116,10 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
             // Still closed: the next call tries again.
             reopened = false;
         }
+        if (confirming)
+            failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 al confirmar la "
+                                             "operación; no se sabe si quedó guardada: revísela antes de "
+                                             "repetirla."));
         if (inTransaction)
             failLost(failure, QStringLiteral("Se perdió la conexión con la base de datos %1 durante la "
                                              "operación; no se guardó nada de ella. Intente de nuevo."));
@@ -401,9 +407,13 @@ QVariant TZelvanoServer::transaction(const QString &method)
     if (!m_inTransaction)
         throw EDatabaseError(QStringLiteral("No hay una transacción abierta en este servidor."));
     m_inTransaction = false;
-    if (method == QLatin1StringView("confirmartransaccion"))
+    if (method == QLatin1StringView("confirmartransaccion")) {
+        // Left set when the commit fails: serve() tells a commit whose
+        // answer was lost from a transaction lost before it.
+        m_confirming = true;
         driver.commitTransaction(m_connection->db());
-    else
+        m_confirming = false;
+    } else
         driver.rollbackTransaction(m_connection->db());
     return QVariant(0);
 }

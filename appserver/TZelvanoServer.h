@@ -9,7 +9,8 @@
 // that finds the connection gone (the server stopped or restarted) reopens it
 // and runs once more; inside a transaction it cannot, since the transaction
 // went with the connection: the call then fails and nothing of the
-// transaction is kept. Failures of a lost or locked database carry a Spanish
+// transaction is kept (a commit whose answer was lost says that its outcome
+// is unknown). Failures of a lost or locked database carry a Spanish
 // sentence saying so, with the driver's text as detail below it.
 
 #include "IAppServer.h"
@@ -83,4 +84,5 @@ private:
     TFailureInjector m_injector;
     int m_company;
     bool m_inTransaction = false;
+    bool m_confirming = false;   // a commit is under way or failed just now
 };

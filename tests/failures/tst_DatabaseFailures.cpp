@@ -256,6 +256,14 @@ void tst_DatabaseFailures::makeFault(const QString &fault)
                 m_crashed = true;
             }
         });
+    } else if (fault == QLatin1String("crash-at-commit")) {
+        // Every write of the decision sent, the server goes before the commit.
+        server().setFailureInjector([this](const QString &, const QString &detail) {
+            if (!m_crashed && detail == QLatin1String("ConfirmarTransaccion")) {
+                control("crash");
+                m_crashed = true;
+            }
+        });
     } else if (fault == QLatin1String("workflow-column")) {
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN COD_FLUJ TO COD_FLUX"));
     } else if (fault == QLatin1String("workflow-insert")) {
@@ -362,13 +370,14 @@ void tst_DatabaseFailures::failures_data()
     QTest::addColumn<QString>("action");       // "create", "move" or "reject"
     QTest::addColumn<QString>("message");      // what the one message shown starts with; "": none
     QTest::addColumn<QString>("maillog");      // what the mail log says; "": no decision ran
+    QTest::addColumn<QString>("mentions");     // and what it says further on
     QTest::addColumn<bool>("reasonStored");    // MOT_RECH in the database afterwards
 
     const bool pg = onPostgres();
     const auto row = [](const char *name, const char *fault, const char *action, const char *message,
-                        const char *maillog, bool reasonStored) {
+                        const char *maillog, bool reasonStored, const char *mentions = "") {
         QTest::newRow(name) << QString::fromLatin1(fault) << QString::fromLatin1(action) << QString::fromUtf8(message)
-                            << QString::fromUtf8(maillog) << reasonStored;
+                            << QString::fromUtf8(maillog) << QString::fromUtf8(mentions) << reasonStored;
     };
     // Opening the form: the failure is shown and the form stays, empty.
     if (pg)
@@ -383,15 +392,19 @@ void tst_DatabaseFailures::failures_data()
     // kept, and the document stays to decide again.
     if (pg) {
         row("reject, server gone", "crash", "reject", "",
-            "Error Procesando (R): Se perdió la conexión con la base de datos", false);
+            "Error Procesando (R): Se perdió la conexión con la base de datos", false, "no se pudo restablecer");
         row("reject, server gone mid-decision", "crash-before-task", "reject", "",
-            "Error Procesando (R): Se perdió la conexión con la base de datos", true);
+            "Error Procesando (R): Se perdió la conexión con la base de datos", true, "no se guardó nada");
+        // Its outcome unknown to the module, which says so; here the server
+        // died before the commit arrived, so nothing was kept.
+        row("reject, server gone at the commit", "crash-at-commit", "reject", "",
+            "Error Procesando (R): Se perdió la conexión con la base de datos", true, "no se sabe si quedó guardada");
     }
     row("reject, workflow insert refused", "workflow-insert", "reject", "",
         "Error Procesando (R): Error al insertar en WF_NHTAR. \r", true);
     if (!pg)
         row("reject, database locked by another writer", "lock", "reject", "",
-            "Error Procesando (R): La base de datos", false);
+            "Error Procesando (R): La base de datos", false, "está bloqueada por otro usuario");
 }
 
 void tst_DatabaseFailures::failures()
@@ -400,6 +413,7 @@ void tst_DatabaseFailures::failures()
     QFETCH(QString, action);
     QFETCH(QString, message);
     QFETCH(QString, maillog);
+    QFETCH(QString, mentions);
     QFETCH(bool, reasonStored);
     const QString reason = QStringLiteral("El recibo de matrícula no es legible.");
     const QString tasks = QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCaso);
@@ -464,6 +478,7 @@ void tst_DatabaseFailures::failures()
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY2(mailLog().startsWith(maillog), qPrintable(mailLog()));
+    QVERIFY2(mailLog().contains(mentions), qPrintable(mailLog()));
     QVERIFY2(Globals().gStParPas.isEmpty() || !mailLog().contains(Globals().gStParPas), "the password in the log");
     // The form shows the request as the database holds it: still pending.
     QCOMPARE(DtmZelvano->QryNmTeretEST_SOLI->AsString(), QStringLiteral("P"));
