@@ -1,5 +1,6 @@
 #include "DZelvano.h"
 
+#include "CreationSteps.h"
 #include "Exception.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
@@ -11,7 +12,6 @@
 #include "TParams.h"
 #include "TServerTransaction.h"
 #include "TStrings.h"
-#include "TestPoint.h"
 #include "TfrxPDFExport.h"
 #include "UZelvano.h"
 
@@ -165,7 +165,7 @@ struct TDtmZelvano::TApprovalValues
 TDtmZelvano::TDtmZelvano(QObject *parent) : TDataModule(parent)
 {
     setObjectName(QStringLiteral("DtmZelvano"));
-    TestPoint("TDtmZelvano.Create");
+    CreationStep("TDtmZelvano.Create");
 
     QryNmTeret = newDataSet("QryNmTeret", "DtsPNmTeret");
     QryNmTeret->setSMainTable(QStringLiteral("NM_TERET"));
@@ -329,7 +329,7 @@ void TDtmZelvano::setRemoteServer(SDCOMConnection *connection)
 
 void TDtmZelvano::DataModuleCreate(QObject *)
 {
-    TestPoint("TDtmZelvano.DataModuleCreate");
+    CreationStep("TDtmZelvano.DataModuleCreate");
     QryNmTeret->setCommandText(kRequestQuery);
     QryNmTeret->AfterScroll = [this](SClientDataSet *ds) { QryNmTeretAfterScroll(ds); };
 }

@@ -1,6 +1,7 @@
 #include "UUsuario.h"
 
 #include "ControlSupport.h"
+#include "CreationSteps.h"
 #include "DZelvano.h"
 #include "Exception.h"
 #include "FormFont.h"
@@ -9,7 +10,6 @@
 #include "TField.h"
 #include "TLogon.h"
 #include "TLogonSettings.h"
-#include "TestPoint.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -66,7 +66,7 @@ void guarded(Handler &&handler)
 TFrmUsuario::TFrmUsuario(QWidget *parent) : TForm(parent)
 {
     setObjectName(QStringLiteral("FrmUsuario"));
-    TestPoint("TFrmUsuario.Create");
+    CreationStep("TFrmUsuario.Create");
     setWindowTitle(QStringLiteral("Validación de Usuario"));
     // No system menu, minimise, maximise or close box: the dialog ends
     // through its two buttons only.
@@ -133,8 +133,7 @@ void TFrmUsuario::BitBtnAprobarClick(QObject *)
     const TLogonSettings settings = TLogonSettings::FromEnvironment();
     try {
         std::unique_ptr<TLogon> logon = TLogon::LogonUser(EdtUsuario->text(), settings.Domain, EdtPass->text(), settings);
-        logon->Impersonate();
-        if (!logon->IsImpersonating())
+        if (!logon->Impersonate())
             throw Exception(QStringLiteral("Error de inicio de Sesión."));
         m_logon = std::move(logon);
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #include "UZelvano.h"
 
 #include "ControlSupport.h"
+#include "CreationSteps.h"
 #include "DCorreos.h"
 #include "DZelvano.h"
 #include "FormFont.h"
@@ -28,7 +29,6 @@
 #include "TVNotas.h"
 #include "TVSDBQbe.h"
 #include "TVelborDBgrid.h"
-#include "TestPoint.h"
 #include "TextConvert.h"
 #include "UUsuario.h"
 #include "WinPath.h"
@@ -214,7 +214,7 @@ struct TFrmZelvano::TDecision
 TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
 {
     setObjectName(QStringLiteral("FrmZelvano"));
-    TestPoint("TFrmZelvano.Create");
+    CreationStep("TFrmZelvano.Create");
     setWindowTitle(QStringLiteral(
         "GESTION ADMON. DE REC. HUMANOS - Nómina - Aprobación Retiro Cesantías Fondo"));
     setFont(FormFont());
@@ -401,7 +401,7 @@ void TFrmZelvano::FormCreate(QObject *Sender)
     dtsFrm->setDataSet(DtmZelvano->QryNmTeret);
     Globals().gStNombProg = toWideString(QStringLiteral("VZelvano"));
     TfrmFormaMaestro::FormCreate(Sender);
-    TestPoint("TFrmZelvano.FormCreate");
+    CreationStep("TFrmZelvano.FormCreate");
 
     DtmZelvano->QryGnWebse->Close();
     DtmZelvano->QryGnWebse->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(qint16(Application().Tag));

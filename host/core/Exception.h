@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 
 #include <QString>
 #include <QByteArray>
@@ -8,7 +8,7 @@
 
 // The general error of the class library: a failure carrying the system's own
 // message, shown by the application's exception handling when nothing catches it.
-class VELBORCORE_EXPORT Exception : public std::exception
+class VELBORBASE_EXPORT Exception : public std::exception
 {
 public:
     explicit Exception(QString message);
@@ -23,21 +23,21 @@ private:
 };
 
 // A text that is not the number it should be.
-class VELBORCORE_EXPORT EConvertError : public Exception
+class VELBORBASE_EXPORT EConvertError : public Exception
 {
 public:
     using Exception::Exception;
 };
 
 // A file that cannot be created, read or written.
-class VELBORCORE_EXPORT EInOutError : public Exception
+class VELBORBASE_EXPORT EInOutError : public Exception
 {
 public:
     using Exception::Exception;
 };
 
 // A failed operating-system call; the message carries the system's text for it.
-class VELBORCORE_EXPORT EOSError : public Exception
+class VELBORBASE_EXPORT EOSError : public Exception
 {
 public:
     EOSError(int errorCode, QString message);
@@ -48,11 +48,11 @@ private:
 };
 
 // A failure of the data-access layer or of the database behind it.
-class VELBORCORE_EXPORT EDatabaseError : public Exception
+class VELBORBASE_EXPORT EDatabaseError : public Exception
 {
 public:
     using Exception::Exception;
 };
 
 // The message of any exception: the system's own for ours, what() for the rest.
-VELBORCORE_EXPORT QString exceptionMessage(const std::exception &e);
+VELBORBASE_EXPORT QString exceptionMessage(const std::exception &e);

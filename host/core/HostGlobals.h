@@ -3,14 +3,14 @@
 // The connection and login globals of the host framework. The host and every
 // module it loads share one instance through this library.
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 #include "WideText.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 
-struct VELBORCORE_EXPORT THostGlobals
+struct VELBORBASE_EXPORT THostGlobals
 {
     // Load parameters 2 to 7.
     QString gStProtocolo;
@@ -42,4 +42,4 @@ struct VELBORCORE_EXPORT THostGlobals
     QString gStCodiUsua;
 };
 
-VELBORCORE_EXPORT THostGlobals &Globals();
+VELBORBASE_EXPORT THostGlobals &Globals();

@@ -22,7 +22,7 @@
 // units) or nests parentheses and NOT more than 200 levels deep
 // (InputLimits.h).
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 
 #include <QList>
 #include <QPair>
@@ -30,7 +30,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class VELBORCORE_EXPORT TConditionClause
+class VELBORBASE_EXPORT TConditionClause
 {
 public:
     // columns: the qualified columns the query selects ("A.CAS_CONT",

@@ -16,12 +16,12 @@
 // system's error code ("el disco está lleno", "la unidad es de solo
 // lectura", ...).
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 
 #include <QByteArray>
 #include <QString>
 
-class VELBORCORE_EXPORT TFolderFile
+class VELBORBASE_EXPORT TFolderFile
 {
 public:
     // Starts the file path (its folder must exist) under a temporary name;

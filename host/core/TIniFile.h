@@ -10,12 +10,12 @@
 // (ResolveWindowsPath first for a fixed Windows path). The text is UTF-8 or
 // UTF-16 with a byte-order mark, else UTF-8, else Latin-1.
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 
 #include <QHash>
 #include <QString>
 
-class VELBORCORE_EXPORT TIniFile
+class VELBORBASE_EXPORT TIniFile
 {
 public:
     // Raises EInOutError when the file exists but cannot be read.

@@ -11,7 +11,7 @@
 // This unit is plain C++ without Qt: the 32-bit calling-convention test builds
 // it with -m32 where no 32-bit Qt exists.
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,26 +21,26 @@ using BSTR = char16_t *;
 extern "C" {
 // Allocates a wide text holding the len units at text (or len zero units when
 // text is null). Returns null when memory runs out.
-VELBORCORE_EXPORT BSTR SysAllocStringLen(const char16_t *text, uint32_t len);
+VELBORBASE_EXPORT BSTR SysAllocStringLen(const char16_t *text, uint32_t len);
 // Allocates a copy of a null-terminated UTF-16 text; null gives null.
-VELBORCORE_EXPORT BSTR SysAllocString(const char16_t *text);
+VELBORBASE_EXPORT BSTR SysAllocString(const char16_t *text);
 // Releases a wide text; null is allowed.
-VELBORCORE_EXPORT void SysFreeString(BSTR text);
+VELBORBASE_EXPORT void SysFreeString(BSTR text);
 // Length in code units, from the byte count in front of the text; 0 for null.
-VELBORCORE_EXPORT uint32_t SysStringLen(BSTR text);
+VELBORBASE_EXPORT uint32_t SysStringLen(BSTR text);
 // Length in bytes, as stored in front of the text; 0 for null.
-VELBORCORE_EXPORT uint32_t SysStringByteLen(BSTR text);
+VELBORBASE_EXPORT uint32_t SysStringByteLen(BSTR text);
 }
 
 // Length of a null-terminated UTF-16 text; 0 for null.
-VELBORCORE_EXPORT std::size_t utf16Length(const char16_t *text);
+VELBORBASE_EXPORT std::size_t utf16Length(const char16_t *text);
 
 // Length in characters of a host counted text; 0 for null.
-VELBORCORE_EXPORT int32_t hostTextLength(const char16_t *text);
+VELBORBASE_EXPORT int32_t hostTextLength(const char16_t *text);
 
 // Owns one wide text, as the class library's WideString does: copies allocate,
 // destruction releases.
-class VELBORCORE_EXPORT WideString
+class VELBORBASE_EXPORT WideString
 {
 public:
     WideString() = default;

@@ -9,16 +9,16 @@
 // environment variable VELBOR_DRIVE_X, or the folder "drive_x" under the
 // user's data folder (~/.local/share/velbor). Nothing here creates folders.
 
-#include "VelborCoreExport.h"
+#include "VelborBaseExport.h"
 
 #include <QChar>
 #include <QString>
 
-VELBORCORE_EXPORT void SetDriveRoot(QChar drive, const QString &root);
-VELBORCORE_EXPORT QString DriveRoot(QChar drive);
+VELBORBASE_EXPORT void SetDriveRoot(QChar drive, const QString &root);
+VELBORBASE_EXPORT QString DriveRoot(QChar drive);
 
 // "C:\Velbor\Vevi\nm\wrk\MailLog.txt" -> "<root of C>/Velbor/vevi/NM/wrk/MailLog.txt"
 // (with the cases found on disk). "." and ".." are resolved lexically and never
 // climb above the drive's root. A path without a drive letter is returned with
 // its separators turned into "/".
-VELBORCORE_EXPORT QString ResolveWindowsPath(const QString &windowsPath);
+VELBORBASE_EXPORT QString ResolveWindowsPath(const QString &windowsPath);

@@ -1,4 +1,4 @@
-// Out-of-line destructor: anchors the interface's type information in VelborData.
+// Out-of-line destructor: anchors the interface's type information in VelborAppServer.
 #include "IAppServer.h"
 
 IAppServer::~IAppServer() = default;

@@ -9,7 +9,7 @@
 // again and the following calls continue where the last packet ended, the way
 // the host's remote data sets fetch in packets.
 
-#include "VelborDataExport.h"
+#include "VelborAppServerExport.h"
 
 #include <QList>
 #include <QMetaType>
@@ -53,7 +53,7 @@ struct TRowUpdate
     QList<QPair<QString, QVariant>> changed;    // changed columns, new values
 };
 
-class VELBORDATA_EXPORT IAppServer
+class VELBORAPPSERVER_EXPORT IAppServer
 {
 public:
     virtual ~IAppServer();

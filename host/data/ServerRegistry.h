@@ -6,7 +6,7 @@
 // start-up (the host application does so for the servers it ships with).
 
 #include "IAppServer.h"
-#include "VelborDataExport.h"
+#include "VelborAppServerExport.h"
 
 #include <QString>
 #include <functional>
@@ -29,12 +29,12 @@ struct TConnectionParams
 using TServerFactory = std::function<std::unique_ptr<IAppServer>(const TConnectionParams &params)>;
 
 // Registers (or replaces) the server known by classId and progId.
-VELBORDATA_EXPORT void RegisterServerClass(const QString &classId, const QString &progId,
-                                           TServerFactory factory);
-VELBORDATA_EXPORT void UnregisterServerClass(const QString &classId);
+VELBORAPPSERVER_EXPORT void RegisterServerClass(const QString &classId, const QString &progId,
+                                                TServerFactory factory);
+VELBORAPPSERVER_EXPORT void UnregisterServerClass(const QString &classId);
 
 // Creates a new instance of the server registered under classId (or, when no
 // class id matches, under progId). Throws EDatabaseError when none is.
-VELBORDATA_EXPORT std::unique_ptr<IAppServer> CreateRegisteredServer(const QString &classId,
-                                                                     const QString &progId,
-                                                                     const TConnectionParams &params);
+VELBORAPPSERVER_EXPORT std::unique_ptr<IAppServer> CreateRegisteredServer(const QString &classId,
+                                                                          const QString &progId,
+                                                                          const TConnectionParams &params);

@@ -9,13 +9,13 @@
 
 #include "TLogonSettings.h"
 #include "TRespuesta.h"
-#include "VelborDocClientExport.h"
+#include "VelborDocStoreExport.h"
 
 #include <QByteArray>
 
 class TDocumentStore;
 struct TPeticion;
 
-VELBORDOCCLIENT_EXPORT TRespuesta IntegrarDocumento(TDocumentStore &store, const TPeticion &peticion,
-                                                    const QByteArray &bytes,
-                                                    const TLogonSettings &logon);
+VELBORDOCSTORE_EXPORT TRespuesta IntegrarDocumento(TDocumentStore &store, const TPeticion &peticion,
+                                                   const QByteArray &bytes,
+                                                   const TLogonSettings &logon);

@@ -4,14 +4,14 @@
 // and entity table of a request. Every value is validated before it becomes
 // part of a path, so a key can never name a folder outside the store.
 
-#include "VelborDocClientExport.h"
+#include "VelborDocStoreExport.h"
 
 #include <QString>
 #include <QtGlobal>
 
 struct TPeticion;
 
-struct VELBORDOCCLIENT_EXPORT TDocumentKey
+struct VELBORDOCSTORE_EXPORT TDocumentKey
 {
     qint32 Empresa = 0;
     qint32 Empleado = 0;

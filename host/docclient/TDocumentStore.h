@@ -13,12 +13,12 @@
 // planted in the tree (TFolderFile). Failures throw EInOutError.
 
 #include "TDocumentKey.h"
-#include "VelborDocClientExport.h"
+#include "VelborDocStoreExport.h"
 
 #include <QByteArray>
 #include <QString>
 
-class VELBORDOCCLIENT_EXPORT TDocumentStore
+class VELBORDOCSTORE_EXPORT TDocumentStore
 {
 public:
     TDocumentStore(QString uploadsRoot, QString integrationRoot);

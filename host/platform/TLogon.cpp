@@ -10,8 +10,8 @@
 
 namespace {
 
-// The identity the thread acts as; a plain pointer, so nothing runs at load.
-thread_local const TLogon *tActing = nullptr;
+// A plain pointer, so that nothing runs when the library loads.
+IImpersonation *s_impersonation = nullptr;
 
 struct Credentials
 {
@@ -109,23 +109,20 @@ TLogon::~TLogon()
     RevertToSelf();
 }
 
-void TLogon::Impersonate()
+bool TLogon::Impersonate()
 {
-    tActing = this;
+    return !s_impersonation || s_impersonation->Impersonate(*this);
 }
 
 void TLogon::RevertToSelf()
 {
-    if (tActing == this)
-        tActing = nullptr;
+    if (s_impersonation)
+        s_impersonation->RevertToSelf(*this);
 }
 
-bool TLogon::IsImpersonating() const
+void TLogon::SetImpersonation(IImpersonation *impersonation)
 {
-    return tActing == this;
+    s_impersonation = impersonation;
 }
 
-QString TLogon::CurrentIdentity()
-{
-    return tActing ? tActing->m_pamUser : QString();
-}
+IImpersonation::~IImpersonation() = default;

@@ -10,11 +10,12 @@
 // code is the PAM result and whose message is pam_strerror's text for it.
 //
 // Impersonation: a Linux process cannot take on another user's identity
-// without privileges it must not have (no setuid here). What the callers
-// need of it is that the work that follows runs "as" the validated user, so
-// Impersonate() records the identity as the calling thread's acting identity
-// (CurrentIdentity()) until RevertToSelf() or the handle's destruction. The
-// document service client files documents under that identity's credentials.
+// without privileges it must not have (no setuid here), and nothing that
+// follows a logon needs it: the document service checks the credentials it
+// receives itself. Impersonate() and RevertToSelf() mark where the calling
+// thread takes on the validated identity and gives it up (the handle's
+// destruction gives it up too); they hand the change to the platform's
+// IImpersonation when one is installed, and change nothing otherwise.
 //
 // The password is never logged; the copies made here are wiped when done.
 
@@ -23,6 +24,18 @@
 
 #include <QString>
 #include <memory>
+
+class TLogon;
+
+class VELBORPLATFORM_EXPORT IImpersonation
+{
+public:
+    virtual ~IImpersonation();
+    // Makes the calling thread act as the logon's identity; false when it cannot.
+    virtual bool Impersonate(const TLogon &logon) = 0;
+    // Ends the logon's impersonation of the calling thread, if it is the acting one.
+    virtual void RevertToSelf(const TLogon &logon) = 0;
+};
 
 class VELBORPLATFORM_EXPORT TLogon
 {
@@ -40,14 +53,13 @@ public:
     // The name PAM validated, built by the settings' user format.
     const QString &PamUser() const noexcept { return m_pamUser; }
 
-    // Makes this identity the calling thread's acting identity, replacing any other.
-    void Impersonate();
-    // Ends the impersonation if this identity is the thread's acting one.
+    // Makes the calling thread act as this identity; false when the platform cannot.
+    bool Impersonate();
+    // Ends this identity's impersonation of the calling thread.
     void RevertToSelf();
-    bool IsImpersonating() const;
 
-    // The PAM user name the calling thread acts as; empty when it acts as itself.
-    static QString CurrentIdentity();
+    // Installs the platform's impersonation (not owned); null removes it.
+    static void SetImpersonation(IImpersonation *impersonation);
 
 private:
     TLogon(QString user, QString domain, QString pamUser);

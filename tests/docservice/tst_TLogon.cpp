@@ -1,6 +1,7 @@
 // The domain logon against real PAM: pam_wrapper with pam_matrix, whose
 // services and passdb the test set-up writes (tests/services/DocService.cmake).
 
+#include "ActingIdentity.h"
 #include "Exception.h"
 #include "SecureWipe.h"
 #include "TLogon.h"
@@ -114,26 +115,30 @@ void tst_TLogon::logon()
 
 void tst_TLogon::impersonation()
 {
-    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    // Without the platform's impersonation a logon impersonates and changes nothing.
+    QVERIFY(TLogon::LogonUser(m_user, QStringLiteral("QUENDARIS"), m_password)->Impersonate());
+
+    const TActingIdentity acting;
+    QVERIFY(acting.Current().isEmpty());
     {
         const auto first = TLogon::LogonUser(m_user, QStringLiteral("QUENDARIS"), m_password);
-        QVERIFY(!first->IsImpersonating());
-        first->Impersonate();
-        QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("QUENDARIS\\jperez"));
+        QVERIFY(acting.Current().isEmpty());
+        QVERIFY(first->Impersonate());
+        QCOMPARE(acting.Current(), QStringLiteral("QUENDARIS\\jperez"));
         {
             TLogonSettings plain;
             plain.UserFormat = QStringLiteral("{user}");
             const auto second = TLogon::LogonUser(m_user, QStringLiteral("QUENDARIS"), m_password, plain);
-            second->Impersonate();
-            QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("jperez"));
+            QVERIFY(second->Impersonate());
+            QCOMPARE(acting.Current(), QStringLiteral("jperez"));
             first->RevertToSelf(); // not the acting identity: changes nothing
-            QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("jperez"));
+            QCOMPARE(acting.Current(), QStringLiteral("jperez"));
         }
         // The acting identity ends with its handle; nothing falls back to an older one.
-        QVERIFY(TLogon::CurrentIdentity().isEmpty());
-        first->Impersonate();
+        QVERIFY(acting.Current().isEmpty());
+        QVERIFY(first->Impersonate());
     }
-    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    QVERIFY(acting.Current().isEmpty());
 }
 
 void tst_TLogon::secureWipe()

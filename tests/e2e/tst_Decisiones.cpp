@@ -6,6 +6,7 @@
 // notices received, the requests the document service received, and where
 // the document is left: locally, as an upload and as a filing.
 
+#include "ActingIdentity.h"
 #include "E2EFixture.h"
 
 #include "DZelvano.h"
@@ -189,6 +190,8 @@ private:
     // Nothing recorded for the request, its document where the viewing left it.
     void verifyUntouched(int caso, int empl, bool viewed, const QString &name = QStringLiteral("soporte.pdf"));
 
+    // Declared first: it outlives the module the fixture unloads.
+    TActingIdentity m_acting;
     E2EFixture m_env;
 };
 
@@ -295,7 +298,7 @@ void tst_Decisiones::outcome()
         // What the user-interface thread acts as while the decision is recorded.
         m_env.formServer().setFailureInjector([&](const QString &op, const QString &detail) {
             if (op == u"Invoke" && detail.startsWith(u"EjecutarSQL INSERT INTO WF_NHTAR"))
-                identityDuringDecision = TLogon::CurrentIdentity();
+                identityDuringDecision = m_acting.Current();
         });
     }
     if (aprobar) {
@@ -319,7 +322,7 @@ void tst_Decisiones::outcome()
     // The validated identity lasts as long as the approval, no longer.
     if (falla.isEmpty())
         QCOMPARE(identityDuringDecision, aprobar ? QStringLiteral("QUENDARIS\\") + windowsUser() : QString());
-    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    QVERIFY(m_acting.Current().isEmpty());
 
     // The database.
     const QVariantMap request = m_env.row(

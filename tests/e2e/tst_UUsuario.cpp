@@ -3,6 +3,7 @@
 // and keys, the user name refilled at every showing, the password kept, the
 // logon's messages, and how long the validated identity lasts.
 
+#include "ActingIdentity.h"
 #include "E2EFixture.h"
 
 #include "TLogon.h"
@@ -53,6 +54,8 @@ private slots:
     void identityReleased();
 
 private:
+    // Declared first: it outlives the module the fixture unloads.
+    TActingIdentity m_acting;
     E2EFixture m_env;
 };
 
@@ -190,12 +193,11 @@ void tst_UUsuario::accept()
     std::unique_ptr<TLogon> logon = FrmUsuario->TakeLogon();
     QCOMPARE(bool(logon), resultado == mrOk);
     if (logon) {
-        QVERIFY(logon->IsImpersonating());
         QCOMPARE(logon->Domain(), QStringLiteral("QUENDARIS"));
-        QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("QUENDARIS\\") + usuario);
+        QCOMPARE(m_acting.Current(), QStringLiteral("QUENDARIS\\") + usuario);
     }
     logon.reset();
-    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    QVERIFY(m_acting.Current().isEmpty());
 }
 
 // A validation that no approval took does not outlive the dialog's next
@@ -205,17 +207,17 @@ void tst_UUsuario::identityReleased()
     m_env.setUp();
     m_env.scriptCredentials({{password(), TButton::Aceptar, {}}});
     QCOMPARE(FrmUsuario->ShowModal(), int(mrOk));
-    QCOMPARE(TLogon::CurrentIdentity(), QStringLiteral("QUENDARIS\\") + windowsUser());
+    QCOMPARE(m_acting.Current(), QStringLiteral("QUENDARIS\\") + windowsUser());
     m_env.scriptCredentials({});
     QCOMPARE(FrmUsuario->ShowModal(), int(mrCancel));
-    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    QVERIFY(m_acting.Current().isEmpty());
     QVERIFY(!FrmUsuario->TakeLogon());
 
     m_env.scriptCredentials({{password(), TButton::Aceptar, {}}});
     QCOMPARE(FrmUsuario->ShowModal(), int(mrOk));
-    QVERIFY(!TLogon::CurrentIdentity().isEmpty());
+    QVERIFY(!m_acting.Current().isEmpty());
     m_env.tearDown();
-    QVERIFY(TLogon::CurrentIdentity().isEmpty());
+    QVERIFY(m_acting.Current().isEmpty());
 }
 
 QTEST_MAIN(tst_UUsuario)

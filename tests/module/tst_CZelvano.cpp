@@ -4,6 +4,7 @@
 
 #include "ModuleDatabase.h"
 #include "CZelvano.h"
+#include "CreationFailures.h"
 #include "HostGlobals.h"
 #include "TApplication.h"
 
@@ -156,7 +157,6 @@ void tst_CZelvano::init()
 void tst_CZelvano::cleanup()
 {
     m_x.unload();
-    qunsetenv("ZELVANO_TEST_FAIL");
     m_application.reset();
 }
 
@@ -462,7 +462,7 @@ void tst_CZelvano::failures()
     QFETCH(QString, failing);
     QFETCH(bool, handle);
     QFETCH(bool, dialog);
-    qputenv("ZELVANO_TEST_FAIL", failing.toLatin1());
+    auto failures = std::make_unique<TCreationFailures>(QStringList{failing});
 
     // No exception leaves the export: the error is shown and the result says the rest.
     const uintptr_t result = loadW(TParameters());
@@ -470,7 +470,7 @@ void tst_CZelvano::failures()
     QCOMPARE(result != 0, handle);
     QCOMPARE(topLevel(QStringLiteral("FrmUsuario")) != nullptr, dialog);
 
-    qunsetenv("ZELVANO_TEST_FAIL");
+    failures.reset();
     m_x.unload();
     QVERIFY(!topLevel(QStringLiteral("FrmZelvano")));
     QVERIFY(!topLevel(QStringLiteral("FrmUsuario")));

@@ -2,13 +2,13 @@
 // of creation, each reference set before its object's creation handler, the
 // failure table, and calls outside the host's sequence.
 
+#include "CreationFailures.h"
 #include "DZelvano.h"
 #include "HostGlobals.h"
 #include "ModuleDatabase.h"
 #include "ModuleEntry.h"
 #include "SDCOMConnection.h"
 #include "TApplication.h"
-#include "TestPoint.h"
 #include "TextConvert.h"
 #include "UCrearPrograma.h"
 #include "UUsuario.h"
@@ -75,15 +75,13 @@ void tst_UCrearPrograma::init()
 void tst_UCrearPrograma::cleanup()
 {
     ModuleEntry::Descargar();
-    SetTestPointObserver({});
-    qunsetenv("ZELVANO_TEST_FAIL");
     m_application.reset();
 }
 
 void tst_UCrearPrograma::creationOrder()
 {
     QStringList seen;
-    SetTestPointObserver([&seen](const char *name) {
+    const TCreationFailures watching({}, [&seen](const char *name) {
         seen << QString::fromLatin1(name) + QLatin1Char(' ') + references();
     });
 
@@ -139,7 +137,7 @@ void tst_UCrearPrograma::failures()
     QFETCH(QString, references);
     QFETCH(bool, handle);
 
-    qputenv("ZELVANO_TEST_FAIL", failing.toLatin1());
+    const TCreationFailures failures(failing.split(QLatin1Char(',')));
     const uintptr_t result = ModuleEntry::Cargar(loadParameters());
 
     QCOMPARE(m_shown.size(), shown);

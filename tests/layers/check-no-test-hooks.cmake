@@ -1,0 +1,21 @@
+# Fails when one of FILES exports a name of a test hook (nm -D) or holds one
+# in its text: the failure points and their environment variable, the
+# failure they raised.
+set(hook "TestPoint|ZELVANO_TEST_|Fallo de prueba")
+set(failures)
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${NM} -D --defined-only ${file} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${file}")
+  endif()
+  string(REGEX MATCHALL "[^\n]*(${hook})[^\n]*" exported "${symbols}")
+  file(STRINGS ${file} texts REGEX "${hook}")
+  if(exported OR texts)
+    list(APPEND failures "${file}: exports [${exported}] holds [${texts}]")
+  endif()
+endforeach()
+if(failures)
+  string(REPLACE ";" "\n" failures "${failures}")
+  message(FATAL_ERROR "test hooks in the installed files:\n${failures}")
+endif()
+message(STATUS "no test hook in ${FILES}")
