@@ -1,5 +1,7 @@
 #include "DZelvano.h"
 
+#include "DZelvanoDataSets.h"
+
 #include "CreationSteps.h"
 #include "Exception.h"
 #include "SClientDataSet.h"
@@ -28,7 +30,7 @@ namespace {
 // The request query: the request, the responsible of the case's first
 // workflow task and that responsible's names. It has no company condition
 // and no ordering: the master form restricts and re-queries it.
-const QString kRequestQuery = QStringLiteral(
+constexpr QLatin1StringView kRequestQuery(
     " SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA,         A.CAS_CONT, A.COD_EMPR, B.COD_RESP,         "
     "A.RMT_TIPO, A.EST_SOLI, A.COD_EMPL,         A.NRO_CONT, A.COD_ENTI, A.TIP_RETI,         "
     "A.COD_RETI, A.FEC_DOCU, A.FEC_LEGA,         A.FEC_VENC, A.VAL_MONT, A.NOM_BEPA,         "
@@ -38,17 +40,17 @@ const QString kRequestQuery = QStringLiteral(
     "A.COD_EMPR = B.COD_EMPR    AND A.CAS_CONT = B.CAS_CONT    AND BI_EMPLE.COD_EMPR = B.COD_EMPR    "
     "AND BI_EMPLE.COD_EMPL = B.COD_RESP    AND B.RMT_CONT = 1 ");
 
-const QString kRegistryQuery = QStringLiteral(
+constexpr QLatin1StringView kRegistryQuery(
     " SELECT LOG_IDFL, LOG_USCO FROM GN_LOGFI  WHERE COD_EMPR = :P_COD_EMPR  AND COD_EMPL "
     "= :P_COD_EMPL  AND RMT_REGI = :P_RMT_REGI  AND COD_PROG = :P_COD_PROG ");
 
-const QString kPlaceholderQuery = QStringLiteral("-- SE ASIGNA EN EL CREATE DEL DM");
+constexpr QLatin1StringView kPlaceholderQuery("-- SE ASIGNA EN EL CREATE DEL DM");
 
-const QString kProgramCode = QStringLiteral("VZelvano");
+constexpr QLatin1StringView kProgramCode("VZelvano");
 
 // The withdrawal of an approval; the database fills ACT_HORA, ACT_ESTA and
 // FEC_DOCU itself.
-const QString kWithdrawalInsert = QStringLiteral(
+constexpr QLatin1StringView kWithdrawalInsert(
     "INSERT INTO NM_RETCE (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT,  COD_EMPR, "
     "COD_EMPL, NRO_CONT, NRO_CONS,  TIP_RETI, FEC_DOCU, FEC_LEGA, COD_RETI,  "
     "FEC_VENC, VAL_MONT, NOM_BEPA, IDE_BEPA,                       DES_CRIP, "
@@ -60,7 +62,7 @@ const QString kWithdrawalInsert = QStringLiteral(
     ":P_RMT_PROA,          :P_FEC_ESCR, :p_MAT_INMO)");
 
 // The workflow row of every decision.
-const QString kTaskInsert = QStringLiteral(
+constexpr QLatin1StringView kTaskInsert(
     "INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR,                       "
     "CAS_CONT, RMT_CONT, PAD_CONT, COD_FLUJ,                       COD_PROC, "
     "COD_RESP, COD_EMPL, NRO_CONT,                       FEC_REGI, COD_ESTA) "
@@ -68,21 +70,15 @@ const QString kTaskInsert = QStringLiteral(
     ":P_RMT_CONT, :P_PAD_CONT, :P_COD_FLUJ,         :P_COD_PROC, :P_COD_RESP, "
     ":P_COD_EMPL, :P_NRO_CONT,         :P_FEC_REGI, :P_COD_ESTA) ");
 
-struct TFieldItem
+TField *addField(SClientDataSet *dataSet, const ZelvanoDataSets::TFieldDefinition &item)
 {
-    const char *name;
-    TFieldType type;
-    int size;
-    bool required;
-    const char *label;
-};
-
-TField *addField(SClientDataSet *dataSet, const TFieldItem &item, TFieldKind kind = fkData)
-{
-    TField *field = dataSet->AddField(QString::fromLatin1(item.name), item.type, item.size, kind);
+    TField *field = dataSet->AddField(item.name.toString(), item.type, item.size, item.kind);
     field->setRequired(item.required);
-    if (item.label)
-        field->setDisplayLabel(QString::fromUtf8(item.label));
+    if (!item.label.isNull())
+        field->setDisplayLabel(item.label.toString());
+    if (!item.displayFormat.isNull())
+        field->setDisplayFormat(item.displayFormat.toString());
+    field->setCurrency(item.currency);
     return field;
 }
 
@@ -167,141 +163,18 @@ TDtmZelvano::TDtmZelvano(QObject *parent) : TDataModule(parent)
     setObjectName(QStringLiteral("DtmZelvano"));
     CreationStep("TDtmZelvano.Create");
 
-    QryNmTeret = newDataSet("QryNmTeret", "DtsPNmTeret");
+    for (const ZelvanoDataSets::TDataSetDefinition &definition : ZelvanoDataSets::kDataSets)
+        this->*definition.dataSet = newDataSet(definition);
+
     QryNmTeret->setSMainTable(QStringLiteral("NM_TERET"));
-    QryNmTeret->setStoreDefs(true);
     QryNmTeret->setPrimaryIndex({QStringLiteral("COD_EMPR"), QStringLiteral("CAS_CONT"),
                                  QStringLiteral("RMT_TIPO")});
     QryNmTeret->setCommandText(kPlaceholderQuery + QStringLiteral("\r\n"));
     // Rows arrive as the list is scrolled: opening a large company's list costs
     // one packet, not every request.
     QryNmTeret->setPacketRecords(100);
-    QryNmTeretACT_USUA = addField(QryNmTeret, {"ACT_USUA", ftString, 8, true, "Usuario"});
-    QryNmTeretACT_HORA = addField(QryNmTeret, {"ACT_HORA", ftDateTime, 0, true, "Fecha"});
-    QryNmTeretACT_ESTA = addField(QryNmTeret, {"ACT_ESTA", ftFixedChar, 1, true, "Estado"});
-    QryNmTeretCAS_CONT = addField(QryNmTeret, {"CAS_CONT", ftInteger, 0, true, "Caso"});
-    QryNmTeretCOD_EMPR = addField(QryNmTeret, {"COD_EMPR", ftSmallint, 0, true, "Empresa"});
-    QryNmTeretCOD_RESP = addField(QryNmTeret, {"COD_RESP", ftFloat, 0, true, "Responsable"});
-    QryNmTeretCOD_RESP->setDisplayFormat(QStringLiteral(" 000"));
-    QryNmTeretRMT_TIPO = addField(QryNmTeret, {"RMT_TIPO", ftInteger, 0, true, "Tipología"});
-    QryNmTeretEST_SOLI = addField(QryNmTeret, {"EST_SOLI", ftFixedChar, 1, true, "Estado Solicitud"});
-    QryNmTeretCOD_EMPL = addField(QryNmTeret, {"COD_EMPL", ftFloat, 0, true, "Identificación"});
-    QryNmTeretNRO_CONT = addField(QryNmTeret, {"NRO_CONT", ftString, 12, true, "Contrato"});
-    QryNmTeretCOD_ENTI = addField(QryNmTeret, {"COD_ENTI", ftSmallint, 0, false, "Entidad"});
-    QryNmTeretTIP_RETI = addField(QryNmTeret, {"TIP_RETI", ftFixedChar, 1, false, "Tipo Retiro"});
-    QryNmTeretCOD_RETI = addField(QryNmTeret, {"COD_RETI", ftString, 12, false, "Código Retiro"});
-    QryNmTeretFEC_DOCU = addField(QryNmTeret, {"FEC_DOCU", ftDateTime, 0, false, "Fecha Documento"});
-    QryNmTeretFEC_LEGA = addField(QryNmTeret, {"FEC_LEGA", ftDateTime, 0, false, "Fecha Legalización"});
-    QryNmTeretFEC_VENC = addField(QryNmTeret, {"FEC_VENC", ftDateTime, 0, false, "Fecha Vencimiento"});
-    QryNmTeretVAL_MONT = addField(QryNmTeret, {"VAL_MONT", ftFloat, 0, false, "Valor Monto"});
-    QryNmTeretVAL_MONT->setCurrency(true);
-    QryNmTeretNOM_BEPA = addField(QryNmTeret, {"NOM_BEPA", ftString, 100, false, "Nombre Beneficiario"});
-    QryNmTeretIDE_BEPA = addField(QryNmTeret, {"IDE_BEPA", ftString, 30, false, "Identificación Beneficiario"});
-    QryNmTeretNOM_FUNA = addField(QryNmTeret, {"NOM_FUNA", ftString, 100, false, "Nombre Funcionario Aprobador"});
-    QryNmTeretCAR_FUNA = addField(QryNmTeret, {"CAR_FUNA", ftString, 100, false, "Cargo Funcionario Aprobador"});
-    QryNmTeretDIR_INMU = addField(QryNmTeret, {"DIR_INMU", ftString, 100, false, "Matrícula Inmobiliaria"});
-    QryNmTeretDES_CRIP = addField(QryNmTeret, {"DES_CRIP", ftString, 250, false, "Observaciones"});
-    QryNmTeretMOT_RECH = addField(QryNmTeret, {"MOT_RECH", ftMemo, 0, false, "Motivo de Rechazo"});
-    QryNmTeretFEC_INIC = addField(QryNmTeret, {"FEC_INIC", ftDateTime, 0, true, "Fecha Inicial"});
-    QryNmTeretFEC_FINA = addField(QryNmTeret, {"FEC_FINA", ftDateTime, 0, false, "Fecha Final"});
-    QryNmTeretATE_LOCA = addField(QryNmTeret, {"ATE_LOCA", ftString, 100, false, "Centro Atención Local"});
-    QryNmTeretNOM_EMPL = addField(QryNmTeret, {"NOM_EMPL", ftString, 25, false, "Nombre Responsable"});
-    QryNmTeretAPE_EMPL = addField(QryNmTeret, {"APE_EMPL", ftString, 25, false, "Apellido Responsable"});
-    QryNmTeretFEC_ESCR = addField(QryNmTeret, {"FEC_ESCR", ftDateTime, 0, false, "Fecha Escrituración"});
-    QryNmTeretDtfCodInte = addField(QryNmTeret, {"DtfCodInte", ftString, 10, false, "Código Interno"}, fkCalculated);
-    QryNmTeretDtfNomEmpl = addField(QryNmTeret, {"DtfNomEmpl", ftString, 100, false, "Nombre Empleado"}, fkCalculated);
-    QryNmTeretDtfNomMotReti = addField(QryNmTeret, {"DtfNomMotReti", ftString, 60, false, "Descripción Motivo Retiro"}, fkCalculated);
-    QryNmTeretDtfEntidad = addField(QryNmTeret, {"DtfEntidad", ftString, 100, false, "Nombre Entidad"}, fkCalculated);
-    QryNmTeretDtfNroRadicado = addField(QryNmTeret, {"DtfNroRadicado", ftString, 60, false, "Nro Radicado"}, fkCalculated);
-    QryNmTeretDtfIndCont = addField(QryNmTeret, {"DtfIndCont", ftString, 1, false, "Contigencia"}, fkCalculated);
     QryNmTeret->OnCalcFields = [this](SClientDataSet *ds) { QryNmTeretCalcFields(ds); };
     QryNmTeret->AfterScroll = [this](SClientDataSet *ds) { QryNmTeretAfterScroll(ds); };
-
-    QryBiemple = newDataSet("QryBiemple", "DtsPBiEmple");
-    QryBiemple->setStoreDefs(true);
-    QryBiemple->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
-    QryBiemple->Params().CreateParam(ftFloat, QStringLiteral("P_COD_EMPL"));
-    QryBiempleNOM_EMPL = addField(QryBiemple, {"NOM_EMPL", ftString, 25, false, nullptr});
-    QryBiempleAPE_EMPL = addField(QryBiemple, {"APE_EMPL", ftString, 25, false, nullptr});
-    QryBiempleCOD_INTE = addField(QryBiemple, {"COD_INTE", ftString, 10, false, nullptr});
-
-    QryGnWebse = newDataSet("QryGnWebse", "DtsPGnWebse");
-    QryGnWebse->setStoreDefs(true);
-    QryGnWebse->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
-    QryGnWebseACT_USUA = addField(QryGnWebse, {"ACT_USUA", ftString, 8, false, nullptr});
-    QryGnWebseACT_HORA = addField(QryGnWebse, {"ACT_HORA", ftDateTime, 0, false, nullptr});
-    QryGnWebseACT_ESTA = addField(QryGnWebse, {"ACT_ESTA", ftFixedChar, 1, false, nullptr});
-    QryGnWebseCOD_EMPR = addField(QryGnWebse, {"COD_EMPR", ftSmallint, 0, true, nullptr});
-    QryGnWebseTIP_SERV = addField(QryGnWebse, {"TIP_SERV", ftFixedChar, 1, true, nullptr});
-    QryGnWebseWES_WSDL = addField(QryGnWebse, {"WES_WSDL", ftString, 100, false, nullptr});
-    QryGnWebseWES_URLU = addField(QryGnWebse, {"WES_URLU", ftString, 100, false, nullptr});
-    QryGnWebseWES_SERV = addField(QryGnWebse, {"WES_SERV", ftString, 100, false, nullptr});
-    QryGnWebseWES_PEUR = addField(QryGnWebse, {"WES_PEUR", ftString, 100, false, nullptr});
-    QryGnWebseBDE_SERV = addField(QryGnWebse, {"BDE_SERV", ftString, 50, false, nullptr});
-    QryGnWebseBDE_NOBD = addField(QryGnWebse, {"BDE_NOBD", ftString, 20, false, nullptr});
-    QryGnWebseBDE_USER = addField(QryGnWebse, {"BDE_USER", ftString, 20, false, nullptr});
-    QryGnWebseBDE_PASS = addField(QryGnWebse, {"BDE_PASS", ftString, 20, false, nullptr});
-    QryGnWebseBDE_MOTO = addField(QryGnWebse, {"BDE_MOTO", ftFixedChar, 1, false, nullptr});
-    QryGnWebseCAS_CONT = addField(QryGnWebse, {"CAS_CONT", ftInteger, 0, false, nullptr});
-    QryGnWebseEMP_CODA = addField(QryGnWebse, {"EMP_CODA", ftString, 32, false, nullptr});
-    QryGnWebseMAN_CONT = addField(QryGnWebse, {"MAN_CONT", ftFixedChar, 1, false, nullptr});
-    QryGnWebseMAN_PROX = addField(QryGnWebse, {"MAN_PROX", ftFixedChar, 1, false, nullptr});
-    QryGnWebseRUT_CONT = addField(QryGnWebse, {"RUT_CONT", ftString, 255, false, nullptr});
-    QryGnWebseDIR_PROX = addField(QryGnWebse, {"DIR_PROX", ftString, 255, false, nullptr});
-
-    QryGnUsuar = newDataSet("QryGnUsuar", "DtsPGnUsuari");
-    QryGnUsuar->setStoreDefs(true);
-    QryGnUsuar->Params().CreateParam(ftString, QStringLiteral("P_COD_USUA"));
-    QryGnUsuarCOD_EMPL = addField(QryGnUsuar, {"COD_EMPL", ftFloat, 0, false, nullptr});
-    QryGnUsuarUSU_WIND = addField(QryGnUsuar, {"USU_WIND", ftString, 30, false, nullptr});
-
-    QryWfNhtar = newDataSet("QryWfNhtar", "DtsPWfNhtar");
-    QryWfNhtar->setStoreDefs(true);
-    QryWfNhtar->Params().CreateParam(ftInteger, QStringLiteral("P_CAS_CONT"));
-    QryWfNhtarCAS_CONT = addField(QryWfNhtar, {"CAS_CONT", ftInteger, 0, true, nullptr});
-    QryWfNhtarCOD_RESP = addField(QryWfNhtar, {"COD_RESP", ftFloat, 0, true, nullptr});
-    QryWfNhtarCOD_FLUJ = addField(QryWfNhtar, {"COD_FLUJ", ftSmallint, 0, true, nullptr});
-
-    QryNmEntid = newDataSet("QryNmEntid", "DtsPNmEntid");
-    QryNmEntid->setStoreDefs(true);
-    QryNmEntid->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
-    QryNmEntid->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_ENTI"));
-    QryNmEntidNOM_ENTI = addField(QryNmEntid, {"NOM_ENTI", ftString, 40, false, nullptr});
-
-    // The scratch data set: each use sends its own text and reads its columns by name.
-    QryTemporal = newDataSet("QryTemporal", "DtsPTemporal");
-
-    QryNmMreti = newDataSet("QryNmMreti", "DtsPNmMreti");
-    QryNmMreti->setStoreDefs(true);
-    QryNmMreti->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
-    QryNmMreti->Params().CreateParam(ftString, QStringLiteral("P_COD_RETI"));
-    QryNmMretiNOM_RETI = addField(QryNmMreti, {"NOM_RETI", ftString, 60, false, nullptr});
-
-    QryGnInfno = newDataSet("QryGnInfno", "DtsPGnInfno");
-    QryGnInfno->setStoreDefs(true);
-    QryGnInfno->Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
-    QryGnInfno->Params().CreateParam(ftString, QStringLiteral("P_COD_PROG"));
-    QryGnInfno->Params().CreateParam(ftString, QStringLiteral("P_TIP_MAIL"));
-    QryGnInfnoCOD_EMPR = addField(QryGnInfno, {"COD_EMPR", ftSmallint, 0, true, nullptr});
-    QryGnInfnoCOD_PROG = addField(QryGnInfno, {"COD_PROG", ftString, 8, true, nullptr});
-    QryGnInfnoASU_NTOM = addField(QryGnInfno, {"ASU_NTOM", ftString, 255, false, nullptr});
-    QryGnInfnoCUE_RPOM = addField(QryGnInfno, {"CUE_RPOM", ftMemo, 0, false, nullptr});
-    QryGnInfnoCOR_EMPL = addField(QryGnInfno, {"COR_EMPL", ftFixedChar, 1, false, nullptr});
-    QryGnInfnoTIP_MAIL = addField(QryGnInfno, {"TIP_MAIL", ftString, 2, true, nullptr});
-
-    // These two carry their column names as parameter names, without "P_".
-    QryNmPlaca = newDataSet("QryNmPlaca", "DtsPNmPlaca");
-    QryNmPlaca->setSAuditFields(false);
-    QryNmPlaca->Params().CreateParam(ftSmallint, QStringLiteral("COD_EMPR"));
-    QryNmPlacaNOM_FUAU = addField(QryNmPlaca, {"NOM_FUAU", ftString, 100, false, nullptr});
-    QryNmPlacaCAR_FUAU = addField(QryNmPlaca, {"CAR_FUAU", ftString, 100, false, nullptr});
-
-    QryNmProar = newDataSet("QryNmProar", "DtsPNmProar");
-    QryNmProar->setSAuditFields(false);
-    QryNmProar->Params().CreateParam(ftSmallint, QStringLiteral("COD_EMPR"));
-    QryNmProar->Params().CreateParam(ftFloat, QStringLiteral("COD_RESP"));
-    QryNmProarRMT_PROA = addField(QryNmProar, {"RMT_PROA", ftInteger, 0, true, nullptr});
-    QryNmProarINI_PRTI = addField(QryNmProar, {"INI_PRTI", ftString, 30, true, nullptr});
 
     frxPDFExport1 = new TfrxPDFExport(this);
     frxPDFExport1->setObjectName(QStringLiteral("frxPDFExport1"));
@@ -311,13 +184,18 @@ TDtmZelvano::TDtmZelvano(QObject *parent) : TDataModule(parent)
 
 TDtmZelvano::~TDtmZelvano() = default;
 
-SClientDataSet *TDtmZelvano::newDataSet(const char *name, const char *provider)
+SClientDataSet *TDtmZelvano::newDataSet(const ZelvanoDataSets::TDataSetDefinition &definition)
 {
     auto *dataSet = new SClientDataSet(this);
-    dataSet->setObjectName(QString::fromLatin1(name));
-    dataSet->setProviderName(QString::fromLatin1(provider));
+    dataSet->setObjectName(definition.name.toString());
+    dataSet->setProviderName(definition.provider.toString());
     dataSet->setCompany(0);
-    dataSet->setSAuditFields(true);
+    dataSet->setSAuditFields(definition.auditFields);
+    dataSet->setStoreDefs(definition.storeDefs);
+    for (const ZelvanoDataSets::TParamDefinition &param : definition.params)
+        dataSet->Params().CreateParam(param.type, param.name.toString());
+    for (const ZelvanoDataSets::TFieldDefinition &item : definition.fields)
+        this->*item.field = addField(dataSet, item);
     return dataSet;
 }
 

@@ -17,6 +17,9 @@ class SClientDataSet;
 class SDCOMConnection;
 class TField;
 class TfrxPDFExport;
+namespace ZelvanoDataSets {
+struct TDataSetDefinition;
+}
 
 class TDtmZelvano : public TDataModule
 {
@@ -152,7 +155,7 @@ public:
 private:
     struct TApprovalValues;
 
-    SClientDataSet *newDataSet(const char *name, const char *provider);
+    SClientDataSet *newDataSet(const ZelvanoDataSets::TDataSetDefinition &definition);
     TApprovalValues approvalValues();
     void insertWithdrawal(const TApprovalValues &values);
     void decideRequest(const QString &state);
