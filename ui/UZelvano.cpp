@@ -51,7 +51,7 @@ namespace {
 
 // The request list as one statement that computes the six derived values on
 // the server, kept for the master form.
-const QString kBaseQuery = QStringLiteral(
+constexpr QLatin1StringView kBaseQuery(
     "  SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA,  A.CAS_CONT, A.COD_EMPR, B.COD_RESP,  A.RMT_TIPO, "
     "A.EST_SOLI, A.COD_EMPL,  A.NRO_CONT, A.COD_ENTI, A.TIP_RETI,  A.COD_RETI, A.FEC_DOCU, "
     "A.FEC_LEGA,  A.FEC_VENC, A.VAL_MONT, A.NOM_BEPA,  A.IDE_BEPA, A.NOM_FUNA, A.CAR_FUNA,  "
@@ -70,13 +70,13 @@ const QString kBaseQuery = QStringLiteral(
     "= B.COD_EMPR AND BI_EMPLE.COD_EMPL = B.COD_RESP  LEFT JOIN NM_MRETI  MR ON MR.COD_EMPR "
     "= A.COD_EMPR AND MR.COD_RETI = A.COD_RETI ");
 
-const QString kIntegracion = QStringLiteral("C:\\Integracion\\");
-const QString kMailLog = QStringLiteral("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
+constexpr QLatin1StringView kIntegracion("C:\\Integracion\\");
+constexpr QLatin1StringView kMailLog("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
 // The entity key of requests' documents in the document service.
-const QString kTablaDocumentos = QStringLiteral("VNmRetce");
+constexpr QLatin1StringView kTablaDocumentos("VNmRetce");
 
 // The display-only fields' grey.
-const QColor kGris(0xE9, 0xE9, 0xE9);
+constexpr QColor kGris(0xE9, 0xE9, 0xE9);
 
 QFrame *loweredPanel(QWidget *parent, const char *name, const QRect &geometry)
 {
