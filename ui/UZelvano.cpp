@@ -1,5 +1,7 @@
 #include "UZelvano.h"
 
+#include "UZelvanoLayout.h"
+
 #include "ControlSupport.h"
 #include "CreationSteps.h"
 #include "DCorreos.h"
@@ -78,52 +80,70 @@ constexpr QLatin1StringView kTablaDocumentos("VNmRetce");
 // The display-only fields' grey.
 constexpr QColor kGris(0xE9, 0xE9, 0xE9);
 
-QFrame *loweredPanel(QWidget *parent, const char *name, const QRect &geometry)
+QLabel *label(QWidget *parent, const ZelvanoLayout::TLabelItem &item)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::Panel);
-    frame->setFrameShadow(QFrame::Sunken);
-    frame->setGeometry(geometry);
-    return frame;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption, int left, int top)
-{
-    auto *text = new QLabel(caption, parent);
-    text->setObjectName(QString::fromLatin1(name));
-    text->move(left, top);
+    auto *text = new QLabel(item.caption.toString(), parent);
+    text->setObjectName(item.name.toString());
+    text->move(item.left, item.top);
     text->adjustSize();
     return text;
 }
 
-struct TEditItem
+QColor shadeColor(ZelvanoLayout::TShade shade)
 {
-    const char *name;
-    const char *field;
-    int left;
-    int top;
-    int width;
-    bool grey = false;
-    bool readOnly = false;
-    bool tabStop = true;
-};
+    return shade == ZelvanoLayout::TShade::Grey ? kGris : QApplication::palette().color(QPalette::Midlight);
+}
 
-TDBEdit *edit(QWidget *parent, TDataSource *source, const TEditItem &item)
+TDBEdit *edit(QWidget *parent, TDataSource *source, const ZelvanoLayout::TEditItem &item)
 {
     auto *control = new TDBEdit(parent);
-    control->setObjectName(QString::fromLatin1(item.name));
-    control->setGeometry(item.left, item.top, item.width, 21);
+    control->setObjectName(item.name.toString());
+    control->setGeometry(item.left, item.top, item.width, ZelvanoLayout::kEditHeight);
     control->setDataSource(source);
-    control->setDataField(QString::fromLatin1(item.field));
+    control->setDataField(item.field.toString());
     control->SetReadOnly(item.readOnly);
-    if (item.grey)
-        SetControlColor(control, kGris);
+    if (item.shade != ZelvanoLayout::TShade::Own)
+        SetControlColor(control, shadeColor(item.shade));
     if (!item.tabStop)
         control->setFocusPolicy(Qt::ClickFocus);
-    // Display-only unless the layout enables it.
-    control->setEnabled(false);
+    control->setEnabled(item.enabled);
     return control;
+}
+
+QFrame *panel(QWidget *parent, const ZelvanoLayout::TPanelItem &item)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(item.name.toString());
+    if (item.lowered) {
+        frame->setFrameShape(QFrame::Panel);
+        frame->setFrameShadow(QFrame::Sunken);
+    } else {
+        frame->setFrameShape(QFrame::NoFrame);
+    }
+    frame->setGeometry(item.geometry);
+    frame->setEnabled(item.enabled);
+    return frame;
+}
+
+QStringList texts(std::span<const QStringView> views)
+{
+    QStringList list;
+    for (QStringView view : views)
+        list.append(view.toString());
+    return list;
+}
+
+TDBRadioGroup *radioGroup(QWidget *parent, TDataSource *source, const ZelvanoLayout::TRadioGroupItem &item)
+{
+    auto *group = new TDBRadioGroup(parent);
+    group->setObjectName(item.name.toString());
+    group->setTitle(item.title.toString());
+    group->setGeometry(item.geometry);
+    group->SetItems(texts(item.items), texts(item.values), item.columns);
+    group->setDataSource(source);
+    group->setDataField(item.field.toString());
+    group->setEnabled(false);
+    return group;
 }
 
 // The file-name part of a name the service reports, without drive or folders.
@@ -279,62 +299,17 @@ void TFrmZelvano::buildDetail(QWidget *detail)
 {
     TDataSource *source = dtsFrm;
 
-    Panel1 = loweredPanel(detail, "Panel1", {23, 10, 665, 95});
-    label(Panel1, "LblCasCont", QStringLiteral("Caso"), 16, 8);
-    label(Panel1, "LblCodResp", QStringLiteral("Responsable"), 122, 8);
-    label(Panel1, "LblNomResp", QStringLiteral("Nombre Responsable"), 230, 8);
-    label(Panel1, "LblApeResp", QStringLiteral("Apellido Responsable"), 446, 8);
-    label(Panel1, "LblCodEmpl", QStringLiteral("Identificación"), 16, 54);
-    label(Panel1, "LblNroCont", QStringLiteral("Contrato"), 122, 54);
-    label(Panel1, "LblNomEmpl", QStringLiteral("Nombre Empleado"), 228, 54);
-    label(Panel1, "LblCodInte", QStringLiteral("Código Interno"), 551, 54);
-    DBECasCont = edit(Panel1, source, {"DBECasCont", "CAS_CONT", 16, 23, 100});
-    DBEdit4 = edit(Panel1, source, {"DBEdit4", "COD_RESP", 122, 23, 103});
-    DBEdit2 = edit(Panel1, source, {"DBEdit2", "NOM_EMPL", 230, 23, 215});
-    DBEdit3 = edit(Panel1, source, {"DBEdit3", "APE_EMPL", 446, 23, 203});
-    DBECodEmpl = edit(Panel1, source, {"DBECodEmpl", "COD_EMPL", 16, 70, 100});
-    DBENroCont = edit(Panel1, source, {"DBENroCont", "NRO_CONT", 122, 70, 100});
-    DBEDtfNomEmpl = edit(Panel1, source, {"DBEDtfNomEmpl", "DtfNomEmpl", 228, 70, 317});
-    DBEDtfCodInte = edit(Panel1, source, {"DBEDtfCodInte", "DtfCodInte", 551, 70, 100});
-
-    Panel3 = loweredPanel(detail, "Panel3", {23, 111, 665, 221});
-    label(Panel3, "LblEntidad", QStringLiteral("Entidad"), 16, 8);
-    DBEdtCodEnti = edit(Panel3, source, {"DBEdtCodEnti", "COD_ENTI", 16, 24, 64, true, true});
-    DBEdtEntidad = edit(Panel3, source, {"DBEdtEntidad", "DtfEntidad", 83, 24, 313, true, true});
-    DBRgpTipReti = new TDBRadioGroup(Panel3);
-    DBRgpTipReti->setObjectName(QStringLiteral("DBRgpTipReti"));
-    DBRgpTipReti->setTitle(QStringLiteral("  Tipo Retiro  "));
-    DBRgpTipReti->setGeometry(407, 8, 244, 37);
-    DBRgpTipReti->SetItems({QStringLiteral("Parcial"), QStringLiteral("Definitivo")},
-                           {QStringLiteral("P"), QStringLiteral("D")}, 2);
-    DBRgpTipReti->setDataSource(source);
-    DBRgpTipReti->setDataField(QStringLiteral("TIP_RETI"));
-    DBRgpTipReti->setEnabled(false);
-
-    PnlParcial = new QFrame(Panel3);
-    PnlParcial->setObjectName(QStringLiteral("PnlParcial"));
-    PnlParcial->setFrameShape(QFrame::NoFrame);
-    PnlParcial->setGeometry(13, 49, 641, 45);
-    PnlParcial->setEnabled(false);
-    label(PnlParcial, "LblCodReti", QStringLiteral("Cód. Retiro"), 2, 0);
-    label(PnlParcial, "LblFecVenc", QStringLiteral("Fecha de Solicitud"), 394, 0);
-    label(PnlParcial, "LblValMont", QStringLiteral("Valor Monto"), 516, 0);
-    DBECodReti = edit(PnlParcial, source, {"DBECodReti", "COD_RETI", 2, 16, 64});
-    DBEDtfNomMotReti = edit(PnlParcial, source, {"DBEDtfNomMotReti", "DtfNomMotReti", 71, 16, 313, true, true, false});
-    DBEFecVenc = edit(PnlParcial, source, {"DBEFecVenc", "FEC_INIC", 394, 16, 89, true, true, false});
-    DBEValMont = edit(PnlParcial, source, {"DBEValMont", "VAL_MONT", 516, 16, 120});
+    for (const ZelvanoLayout::TPanelItem &item : ZelvanoLayout::kPanels) {
+        QFrame *frame = panel(item.parent ? this->*item.parent : detail, item);
+        this->*item.panel = frame;
+        for (const ZelvanoLayout::TLabelItem &caption : item.labels)
+            label(frame, caption);
+        for (const ZelvanoLayout::TEditItem &control : item.edits)
+            this->*control.control = edit(frame, source, control);
+    }
+    for (const ZelvanoLayout::TRadioGroupItem &item : ZelvanoLayout::kRadioGroups)
+        this->*item.control = radioGroup(item.parent ? this->*item.parent : detail, source, item);
     DBEValMont->setAlignment(Qt::AlignRight);
-
-    label(Panel3, "LblNombepa", QStringLiteral("Nombres beneficiario pago"), 15, 95);
-    label(Panel3, "LblIdeBepa", QStringLiteral("Identificación beneficiario pago"), 407, 98);
-    label(Panel3, "LblDirInmu", QStringLiteral("Matrícula Inmobiliaria"), 15, 140);
-    label(Panel3, "LblAteLoca", QStringLiteral("Centro de Atención Local"), 338, 140);
-    label(Panel3, "LblFecEscr", QStringLiteral("Fecha Estimada de Escrituración"), 16, 177);
-    DBEdtNombepa = edit(Panel3, source, {"DBEdtNombepa", "NOM_BEPA", 15, 115, 381, true});
-    DBEdtIdeBepa = edit(Panel3, source, {"DBEdtIdeBepa", "IDE_BEPA", 407, 115, 148, true});
-    DBEDirInmu = edit(Panel3, source, {"DBEDirInmu", "DIR_INMU", 15, 155, 300});
-    DBEAteLoca = edit(Panel3, source, {"DBEAteLoca", "ATE_LOCA", 338, 155, 300});
-    DBEFecEscr = edit(Panel3, source, {"DBEFecEscr", "FEC_ESCR", 16, 192, 155, true, true, false});
 
     GroupBox4 = new QGroupBox(QStringLiteral("Motivo de Rechazo"), detail);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
@@ -346,8 +321,6 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     DBMMotRech->setDataField(QStringLiteral("MOT_RECH"));
     DBMMotRech->setTabChangesFocus(true);
 
-    Panel5 = loweredPanel(detail, "Panel5", {23, 413, 185, 49});
-    label(Panel5, "LblVisualizacion", QStringLiteral("Visualización de Archivos"), 11, 18);
     SpdBttnDocumentos = new QToolButton(Panel5);
     SpdBttnDocumentos->setObjectName(QStringLiteral("SpdBttnDocumentos"));
     SpdBttnDocumentos->setGeometry(144, 15, 23, 22);
@@ -356,11 +329,6 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     SpdBttnDocumentos->setAutoRaise(true);
     connect(SpdBttnDocumentos, &QToolButton::clicked, this, [this] { guarded([this] { SpdBttnDocumentosClick(SpdBttnDocumentos); }); });
 
-    Panel14 = loweredPanel(detail, "Panel14", {211, 413, 223, 49});
-    label(Panel14, "LblNroRadicado", QStringLiteral("Nro. Radicado"), 6, 4);
-    DBEdit1 = edit(Panel14, source, {"DBEdit1", "DtfNroRadicado", 6, 20, 113});
-    SetControlColor(DBEdit1, QApplication::palette().color(QPalette::Midlight));
-    DBEdit1->setEnabled(true);
     DBCheckBox1 = new TDBCheckBox(Panel14);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setText(QStringLiteral("Contingencia"));
@@ -369,16 +337,6 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     DBCheckBox1->SetValueUnchecked(QStringLiteral("N"));
     DBCheckBox1->setDataSource(source);
     DBCheckBox1->setDataField(QStringLiteral("DtfIndCont"));
-
-    DBRadioGroup1 = new TDBRadioGroup(detail);
-    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup1->setTitle(QStringLiteral("Estado Solicitud"));
-    DBRadioGroup1->setGeometry(440, 409, 248, 53);
-    DBRadioGroup1->SetItems({QStringLiteral("&Pendiente"), QStringLiteral("&Aprobada"), QStringLiteral("&Rechazada")},
-                            {QStringLiteral("P"), QStringLiteral("A"), QStringLiteral("R")}, 3);
-    DBRadioGroup1->setDataSource(source);
-    DBRadioGroup1->setDataField(QStringLiteral("EST_SOLI"));
-    DBRadioGroup1->setEnabled(false);
 
     BitBtnAprobar = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aprobar"), detail);
     BitBtnAprobar->setObjectName(QStringLiteral("BitBtnAprobar"));
@@ -393,6 +351,10 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     BitBtnRechazar->setEnabled(false);
     connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
     connect(BitBtnRechazar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnRechazarClick(BitBtnRechazar); }); });
+
+    // Tab goes from the reason to the document, the filing number and the
+    // contingency, as the detail view reads.
+    setTabOrder(SpdBttnDocumentos, DBEdit1);
 }
 
 void TFrmZelvano::FormCreate(QObject *Sender)
