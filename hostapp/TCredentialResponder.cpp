@@ -1,7 +1,6 @@
 #include "TCredentialResponder.h"
 
 #include "SecureWipe.h"
-#include "TComponent.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,8 +96,7 @@ void TCredentialResponder::answer(QWidget *dialog)
         if (!click(dialog, "BitBtnAprobar", QStringLiteral("Aceptar")))
             return;
         // A refused logon leaves the dialog open for another try: give up on it.
-        const auto *form = qobject_cast<TForm *>(dialog);
-        if (!form || form->ModalResult() != mrNone)
+        if (!dialog->isVisible())
             return;
         m_report(QStringLiteral("credentials: the dialog stays open"));
     } else if (plan == TPlan::None) {

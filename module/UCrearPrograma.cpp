@@ -95,7 +95,7 @@ void release(T *&reference)
 {
     if (!reference)
         return;
-    if constexpr (std::is_base_of_v<TForm, T>)
+    if constexpr (std::is_base_of_v<TForm, T> || std::is_base_of_v<TDialogForm, T>)
         reference->Close();
     // The reference goes first: nothing may reach the object while it is destroyed.
     T *doomed = std::exchange(reference, nullptr);

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,7 +62,7 @@ void guarded(Handler &&handler)
 
 } // namespace
 
-TFrmUsuario::TFrmUsuario(QWidget *parent) : TForm(parent)
+TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
 {
     setObjectName(QStringLiteral("FrmUsuario"));
     CreationStep("TFrmUsuario.Create");
@@ -96,16 +95,19 @@ TFrmUsuario::TFrmUsuario(QWidget *parent) : TForm(parent)
     BitBtnAprobar = button(this, "BitBtnAprobar", QStyle::SP_DialogOkButton, QStringLiteral("Aceptar"),
                            {25, 132, 73, 25});
     BitBtnAprobar->setDefault(true);
+    // Enter takes the default button wherever the focus is, Cancelar too.
+    BitBtnAprobar->setAutoDefault(false);
     BitBtnRechazo = button(this, "BitBtnRechazo", QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"),
                            {108, 132, 73, 25});
     BitBtnRechazo->setToolTip(QStringLiteral("Rechazo"));
+    BitBtnRechazo->setAutoDefault(false);
 
     setTabOrder(EdtPass, EdtUsuario);
     setTabOrder(EdtUsuario, BitBtnAprobar);
     setTabOrder(BitBtnAprobar, BitBtnRechazo);
 
     connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
-    connect(BitBtnRechazo, &QPushButton::clicked, this, [this] { setModalResult(mrCancel); });
+    connect(BitBtnRechazo, &QPushButton::clicked, this, &QDialog::reject);
     OnShow = [this](QObject *Sender) { guarded([this, Sender] { FormShow(Sender); }); };
 }
 
@@ -140,29 +142,10 @@ void TFrmUsuario::BitBtnAprobarClick(QObject *)
         throw Exception(QStringLiteral("Error de inicio de Sesión \r\n") + exceptionMessage(e) + QStringLiteral("\r")
                         + QStringLiteral("Por favor verifique..."));
     }
-    setModalResult(mrOk);
+    accept();
 }
 
 std::unique_ptr<TLogon> TFrmUsuario::TakeLogon()
 {
     return std::move(m_logon);
-}
-
-void TFrmUsuario::keyPressEvent(QKeyEvent *event)
-{
-    // The edit boxes leave Enter and Escape to the form, as a dialog's
-    // default and cancel buttons take them.
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            BitBtnAprobar->click();
-            event->accept();
-            return;
-        }
-        if (event->key() == Qt::Key_Escape) {
-            BitBtnRechazo->click();
-            event->accept();
-            return;
-        }
-    }
-    TForm::keyPressEvent(event);
 }

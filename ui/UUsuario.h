@@ -5,6 +5,7 @@
 // the user shown on to the domain through the platform's logon (PAM) and,
 // on success, makes the user-interface thread act as that user and closes
 // the dialog with OK; a failed logon is raised and the dialog stays open.
+// Cancelar, Escape and the window's close end it with Cancel.
 //
 // Lifetime of the logon: the dialog only validates. The identity it
 // impersonates is handed to the approval that showed it (TakeLogon), which
@@ -25,7 +26,7 @@ class QLineEdit;
 class QPushButton;
 class TLogon;
 
-class TFrmUsuario : public TForm
+class TFrmUsuario : public TDialogForm
 {
     Q_OBJECT
 public:
@@ -47,13 +48,10 @@ public:
     QLineEdit *EdtUsuario = nullptr;
     QLabel *Label2 = nullptr;
     QLineEdit *EdtPass = nullptr;
-    // Aceptar, the default button (Enter in either box).
+    // Aceptar, the default button: Enter anywhere in the dialog.
     QPushButton *BitBtnAprobar = nullptr;
     // Cancelar, the cancel button (Escape): closes with Cancel, no logon.
     QPushButton *BitBtnRechazo = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<TLogon> m_logon;

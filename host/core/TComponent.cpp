@@ -1,7 +1,6 @@
 #include "TComponent.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QPointer>
 
 TDataModule::TDataModule(QObject *parent) : QObject(parent) {}
@@ -37,34 +36,35 @@ void TForm::closeEvent(QCloseEvent *event)
 {
     if (OnClose)
         OnClose(this);
-    if (m_inModal && m_modalResult == mrNone)
-        m_modalResult = mrCancel;
     event->accept();
 }
 
-void TForm::setModalResult(int result)
+TDialogForm::TDialogForm(QWidget *parent) : QDialog(parent) {}
+
+TDialogForm::~TDialogForm() = default;
+
+void TDialogForm::Close()
 {
-    m_modalResult = result;
-    if (m_inModal && result != mrNone)
-        hide();
+    close();
 }
 
-int TForm::ShowModal()
+int TDialogForm::ShowModal()
 {
-    m_modalResult = mrNone;
-    m_inModal = true;
-    const Qt::WindowModality previous = windowModality();
-    setWindowModality(Qt::ApplicationModal);
-    QPointer<TForm> self(this);
-    QEventLoop loop;
-    show();
-    // The loop ends when a modal result hides the form (or the form goes away).
-    while (self && isVisible() && m_modalResult == mrNone)
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (!self)
-        return mrCancel;
-    m_inModal = false;
-    hide();
-    setWindowModality(previous);
-    return m_modalResult == mrNone ? int(mrCancel) : m_modalResult;
+    QPointer<TDialogForm> self(this);
+    const int result = exec();
+    return self && result == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+}
+
+void TDialogForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (OnShow && !event->spontaneous())
+        OnShow(this);
+}
+
+void TDialogForm::closeEvent(QCloseEvent *event)
+{
+    if (OnClose)
+        OnClose(this);
+    QDialog::closeEvent(event);
 }

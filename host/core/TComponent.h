@@ -1,12 +1,14 @@
 #pragma once
 
-// The two base classes of the class library that the module derives from: the
-// data module (a non-visual container of data sets) and the form. Their event
-// handlers are bound by name when the object is built, as the resources of the
-// class library bind them, and run through these event slots.
+// The base classes of the class library that the module derives from: the
+// data module (a non-visual container of data sets), the form and the form
+// shown modally. Their event handlers are bound by name when the object is
+// built, as the resources of the class library bind them, and run through
+// these event slots.
 
 #include "VelborCoreExport.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QWidget>
 #include <functional>
@@ -52,17 +54,32 @@ public:
     // Hides the form after its close handler has run.
     void Close();
 
-    // Shows the form modally and returns the modal result that closed it.
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
+
+// A form shown modally, on QDialog's own modal loop: accept() closes it with
+// OK, reject() (its cancel button, Escape, the window's close) with Cancel.
+class VELBORCORE_EXPORT TDialogForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDialogForm(QWidget *parent = nullptr);
+    ~TDialogForm() override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnClose;
+
+    // Hides the form after its close handler has run.
+    void Close();
+
+    // Shows the form modally and returns the modal result that closed it:
+    // mrOk when it was accepted, mrCancel otherwise (also when it went away).
     int ShowModal();
-    int ModalResult() const { return m_modalResult; }
-    // A result other than mrNone ends a modal showing.
-    void setModalResult(int result);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    int m_modalResult = mrNone;
-    bool m_inModal = false;
 };
