@@ -218,6 +218,10 @@ void E2EFixture::nextCredentialStep()
     case TButton::EnterEnUsuario:
         QTest::keyClick(FrmUsuario->EdtUsuario, Qt::Key_Return);
         break;
+    case TButton::EnterEnCancelar:
+        FrmUsuario->BitBtnRechazo->setFocus();
+        QTest::keyClick(FrmUsuario->BitBtnRechazo, Qt::Key_Return);
+        break;
     case TButton::Cancelar:
         QTest::mouseClick(FrmUsuario->BitBtnRechazo, Qt::LeftButton);
         break;
@@ -226,6 +230,9 @@ void E2EFixture::nextCredentialStep()
         break;
     case TButton::EscapeEnUsuario:
         QTest::keyClick(FrmUsuario->EdtUsuario, Qt::Key_Escape);
+        break;
+    case TButton::CerrarVentana:
+        FrmUsuario->close();
         break;
     }
     // A refused logon leaves the dialog open for the next step.

@@ -35,7 +35,9 @@ public:
     // null text leaves the box as it is) and how to end the step.
     // Enter and Escape are pressed in the password box, or in the user name
     // box for the "EnUsuario" ones.
-    enum class TButton { Aceptar, Enter, EnterEnUsuario, Cancelar, Escape, EscapeEnUsuario };
+    enum class TButton {
+        Aceptar, Enter, EnterEnUsuario, EnterEnCancelar, Cancelar, Escape, EscapeEnUsuario, CerrarVentana
+    };
     struct TCredentialStep
     {
         QString password;

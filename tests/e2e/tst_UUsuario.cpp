@@ -10,6 +10,7 @@
 #include "UUsuario.h"
 #include "UZelvano.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +160,9 @@ void tst_UUsuario::accept_data()
     QTest::newRow("enter") << windowsUser() << password() << int(TButton::Enter) << int(mrOk) << QString();
     QTest::newRow("enter en usuario") << windowsUser() << password() << int(TButton::EnterEnUsuario) << int(mrOk)
                                       << QString();
+    // Enter is Aceptar's wherever the focus is, on Cancelar too.
+    QTest::newRow("enter en cancelar") << windowsUser() << password() << int(TButton::EnterEnCancelar) << int(mrOk)
+                                       << QString();
     QTest::newRow("enter, clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::EnterEnUsuario)
                                          << int(mrCancel) << logonError(QStringLiteral("Authentication failure"));
     QTest::newRow("clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::Aceptar) << int(mrCancel)
@@ -174,6 +178,8 @@ void tst_UUsuario::accept_data()
     QTest::newRow("escape") << windowsUser() << password() << int(TButton::Escape) << int(mrCancel) << QString();
     QTest::newRow("escape en usuario") << windowsUser() << password() << int(TButton::EscapeEnUsuario)
                                        << int(mrCancel) << QString();
+    QTest::newRow("cerrar la ventana") << windowsUser() << password() << int(TButton::CerrarVentana)
+                                       << int(mrCancel) << QString();
 }
 
 void tst_UUsuario::accept()
@@ -187,6 +193,8 @@ void tst_UUsuario::accept()
     m_env.setUp();
     m_env.scriptCredentials({{clave, TButton(boton), usuario}});
     QCOMPARE(FrmUsuario->ShowModal(), resultado);
+    // The dialog's own result agrees: accepted with OK, rejected otherwise.
+    QCOMPARE(FrmUsuario->result(), resultado == mrOk ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(m_env.errors, error.isEmpty() ? QStringList() : QStringList{error});
     QCOMPARE(m_env.credentialShows, 1);
 
