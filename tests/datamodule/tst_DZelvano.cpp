@@ -2,6 +2,7 @@
 // the demo company of the seed data.
 
 #include "DZelvano.h"
+#include "DZelvanoDataSets.h"
 #include "ServerFixture.h"
 #include "UZelvano.h"
 
@@ -51,6 +52,7 @@ private slots:
     void cleanup();
 
     void creationSetsTheRequestQuery();
+    void dataSetsAreTheirDefinitions();
     void listsTheCompanysRequestsWithTheirTask();
     void calculatedFieldsMatchTheServersBaseQuery();
     void calculatedFieldEdgeCases_data();
@@ -130,6 +132,48 @@ void tst_DZelvano::creationSetsTheRequestQuery()
     QVERIFY(DtmZelvano->QryNmTeretVAL_MONT->Currency());
     QCOMPARE(DtmZelvano->QryNmTeretDtfIndCont->DisplayLabel(), QStringLiteral("Contigencia"));
     QCOMPARE(DtmZelvano->QryNmTeretFEC_ESCR->DisplayLabel(), QStringLiteral("Fecha Escrituración"));
+}
+
+// Every data set of the module, with its parameters and fields in order, is
+// what its definition says, and the module holds nothing else.
+void tst_DZelvano::dataSetsAreTheirDefinitions()
+{
+    using namespace ZelvanoDataSets;
+    TDtmZelvano module;
+    QList<SClientDataSet *> defined;
+    for (const TDataSetDefinition &definition : kDataSets) {
+        SClientDataSet *dataSet = module.*definition.dataSet;
+        const QString name = definition.name.toString();
+        QVERIFY2(dataSet, qPrintable(name));
+        defined << dataSet;
+        QCOMPARE(dataSet->objectName(), name);
+        QCOMPARE(dataSet->ProviderName(), definition.provider.toString());
+        QCOMPARE(dataSet->StoreDefs(), definition.storeDefs);
+        QCOMPARE(dataSet->SAuditFields(), definition.auditFields);
+
+        QCOMPARE(dataSet->Params().Count(), int(definition.params.size()));
+        for (int i = 0; i < dataSet->Params().Count(); ++i) {
+            QCOMPARE(dataSet->Params().Items(i).Name(), definition.params[size_t(i)].name.toString());
+            QCOMPARE(dataSet->Params().Items(i).DataType(), definition.params[size_t(i)].type);
+        }
+
+        const QList<TField *> fields = dataSet->Fields();
+        QCOMPARE(fields.size(), qsizetype(definition.fields.size()));
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const TFieldDefinition &item = definition.fields[size_t(i)];
+            const TField *field = fields[i];
+            const QString context = name + QLatin1Char('.') + item.name.toString();
+            QCOMPARE(module.*item.field, field);
+            QVERIFY2(field->FieldName() == item.name.toString(), qPrintable(context));
+            QVERIFY2(field->DataType() == item.type && field->Size() == item.size, qPrintable(context));
+            QVERIFY2(field->FieldKind() == item.kind && field->Required() == item.required, qPrintable(context));
+            if (!item.label.isNull())
+                QVERIFY2(field->DisplayLabel() == item.label.toString(), qPrintable(context));
+            QVERIFY2(field->DisplayFormat() == item.displayFormat.toString(), qPrintable(context));
+            QVERIFY2(field->Currency() == item.currency, qPrintable(context));
+        }
+    }
+    QCOMPARE(module.findChildren<SClientDataSet *>(Qt::FindDirectChildrenOnly), defined);
 }
 
 void tst_DZelvano::listsTheCompanysRequestsWithTheirTask()

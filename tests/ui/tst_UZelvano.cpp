@@ -7,6 +7,7 @@
 // a screenshot of the form with a pending request, saved in the build folder.
 
 #include "DZelvano.h"
+#include "DZelvanoDataSets.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "HostGlobals.h"
@@ -27,6 +28,7 @@
 #include "TVSDBQbe.h"
 #include "TVelborDBgrid.h"
 #include "UZelvano.h"
+#include "UZelvanoLayout.h"
 #include "WinPath.h"
 
 #include <QAction>
@@ -112,6 +114,8 @@ private slots:
 
     void layout_data();
     void layout();
+    void layoutIsItsTable();
+    void tabOrder();
     void window();
     void gridColumns_data();
     void gridColumns();
@@ -389,6 +393,74 @@ void tst_UZelvano::layout()
         QCOMPARE(w->palette().color(QPalette::Disabled, QPalette::Base), QColor(233, 233, 233));
     else if (color == QLatin1String("3d"))
         QCOMPARE(w->palette().color(QPalette::Active, QPalette::Base), QApplication::palette().color(QPalette::Midlight));
+}
+
+namespace {
+
+bool requestHasField(QStringView name)
+{
+    for (const ZelvanoDataSets::TFieldDefinition &field : ZelvanoDataSets::kNmTeretFields)
+        if (field.name == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The detail view holds every panel, caption, edit and radio group of its
+// layout table where the table puts it, each edit and radio group bound to a
+// field of the request data set.
+void tst_UZelvano::layoutIsItsTable()
+{
+    using namespace ZelvanoLayout;
+    QWidget *detail = FrmZelvano->ScBFrm->widget();
+    for (const TPanelItem &item : kPanels) {
+        QFrame *panel = FrmZelvano->*item.panel;
+        QVERIFY2(panel, qPrintable(item.name.toString()));
+        QCOMPARE(panel->objectName(), item.name.toString());
+        QCOMPARE(panel->parentWidget(), item.parent ? FrmZelvano->*item.parent : detail);
+        QCOMPARE(panel->geometry(), item.geometry);
+        for (const TLabelItem &caption : item.labels) {
+            auto *label = panel->findChild<QLabel *>(caption.name.toString(), Qt::FindDirectChildrenOnly);
+            QVERIFY2(label, qPrintable(caption.name.toString()));
+            QCOMPARE(label->text(), caption.caption.toString());
+            QCOMPARE(label->pos(), QPoint(caption.left, caption.top));
+        }
+        for (const TEditItem &control : item.edits) {
+            TDBEdit *edit = FrmZelvano->*control.control;
+            QVERIFY2(edit, qPrintable(control.name.toString()));
+            QCOMPARE(edit->objectName(), control.name.toString());
+            QCOMPARE(edit->parentWidget(), panel);
+            QCOMPARE(edit->geometry(), QRect(control.left, control.top, control.width, kEditHeight));
+            QVERIFY2(requestHasField(control.field), qPrintable(control.field.toString()));
+            QVERIFY(panel->rect().contains(edit->geometry()));
+        }
+    }
+    for (const TRadioGroupItem &item : kRadioGroups) {
+        TDBRadioGroup *group = FrmZelvano->*item.control;
+        QVERIFY2(group, qPrintable(item.name.toString()));
+        QCOMPARE(group->parentWidget(), item.parent ? FrmZelvano->*item.parent : detail);
+        QCOMPARE(group->geometry(), item.geometry);
+        QVERIFY2(requestHasField(item.field), qPrintable(item.field.toString()));
+    }
+}
+
+// Tab runs through the detail view's controls that take typing or clicks in
+// reading order: the reason, the document, the filing number, the
+// contingency and the two decision buttons.
+void tst_UZelvano::tabOrder()
+{
+    select(1001);
+    QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled());
+    QWidget *detail = FrmZelvano->ScBFrm->widget();
+    QList<QWidget *> stops;
+    for (QWidget *w = FrmZelvano->DBMMotRech->nextInFocusChain(); w != FrmZelvano->DBMMotRech;
+         w = w->nextInFocusChain()) {
+        if (detail->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(FrmZelvano) && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    QCOMPARE(stops, (QList<QWidget *>{FrmZelvano->SpdBttnDocumentos, FrmZelvano->DBEdit1, FrmZelvano->DBCheckBox1,
+                                      FrmZelvano->BitBtnAprobar, FrmZelvano->BitBtnRechazar}));
 }
 
 void tst_UZelvano::window()
