@@ -15,9 +15,7 @@
 #include "TServerTransaction.h"
 #include "TStrings.h"
 #include "TfrxPDFExport.h"
-#include "UZelvano.h"
 
-#include <QPushButton>
 #include <QVariantList>
 #include <cmath>
 #include <limits>
@@ -107,11 +105,6 @@ QDateTime dateOf(TDateTime dayCount)
     return DayCountToDateTime(std::trunc(dayCount));
 }
 
-IAppServer &appServer()
-{
-    return FrmZelvano->DCOMCnction->AppServer();
-}
-
 // Whether an EjecutarSQL result is the integer 1, in whichever integer type
 // the server returns it (a 64-bit one when it passes on PostgreSQL's).
 bool reportsFailure(const QVariant &result)
@@ -137,10 +130,10 @@ bool reportsFailure(const QVariant &result)
 
 // Runs one statement array through EjecutarSQL. Only the integer 1 reports a
 // failure; its reason comes back in the third argument.
-void executeStatement(const QVariantList &statement, const QString &failure)
+void executeStatement(IAppServer &server, const QVariantList &statement, const QString &failure)
 {
     QVariantList args{QVariant(statement), QVariant(), QVariant(QStringLiteral(""))};
-    if (reportsFailure(appServer().Invoke(QStringLiteral("EjecutarSQL"), args)))
+    if (reportsFailure(server.Invoke(QStringLiteral("EjecutarSQL"), args)))
         throw Exception(failure + QLatin1Char('\r') + args.value(2).toString());
 }
 
@@ -201,8 +194,25 @@ SClientDataSet *TDtmZelvano::newDataSet(const ZelvanoDataSets::TDataSetDefinitio
 
 void TDtmZelvano::setRemoteServer(SDCOMConnection *connection)
 {
+    m_connection = connection;
     for (SClientDataSet *dataSet : findChildren<SClientDataSet *>(Qt::FindDirectChildrenOnly))
         dataSet->setRemoteServer(connection);
+}
+
+void TDtmZelvano::setUserCode(const QString &userCode)
+{
+    m_userCode = userCode;
+}
+
+IAppServer &TDtmZelvano::appServer() const
+{
+    return m_connection->AppServer();
+}
+
+void TDtmZelvano::setDecisionAllowed(bool allowed)
+{
+    m_decisionAllowed = allowed;
+    emit decisionAllowedChanged(allowed);
 }
 
 void TDtmZelvano::DataModuleCreate(QObject *)
@@ -264,11 +274,7 @@ void TDtmZelvano::QryNmTeretCalcFields(SClientDataSet *)
 
 void TDtmZelvano::QryNmTeretAfterScroll(SClientDataSet *)
 {
-    const bool pending = QryNmTeretEST_SOLI->AsString() == QLatin1String("P");
-    if (FrmZelvano) {
-        FrmZelvano->BitBtnAprobar->setEnabled(pending);
-        FrmZelvano->BitBtnRechazar->setEnabled(pending);
-    }
+    setDecisionAllowed(QryNmTeretEST_SOLI->AsString() == QLatin1String("P"));
     QryWfNhtar->Close();
     QryWfNhtar->Params().ParamByName(QStringLiteral("P_CAS_CONT")).setAsInteger(QryNmTeretCAS_CONT->AsInteger());
     QryWfNhtar->Open();
@@ -325,7 +331,7 @@ TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
 void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
 {
     const QVariantList statement = BuildStatementArray(kWithdrawalInsert, {
-        {QStringLiteral("P_ACT_USUA"), insertText(FrmZelvano->CodiUsua())},
+        {QStringLiteral("P_ACT_USUA"), insertText(m_userCode)},
         {QStringLiteral("P_CAS_CONT"), qint32(QryNmTeretCAS_CONT->AsInteger())},
         {QStringLiteral("P_COD_EMPR"), qint32(companyCode())},
         {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()},
@@ -347,26 +353,25 @@ void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
         {QStringLiteral("P_FEC_ESCR"), values.deedDate},
         {QStringLiteral("p_MAT_INMO"), insertText(QryNmTeretDIR_INMU->AsString())},
     });
-    executeStatement(statement, QStringLiteral("Error al insertar en NM_RETCE. "));
+    executeStatement(appServer(), statement, QStringLiteral("Error al insertar en NM_RETCE. "));
 }
 
 void TDtmZelvano::decideRequest(const QString &state)
 {
     QryNmTeret->Edit();
-    QryNmTeretACT_USUA->setAsString(FrmZelvano->CodiUsua());
+    QryNmTeretACT_USUA->setAsString(m_userCode);
     QryNmTeretACT_HORA->setAsDateTime(QDateTime::currentDateTime());
     QryNmTeretACT_ESTA->setAsString(QStringLiteral("M"));
     QryNmTeretEST_SOLI->setAsString(state);
     QryNmTeretFEC_FINA->setAsDateTime(QDateTime::currentDateTime());
     QryNmTeret->Post();
-    FrmZelvano->BitBtnAprobar->setEnabled(false);
-    FrmZelvano->BitBtnRechazar->setEnabled(false);
+    setDecisionAllowed(false);
 }
 
 void TDtmZelvano::insertTask(int decision)
 {
     const QVariantList statement = BuildStatementArray(kTaskInsert, {
-        {QStringLiteral("P_ACT_USUA"), insertText(FrmZelvano->CodiUsua())},
+        {QStringLiteral("P_ACT_USUA"), insertText(m_userCode)},
         {QStringLiteral("P_ACT_HORA"), QDateTime::currentDateTime()},
         {QStringLiteral("P_ACT_ESTA"), QStringLiteral("A")},
         {QStringLiteral("P_COD_EMPR"), qint32(companyCode())},
@@ -381,7 +386,7 @@ void TDtmZelvano::insertTask(int decision)
         {QStringLiteral("P_FEC_REGI"), QDateTime::currentDateTime()},
         {QStringLiteral("P_COD_ESTA"), qint32(decision)},
     });
-    executeStatement(statement, QStringLiteral("Error al insertar en WF_NHTAR. "));
+    executeStatement(appServer(), statement, QStringLiteral("Error al insertar en WF_NHTAR. "));
 }
 
 void TDtmZelvano::Procesar(const QString &pStEstado)
@@ -405,13 +410,9 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
 
     const bool changesRequest = approvePending || reject;
     SClientDataSet::TRecordValues requestBefore;
-    bool aprobarBefore = false;
-    bool rechazarBefore = false;
-    if (changesRequest) {
+    const bool allowedBefore = m_decisionAllowed;
+    if (changesRequest)
         requestBefore = QryNmTeret->CurrentRecordValues();
-        aprobarBefore = FrmZelvano->BitBtnAprobar->isEnabled();
-        rechazarBefore = FrmZelvano->BitBtnRechazar->isEnabled();
-    }
 
     try {
         // The request update is an optimistic post: a request that another
@@ -428,8 +429,7 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
         // database holds again.
         if (changesRequest) {
             QryNmTeret->RestoreCurrentRecord(requestBefore);
-            FrmZelvano->BitBtnAprobar->setEnabled(aprobarBefore);
-            FrmZelvano->BitBtnRechazar->setEnabled(rechazarBefore);
+            setDecisionAllowed(allowedBefore);
         }
         throw;
     }

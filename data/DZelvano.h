@@ -2,17 +2,20 @@
 
 // The request data module: every remote data set the module reads, among them
 // the request data set the approval form shows, and the handlers that keep
-// the request's derived values and the two decision buttons up to date. The
-// decision itself and the composition of its notice also live here.
+// the request's derived values up to date and tell whether the current
+// request may be decided. The decision itself and the composition of its
+// notice also live here.
 //
 // The data sets reach the application server through the approval form's
-// connection, which the form hands over when it is built; until then none of
-// them can open.
+// connection, which the form hands over when it is built, together with the
+// approver's user code; until then none of them can open. The module knows
+// nothing of the form: the form follows decisionAllowedChanged.
 
 #include "TComponent.h"
 
 #include <QString>
 
+class IAppServer;
 class SClientDataSet;
 class SDCOMConnection;
 class TField;
@@ -28,8 +31,15 @@ public:
     explicit TDtmZelvano(QObject *parent = nullptr);
     ~TDtmZelvano() override;
 
-    // Points every data set at the application server behind connection.
+    // Points every data set, and the decision's own calls, at the
+    // application server behind connection.
     void setRemoteServer(SDCOMConnection *connection);
+    // The approver's user code, which a decision writes as its author.
+    void setUserCode(const QString &userCode);
+
+    // Whether the current request may be decided now: it is pending and no
+    // decision of this module has changed it.
+    bool decisionAllowed() const { return m_decisionAllowed; }
 
     void DataModuleCreate(QObject *Sender);
     void QryNmTeretAfterScroll(SClientDataSet *DataSet);
@@ -40,8 +50,8 @@ public:
     // every call adds the workflow row of the decision. A pending edit of the
     // request is stored first and stays stored. The decision's own writes go
     // in one server transaction: on any failure none of them is kept, the
-    // request row and the decision buttons are back as they were, and the
-    // failure propagates.
+    // request row and whether a decision is allowed are back as they were,
+    // and the failure propagates.
     void Procesar(const QString &pStEstado);
     // Composes the notice of type pStTipMail ("AP", "RZ") for the current
     // request into gStAsunto and gStMensaje. When the template cannot be read
@@ -152,14 +162,24 @@ public:
 
     TfrxPDFExport *frxPDFExport1;
 
+signals:
+    // The current request became decidable, or stopped being so.
+    void decisionAllowedChanged(bool allowed);
+
 private:
     struct TApprovalValues;
 
+    IAppServer &appServer() const;
+    void setDecisionAllowed(bool allowed);
     SClientDataSet *newDataSet(const ZelvanoDataSets::TDataSetDefinition &definition);
     TApprovalValues approvalValues();
     void insertWithdrawal(const TApprovalValues &values);
     void decideRequest(const QString &state);
     void insertTask(int decision);
+
+    SDCOMConnection *m_connection = nullptr;
+    QString m_userCode;
+    bool m_decisionAllowed = false;
 };
 
 // The module's data module; null until created and after it is freed.

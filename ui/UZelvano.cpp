@@ -245,10 +245,6 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
 
     DCOMCnction->setServerGUID(QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}"));
     DCOMCnction->setServerName(QStringLiteral("VZelvano.VZelvanoDmr"));
-    // The data module's data sets name this connection as their remote
-    // server; the link holds from the moment the form is built.
-    if (DtmZelvano)
-        DtmZelvano->setRemoteServer(DCOMCnction);
 
     DBQbe1->Tag = 1;
     DBQbe1->SetPermiteFiltro(false);
@@ -267,6 +263,8 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     buildDetail(ScBFrm->widget());
     DefaultButton = BitBtnAprobar;
     CancelButton = BitBtnRechazar;
+    if (DtmZelvano)
+        bindDataModule(*DtmZelvano);
 
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
 }
@@ -277,6 +275,17 @@ TFrmZelvano::~TFrmZelvano()
     // the last one and its buffer is wiped.
     _MTOMClientObject.reset();
     SecureWipe(gStPass);
+}
+
+// The data module works through this form's connection for the host's user,
+// and the decision buttons follow whether it allows a decision; the link
+// holds from the moment the form is built.
+void TFrmZelvano::bindDataModule(TDtmZelvano &dataModule)
+{
+    dataModule.setRemoteServer(DCOMCnction);
+    dataModule.setUserCode(CodiUsua());
+    connect(&dataModule, &TDtmZelvano::decisionAllowedChanged, BitBtnAprobar, &QWidget::setEnabled);
+    connect(&dataModule, &TDtmZelvano::decisionAllowedChanged, BitBtnRechazar, &QWidget::setEnabled);
 }
 
 void TFrmZelvano::buildGridColumns()

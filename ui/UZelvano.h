@@ -2,9 +2,10 @@
 
 // TFrmZelvano, the approval form: the module's main window, whose handle the
 // load returns to the host. It derives from the framework's master form and
-// binds it to the request data set of DtmZelvano; its detail view shows one
-// withdrawal request, opens the request's document and carries the two
-// decision buttons, which the data module enables for a pending request.
+// binds it to the request data set of DtmZelvano, which it hands its
+// connection and the user code; its detail view shows one withdrawal request,
+// opens the request's document and carries the two decision buttons, enabled
+// while the data module allows a decision.
 //
 // A decision (approve or reject) checks that the approver is the request's
 // responsible and has viewed this request's document, asks for confirmation
@@ -31,6 +32,7 @@ class TDBCheckBox;
 class TDBEdit;
 class TDBMemo;
 class TDBRadioGroup;
+class TDtmZelvano;
 class THTTPrioClientObject;
 
 class TFrmZelvano : public TfrmFormaMaestro
@@ -88,7 +90,7 @@ public:
     TDBEdit *DBEdit1 = nullptr;
     TDBCheckBox *DBCheckBox1 = nullptr;
     TDBRadioGroup *DBRadioGroup1 = nullptr;
-    // The decision buttons; the data module enables them for a pending request.
+    // The decision buttons, enabled while the data module allows a decision.
     QPushButton *BitBtnAprobar = nullptr;
     QPushButton *BitBtnRechazar = nullptr;
 
@@ -98,6 +100,7 @@ private:
     // What tells an approval's processing stage from a rejection's.
     struct TDecision;
 
+    void bindDataModule(TDtmZelvano &dataModule);
     void buildDetail(QWidget *detail);
     void buildGridColumns();
     void checkAuthorised(const QString &refusal) const;
