@@ -42,6 +42,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStringEncoder>
 #include <QStyle>
@@ -451,6 +452,9 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
 
 void TFrmZelvano::BitBtnAprobarClick(QObject *)
 {
+    if (m_deciding)
+        return;
+    const QScopedValueRollback deciding(m_deciding, true);
     checkAuthorised(QStringLiteral("Usted no esta autorizado para aprobar esta solicitud."));
     checkViewed();
     if (!confirmed(QStringLiteral("¿Confirma la aprobación de la solicitud?")))
@@ -484,6 +488,9 @@ void TFrmZelvano::BitBtnAprobarClick(QObject *)
 
 void TFrmZelvano::BitBtnRechazarClick(QObject *)
 {
+    if (m_deciding)
+        return;
+    const QScopedValueRollback deciding(m_deciding, true);
     checkAuthorised(QStringLiteral("Usted no esta autorizado para rechazar esta solicitud."));
     checkViewed();
     if (DBMMotRech->toPlainText().isEmpty())

@@ -15,7 +15,9 @@
 // form) and files the document in the document service. Once the decision is
 // recorded the downloaded document is deleted here and in the service; when
 // recording it fails both copies stay, so the request, still pending, can be
-// decided again.
+// decided again. While one decision runs, a further click on either decision
+// button (reaching the form from a dialog's or the progress window's event
+// processing) starts none.
 
 #include "TfrmFormaMaestro.h"
 
@@ -120,6 +122,8 @@ private:
     // The request (company, case) whose document gStRutaArchivo holds.
     int m_viewedEmpresa = -1;
     int m_viewedCaso = -1;
+    // A decision handler is running.
+    bool m_deciding = false;
 };
 
 // The module's approval form; null until created and after it is freed.

@@ -119,6 +119,8 @@ void E2EFixture::setUp(const QString &user, int company)
     shellFiles.clear();
     m_confirmationAnswer = mrYes;
     m_steps.clear();
+    m_duringConfirmation = {};
+    m_duringCredentials = {};
 
     m_server.reset();
     if (QTest::currentTestFailed())
@@ -158,6 +160,8 @@ void E2EFixture::setUp(const QString &user, int company)
         credentialUsers << FrmUsuario->EdtUsuario->text();
         credentialPasswords << FrmUsuario->EdtPass->text();
         passwordFocused = FrmUsuario->focusWidget() == FrmUsuario->EdtPass;
+        if (const std::function<void()> action = std::exchange(m_duringCredentials, {}))
+            QTimer::singleShot(0, FrmUsuario, action);
         QTimer::singleShot(0, FrmUsuario, [this] { nextCredentialStep(); });
     };
 
@@ -185,6 +189,8 @@ int E2EFixture::confirm(const TDialogRequest &request)
 {
     if (request.type == TMsgDlgType::mtConfirmation && request.buttons == (mbYes | mbNo)) {
         confirmations << request.text;
+        if (const std::function<void()> action = std::exchange(m_duringConfirmation, {}))
+            action();
         return m_confirmationAnswer;
     }
     messages << request.text;

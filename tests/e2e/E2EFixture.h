@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class SDCOMConnection;
@@ -78,6 +79,10 @@ public:
     // The steps the approver takes at the credential dialog's next showings;
     // when they run out the dialog is cancelled.
     void scriptCredentials(const QList<TCredentialStep> &steps) { m_steps = steps; }
+    // What the approver also does, once, while the next confirmation is
+    // asked, or while the credential dialog next shows (before its step).
+    void duringNextConfirmation(std::function<void()> action) { m_duringConfirmation = std::move(action); }
+    void duringNextCredentials(std::function<void()> action) { m_duringCredentials = std::move(action); }
 
     // --- what the approver saw
     QStringList errors;          // through the host's exception handling
@@ -128,4 +133,6 @@ private:
     qint64 m_requestLogStart = 0;
     int m_confirmationAnswer = 0;
     QList<TCredentialStep> m_steps;
+    std::function<void()> m_duringConfirmation;
+    std::function<void()> m_duringCredentials;
 };

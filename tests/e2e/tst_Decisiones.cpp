@@ -161,6 +161,8 @@ private slots:
     void refused();
     void cancelThenApprove();
     void twoApprovalsOnePrompt();
+    void secondClickWhileDeciding_data();
+    void secondClickWhileDeciding();
     void wrongPassword();
     void withoutWindowsUserRejects();
     void filingRefused();
@@ -590,6 +592,77 @@ void tst_Decisiones::twoApprovalsOnePrompt()
     }
     QCOMPARE(m_env.mails().size(), 2);
     QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 3);
+}
+
+// A click on either decision button that reaches the form while a decision
+// runs (from inside its confirmation, its credential dialog or its progress
+// window) does nothing: one confirmation, one decision, one set of rows, one
+// notice, one filing.
+void tst_Decisiones::secondClickWhileDeciding_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QString>("paso");
+    QTest::addColumn<QString>("segundo");
+
+    QTest::newRow("aprobar, en la confirmación, Aprobar") << "A" << "confirmación" << "Aprobar";
+    QTest::newRow("aprobar, en las credenciales, Rechazar") << "A" << "credenciales" << "Rechazar";
+    QTest::newRow("aprobar, en el progreso, Aprobar") << "A" << "progreso" << "Aprobar";
+    QTest::newRow("rechazar, en la confirmación, Rechazar") << "R" << "confirmación" << "Rechazar";
+    QTest::newRow("rechazar, en el progreso, Aprobar") << "R" << "progreso" << "Aprobar";
+}
+
+void tst_Decisiones::secondClickWhileDeciding()
+{
+    QFETCH(QString, accion);
+    QFETCH(QString, paso);
+    QFETCH(QString, segundo);
+    const bool aprobar = accion == u"A";
+
+    m_env.setUp();
+    m_env.view(1001);
+    const int empl = empleado();
+    // With a reason typed, a second rejection would go through as well.
+    m_env.typeReason(QStringLiteral("Documento ilegible."));
+    int seconds = 0;
+    const auto secondClick = [&] {
+        ++seconds;
+        QTest::mouseClick(segundo == u"Aprobar" ? FrmZelvano->BitBtnAprobar : FrmZelvano->BitBtnRechazar,
+                          Qt::LeftButton);
+    };
+    if (paso == u"confirmación") {
+        m_env.duringNextConfirmation(secondClick);
+    } else if (paso == u"credenciales") {
+        m_env.duringNextCredentials(secondClick);
+    } else {
+        // The first call to the server while the progress window shows, with
+        // the buttons still enabled.
+        m_env.formServer().setFailureInjector([&](const QString &, const QString &) {
+            if (seconds == 0 && m_env.progressWindows() > 0)
+                secondClick();
+        });
+    }
+    m_env.scriptCredentials(accepted());
+    if (aprobar)
+        m_env.clickAprobar();
+    else
+        m_env.clickRechazar();
+
+    QCOMPARE(seconds, 1);
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
+    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
+    QCOMPARE(m_env.credentialShows, aprobar ? 1 : 0);
+    QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
+    QCOMPARE(estado(1001), accion);
+    QCOMPARE(count(QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001")),
+             aprobar ? 1 : 0);
+    QCOMPARE(count(QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001 AND RMT_CONT > 1")),
+             1);
+    QCOMPARE(m_env.mails().size(), 1);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), aprobar ? 1 : 0);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 1);
+    QVERIFY(!m_env.uploaded(empl, 1001));
+    QVERIFY(!FrmZelvano->BitBtnAprobar->isEnabled() && !FrmZelvano->BitBtnRechazar->isEnabled());
 }
 
 // A wrong password is reported in the dialog's words and the dialog stays
