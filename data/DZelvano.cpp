@@ -212,7 +212,7 @@ IAppServer &TDtmZelvano::appServer() const
 void TDtmZelvano::setDecisionAllowed(bool allowed)
 {
     m_decisionAllowed = allowed;
-    emit decisionAllowedChanged(allowed);
+    emit decisionAllowed(allowed);
 }
 
 void TDtmZelvano::DataModuleCreate(QObject *)

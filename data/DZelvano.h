@@ -9,7 +9,7 @@
 // The data sets reach the application server through the approval form's
 // connection, which the form hands over when it is built, together with the
 // approver's user code; until then none of them can open. The module knows
-// nothing of the form: the form follows decisionAllowedChanged.
+// nothing of the form: the form follows decisionAllowed.
 
 #include "TComponent.h"
 
@@ -36,10 +36,6 @@ public:
     void setRemoteServer(SDCOMConnection *connection);
     // The approver's user code, which a decision writes as its author.
     void setUserCode(const QString &userCode);
-
-    // Whether the current request may be decided now: it is pending and no
-    // decision of this module has changed it.
-    bool decisionAllowed() const { return m_decisionAllowed; }
 
     void DataModuleCreate(QObject *Sender);
     void QryNmTeretAfterScroll(SClientDataSet *DataSet);
@@ -163,8 +159,9 @@ public:
     TfrxPDFExport *frxPDFExport1;
 
 signals:
-    // The current request became decidable, or stopped being so.
-    void decisionAllowedChanged(bool allowed);
+    // Whether the current request may be decided now: it is pending and no
+    // decision has changed it. Told on every scroll and every decision.
+    void decisionAllowed(bool allowed);
 
 private:
     struct TApprovalValues;
@@ -179,7 +176,7 @@ private:
 
     SDCOMConnection *m_connection = nullptr;
     QString m_userCode;
-    bool m_decisionAllowed = false;
+    bool m_decisionAllowed = false;   // as last told
 };
 
 // The module's data module; null until created and after it is freed.

@@ -285,8 +285,8 @@ void TFrmZelvano::bindDataModule(TDtmZelvano &dataModule)
 {
     dataModule.setRemoteServer(DCOMCnction);
     dataModule.setUserCode(CodiUsua());
-    connect(&dataModule, &TDtmZelvano::decisionAllowedChanged, BitBtnAprobar, &QWidget::setEnabled);
-    connect(&dataModule, &TDtmZelvano::decisionAllowedChanged, BitBtnRechazar, &QWidget::setEnabled);
+    connect(&dataModule, &TDtmZelvano::decisionAllowed, BitBtnAprobar, &QWidget::setEnabled);
+    connect(&dataModule, &TDtmZelvano::decisionAllowed, BitBtnRechazar, &QWidget::setEnabled);
 }
 
 void TFrmZelvano::buildGridColumns()

@@ -45,7 +45,7 @@ void tst_DataModuleAlone::init()
     m_application->Tag = 1;
     m_application->CreateForm(DtmZelvano);
     m_connection = m_fixture.connect();
-    m_allowed = std::make_unique<QSignalSpy>(DtmZelvano, &TDtmZelvano::decisionAllowedChanged);
+    m_allowed = std::make_unique<QSignalSpy>(DtmZelvano, &TDtmZelvano::decisionAllowed);
     DtmZelvano->setRemoteServer(m_connection.get());
     // Not the host's current user: the module writes the code it was given.
     DtmZelvano->setUserCode(QStringLiteral("LMARTINE"));
@@ -84,7 +84,6 @@ void tst_DataModuleAlone::tellsWhetherTheRequestMayBeDecided()
         QVERIFY(goTo(row.cas));
         QVERIFY(!m_allowed->isEmpty());
         QCOMPARE(m_allowed->last().value(0).toBool(), row.allowed);
-        QCOMPARE(DtmZelvano->decisionAllowed(), row.allowed);
     }
 }
 
@@ -102,7 +101,6 @@ void tst_DataModuleAlone::decidesThroughTheGivenConnectionForTheGivenUser()
     QCOMPARE(tasks[0].value(QStringLiteral("ACT_USUA")).toString(), QStringLiteral("LMARTINE"));
     QCOMPARE(m_allowed->size(), 1);
     QCOMPARE(m_allowed->last().value(0).toBool(), false);
-    QVERIFY(!DtmZelvano->decisionAllowed());
 }
 
 void tst_DataModuleAlone::failedDecisionAllowsItAgain()
@@ -121,7 +119,6 @@ void tst_DataModuleAlone::failedDecisionAllowsItAgain()
     QCOMPARE(m_allowed->size(), 2);
     QCOMPARE(m_allowed->at(0).value(0).toBool(), false);
     QCOMPARE(m_allowed->at(1).value(0).toBool(), true);
-    QVERIFY(DtmZelvano->decisionAllowed());
 }
 
 QTEST_MAIN(tst_DataModuleAlone)
