@@ -23,6 +23,7 @@
 #include "Exception.h"
 #include "FloatToStr.h"
 #include "SClientDataSet.h"
+#include "SysUtils.h"
 #include "TApplication.h"
 #include "TField.h"
 #include "TIniFile.h"
@@ -55,18 +56,6 @@ constexpr int kMaxTimeoutSeconds = 3600;
 
 constexpr char16_t kAddressPattern[] = uR"(^\w+([-+.'']\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*$)";
 static_assert(std::size(kAddressPattern) - 1 == 47);
-
-// Trim of the class library: characters of code 32 or below at both ends.
-QString trimText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString mailboxMissing(const QString &userCode)
 {
@@ -138,7 +127,7 @@ QString direccionEmpleado(qint16 company, double employee, bool validate)
     query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
     query.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(employee);
     query.Open();
-    const QString address = trimText(query.FieldByName(QStringLiteral("BOX_MAIL"))->AsString());
+    const QString address = Trim(query.FieldByName(QStringLiteral("BOX_MAIL"))->AsString());
     if (address.isEmpty())
         throw Exception(QStringLiteral("La cédula: ") + FloatToStr(employee)
                         + QStringLiteral(" no tiene parametrizado el campo Mail Box en el Maestro de Empleado.")
@@ -178,7 +167,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
             lStUsaExchange = ini.ReadString(section, QStringLiteral("USEAEXCHANGE"), QStringLiteral("N"));
             lStEspera = ini.ReadString(section, QStringLiteral("TIMEOUT"), QString());
         }
-        if (trimText(lStServidor).isEmpty())
+        if (Trim(lStServidor).isEmpty())
             throw Exception(QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini"));
 
         QString lStNombre;
@@ -217,9 +206,9 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
     query.setCommandText(kMailboxQuery.toString());
     query.Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(pStCodUsua);
     query.Open();
-    pStNomMail = trimText(query.FieldByName(QStringLiteral("NOM_USUA"))->AsString());
-    pStUsuMail = trimText(query.FieldByName(QStringLiteral("USU_MBOX"))->AsString());
-    pStPasMail = trimText(query.FieldByName(QStringLiteral("PAS_MBOX"))->AsString());
+    pStNomMail = Trim(query.FieldByName(QStringLiteral("NOM_USUA"))->AsString());
+    pStUsuMail = Trim(query.FieldByName(QStringLiteral("USU_MBOX"))->AsString());
+    pStPasMail = Trim(query.FieldByName(QStringLiteral("PAS_MBOX"))->AsString());
     query.Close();
 
     query.setCommandText(kMailNameQuery.toString() + QString::number(Application().Tag));
@@ -227,7 +216,7 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
     if (!query.IsEmpty()) {
         const TField *variable = query.FieldByName(QStringLiteral("NOM_VARI"));
         if (!variable->IsNull())
-            pStNomMail = trimText(variable->AsString());
+            pStNomMail = Trim(variable->AsString());
     }
     const bool result = !pStUsuMail.isEmpty() || !pStPasMail.isEmpty();
     query.Close();

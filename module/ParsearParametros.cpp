@@ -16,6 +16,7 @@
 
 #include "HostGlobals.h"
 #include "InputLimits.h"
+#include "SysUtils.h"
 
 #include <QStringList>
 #include <QStringView>
@@ -25,23 +26,6 @@ namespace {
 
 constexpr char16_t kBlank = u' ';
 constexpr char16_t kQuote = u'"';
-
-bool isTrimmed(char16_t c)
-{
-    return c <= 32;
-}
-
-// Trim of the class library: drops characters of code 32 or below at both ends.
-QStringView trimHost(QStringView text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isTrimmed(text[first].unicode()))
-        ++first;
-    while (last > first && isTrimmed(text[last - 1].unicode()))
-        --last;
-    return text.sliced(first, last - first);
-}
 
 // "AND" at the start, with only the ASCII letters a to z turned into capitals.
 bool beginsWithAnd(const QString &item)
@@ -78,36 +62,31 @@ void ParsearParametros(QString &pStParHpv)
     qsizetype end = text.size();
 
     auto trimRest = [&] {
-        while (begin < end && isTrimmed(units[begin]))
+        while (begin < end && IsTrimmable(units[begin]))
             ++begin;
-        while (end > begin && isTrimmed(units[end - 1]))
+        while (end > begin && IsTrimmable(units[end - 1]))
             --end;
     };
-    auto restIsBlank = [&] {
-        for (qsizetype k = begin; k < end; ++k)
-            if (!isTrimmed(units[k]))
-                return false;
-        return true;
-    };
+    auto restIsBlank = [&] { return Trim(QStringView(units + begin, end - begin)).isEmpty(); };
 
     while (!restIsBlank()) {
         // 0-based index, within the text, of R's last character above code 32.
         qsizetype lastSignificant = end - 1;
-        while (isTrimmed(units[lastSignificant]))
+        while (IsTrimmable(units[lastSignificant]))
             --lastSignificant;
 
         for (qsizetype i = begin; i < end; ++i) {
             const char16_t c = units[i];
             if (c == kBlank) {
                 // T is R's characters before this blank.
-                list << trimHost(QStringView(units + begin, i - begin)).toString();
+                list << Trim(QStringView(units + begin, i - begin)).toString();
                 begin = i;
                 trimRest();
                 break;
             }
             if (c != kQuote && i >= lastSignificant) {
                 // T holds the rest of the text.
-                list << trimHost(QStringView(units + begin, i + 1 - begin)).toString();
+                list << Trim(QStringView(units + begin, i + 1 - begin)).toString();
                 begin = i + 1;
                 trimRest();
                 break;
@@ -118,7 +97,7 @@ void ParsearParametros(QString &pStParHpv)
                 while (q < end && units[q] != kQuote)
                     ++q;
                 if (q < end) {
-                    list << trimHost(QStringView(units + begin, q - begin)).toString();
+                    list << Trim(QStringView(units + begin, q - begin)).toString();
                     begin = q + 1;
                 } else {
                     list << QString();

@@ -6,12 +6,12 @@
 #include "ModuleEntry.h"
 #include "ParsearParametros.h"
 #include "ServerIdentity.h"
+#include "SysUtils.h"
 #include "TApplication.h"
 #include "UUsuario.h"
 #include "UZelvano.h"
 
 #include <cstdio>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -22,45 +22,6 @@ namespace {
 QString fromView(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
-}
-
-// Trim of the class library leaves nothing: only characters of code 32 or below.
-bool trimmedIsEmpty(const QString &text)
-{
-    for (QChar c : text)
-        if (c.unicode() > 32)
-            return false;
-    return true;
-}
-
-[[noreturn]] void notAnInteger(const QString &text)
-{
-    throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
-}
-
-// StrToInt of the run-time library: a decimal 32-bit integer with an optional sign.
-int32_t StrToInt(const QString &text)
-{
-    qsizetype k = 0;
-    bool negative = false;
-    if (k < text.size() && (text[k] == u'-' || text[k] == u'+'))
-        negative = text[k++] == u'-';
-    if (k == text.size())
-        notAnInteger(text);
-    int64_t value = 0;
-    for (; k < text.size(); ++k) {
-        const char16_t c = text[k].unicode();
-        if (c < u'0' || c > u'9')
-            notAnInteger(text);
-        value = value * 10 + (c - u'0');
-        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            notAnInteger(text);
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int32_t>::max())
-        notAnInteger(text);
-    return int32_t(value);
 }
 
 // Errors leave no export: the application's exception handling shows them.
@@ -112,7 +73,7 @@ void Cargar(const TLoadParameters &p)
     g.gStParHpv = fromView(p.parHpv);
     g.gStAliasCnx = fromView(p.aliasCnx);
 
-    if (!trimmedIsEmpty(g.gStParHpv))
+    if (!Trim(g.gStParHpv).isEmpty())
         ParsearParametros(g.gStParHpv);
 
     g.gStProtocolo = fromView(p.protocolo);

@@ -3,6 +3,7 @@
 #include "TIniFile.h"
 
 #include "Exception.h"
+#include "SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,28 +86,5 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    QString text = ReadString(section, key, QString());
-    int base = 10;
-    bool negative = false;
-    if (text.startsWith(u'-') || text.startsWith(u'+')) {
-        negative = text.front() == u'-';
-        text.remove(0, 1);
-    }
-    if (text.startsWith(u'$')) {
-        base = 16;
-        text.remove(0, 1);
-    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        text.remove(0, 2);
-    }
-    // Digits only: toLongLong alone would also take blanks and signs inside.
-    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [base](QChar c) {
-        return c.isDigit() ? c.unicode() < 0x80 : base == 16 && QStringLiteral("abcdefABCDEF").contains(c);
-    });
-    bool ok = false;
-    const qlonglong value = digits ? text.toLongLong(&ok, base) : 0;
-    const qlonglong signedValue = negative ? -value : value;
-    if (!ok || signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
-        return defaultValue;
-    return int(signedValue);
+    return TryStrToInt(ReadString(section, key, QString()), TIntegerDigits::DecimalOrHex).value_or(defaultValue);
 }

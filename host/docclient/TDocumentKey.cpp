@@ -1,6 +1,7 @@
 #include "TDocumentKey.h"
 
 #include "Exception.h"
+#include "SysUtils.h"
 #include "TPeticion.h"
 
 #include <QRegularExpression>
@@ -17,11 +18,10 @@ qint32 checkedNumber(const QString &field, qint32 value)
 qint32 parsedNumber(const QString &field, const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
-    bool ok = false;
-    const qint64 value = digits.match(text).hasMatch() ? text.toLongLong(&ok) : -1;
-    if (!ok || value > std::numeric_limits<qint32>::max())
+    const std::optional<qint32> value = digits.match(text).hasMatch() ? TryStrToInt(text) : std::nullopt;
+    if (!value)
         throw EConvertError(QStringLiteral("Número de %1 no válido: \"%2\".").arg(field, text));
-    return qint32(value);
+    return *value;
 }
 
 QString checkedTable(const QString &tabla)
