@@ -1,6 +1,8 @@
 #include "TConditionClause.h"
 #include "Exception.h"
 #include "InputLimits.h"
+#include "SysUtils.h"
+#include "TSqlTokenizer.h"
 
 #include <optional>
 
@@ -25,9 +27,8 @@ struct Token
     refuseClause(QStringLiteral("no se entiende %1 (posición %2)").arg(what).arg(pos));
 }
 
-// lenient: characters outside the grammar become operator tokens instead of
-// being refused (for reading the select list of a fixed statement).
-QList<Token> tokenize(const QString &s, bool lenient = false)
+// The clause's own words; a statement's are TSqlTokenizer's.
+QList<Token> tokenize(const QString &s)
 {
     QList<Token> out;
     qsizetype i = 0;
@@ -36,7 +37,7 @@ QList<Token> tokenize(const QString &s, bool lenient = false)
     auto isNamePart = [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_'); };
     while (i < n) {
         const QChar c = s[i];
-        if (c.unicode() <= 32) {
+        if (IsTrimmable(c.unicode())) {
             ++i;
             continue;
         }
@@ -53,18 +54,15 @@ QList<Token> tokenize(const QString &s, bool lenient = false)
                 while (i < n && s[i].isDigit() && s[i].unicode() < 128)
                     ++i;
             }
-            if (i < n && isNameStart(s[i]) && !lenient)
+            if (i < n && isNameStart(s[i]))
                 refuse(QStringLiteral("«%1»").arg(s.mid(start, i - start + 1)), start + 1);
             out.append({Tok::Number, s.mid(start, i - start), start + 1});
         } else if (c == u'\'') {
             QString value;
             ++i;
             for (;;) {
-                if (i >= n) {
-                    if (lenient)
-                        break;
+                if (i >= n)
                     refuse(QStringLiteral("un texto sin cerrar"), start + 1);
-                }
                 if (s[i] == u'\'') {
                     if (i + 1 < n && s[i + 1] == u'\'') {
                         value += u'\'';
@@ -82,7 +80,7 @@ QList<Token> tokenize(const QString &s, bool lenient = false)
             if (i < n && (s[i] == u'=' || (c == u'<' && s[i] == u'>')))
                 ++i;
             const QString op = s.mid(start, i - start);
-            if (op == QLatin1String("!") && !lenient)
+            if (op == QLatin1String("!"))
                 refuse(QStringLiteral("«!»"), start + 1);
             out.append({Tok::Op, op, start + 1});
         } else if (c == u'(') {
@@ -95,14 +93,20 @@ QList<Token> tokenize(const QString &s, bool lenient = false)
             out.append({Tok::Dot, c, ++i});
         } else if (c == u'-') {
             out.append({Tok::Minus, c, ++i});
-        } else if (lenient) {
-            out.append({Tok::Op, c, ++i});
         } else {
             refuse(QStringLiteral("«%1»").arg(c), start + 1);
         }
     }
     out.append({Tok::End, QString(), n + 1});
     return out;
+}
+
+// A statement's tokens without blanks and comments.
+QList<TSqlToken> significantTokens(const QString &statement)
+{
+    QList<TSqlToken> tokens = TSqlTokenizer::tokenize(statement);
+    tokens.removeIf([](const TSqlToken &t) { return t.isTrivia(); });
+    return tokens;
 }
 
 bool isKeyword(const Token &t, const char *word)
@@ -355,28 +359,29 @@ QStringList TConditionClause::SelectListColumns(const QString &selectStatement)
 {
     // Items are split at the commas outside parentheses up to the FROM of
     // the outer SELECT; sub-selects and other expressions yield no column.
-    const QList<Token> tokens = tokenize(selectStatement, true);
+    const QList<TSqlToken> tokens = significantTokens(selectStatement);
     QStringList columns;
     qsizetype i = 0;
-    while (i < tokens.size() && !isKeyword(tokens[i], "SELECT"))
+    while (i < tokens.size() && !tokens[i].isWord(QLatin1StringView("SELECT")))
         ++i;
     ++i;
     qsizetype itemStart = i;
     int depth = 0;
-    for (; i < tokens.size(); ++i) {
-        const Token &t = tokens[i];
-        if (t.kind == Tok::LParen)
+    for (; i <= tokens.size(); ++i) {
+        const bool atEnd = i == tokens.size();
+        if (!atEnd && tokens[i].isPunct(u'('))
             ++depth;
-        else if (t.kind == Tok::RParen)
+        else if (!atEnd && tokens[i].isPunct(u')'))
             --depth;
-        const bool itemEnds = depth == 0 && (t.kind == Tok::Comma || isKeyword(t, "FROM") || t.kind == Tok::End);
+        const bool comma = !atEnd && tokens[i].isPunct(u',');
+        const bool itemEnds = depth == 0 && (atEnd || comma || tokens[i].isWord(QLatin1StringView("FROM")));
         if (!itemEnds)
             continue;
-        if (i - itemStart == 3 && tokens[itemStart].kind == Tok::Name && tokens[itemStart + 1].kind == Tok::Dot
-            && tokens[itemStart + 2].kind == Tok::Name)
+        if (i - itemStart == 3 && tokens[itemStart].kind == TSqlToken::Identifier
+            && tokens[itemStart + 1].isPunct(u'.') && tokens[itemStart + 2].kind == TSqlToken::Identifier)
             columns << tokens[itemStart].text + QLatin1Char('.') + tokens[itemStart + 2].text;
         itemStart = i + 1;
-        if (t.kind != Tok::Comma)
+        if (!comma)
             break;
     }
     return columns;
@@ -384,22 +389,23 @@ QStringList TConditionClause::SelectListColumns(const QString &selectStatement)
 
 QString TConditionClause::AppendCondition(const QString &selectStatement, const QString &condition)
 {
-    const QList<Token> tokens = tokenize(selectStatement, true);
     const char *const endsWhere[] = {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT",
                                      "MINUS", "LIMIT", "OFFSET", "FETCH", "FOR"};
     int depth = 0;
+    qsizetype position = 0;   // just past the token
     qsizetype whereEnd = -1;
-    for (const Token &t : tokens) {
-        if (t.kind == Tok::LParen)
+    for (const TSqlToken &t : TSqlTokenizer::tokenize(selectStatement)) {
+        position += t.text.size();
+        if (t.isPunct(u'('))
             ++depth;
-        else if (t.kind == Tok::RParen)
+        else if (t.isPunct(u')'))
             --depth;
         if (depth != 0)
             continue;
-        if (isKeyword(t, "WHERE"))
-            whereEnd = t.pos - 1 + t.text.size();
+        if (t.isWord(QLatin1StringView("WHERE")))
+            whereEnd = position;
         for (const char *word : endsWhere)
-            if (isKeyword(t, word))
+            if (t.isWord(QLatin1StringView(word)))
                 throw Exception(QStringLiteral("No se puede restringir la consulta: continúa después "
                                                "de su condición (%1).").arg(t.text));
     }

@@ -1,10 +1,11 @@
 #pragma once
 
-// Finds the parameter markers of a statement text: a colon followed by an
-// identifier (a letter or '_', then letters, digits or '_'). Colons inside
-// string literals ('...', '' escapes a quote) and quoted identifiers ("...")
-// are not markers, nor are colons in comments (-- to the end of the line,
-// /* ... */), and a double colon (PostgreSQL's cast) is never one.
+// Finds the parameter markers of a statement text, as TSqlTokenizer reads
+// them: a colon followed by an identifier (a letter or '_', then letters,
+// digits, '_', '$' or '#'). Colons inside string literals ('...', '' escapes
+// a quote) and quoted identifiers ("...") are not markers, nor are colons in
+// comments (-- to the end of the line, /* ... */), and a double colon
+// (PostgreSQL's cast) is never one.
 
 #include "VelborDataExport.h"
 

@@ -1,6 +1,9 @@
-// Which colons of a statement text are parameter markers.
+// Which colons of a statement text are parameter markers, and that they are
+// the very markers the application server replaces.
 
 #include "ParamMarkers.h"
+#include "TDbDriver.h"
+#include "TStatementAdapter.h"
 
 #include <QTest>
 
@@ -11,6 +14,8 @@ private slots:
     void markers_data();
     void markers();
     void positionsCoverTheMarker();
+    void sameAsTheServer_data();
+    void sameAsTheServer();
 };
 
 void tst_ParamMarkers::markers_data()
@@ -32,6 +37,7 @@ void tst_ParamMarkers::markers_data()
     QTest::newRow("line comment") << "SELECT 1 -- :no\nWHERE a = :a" << QStringList{"a"};
     QTest::newRow("block comment") << "SELECT /* :no */ :a" << QStringList{"a"};
     QTest::newRow("accented") << "WHERE a = :pAño" << QStringList{"pAño"};
+    QTest::newRow("dollar and hash in a name") << "WHERE a = :P$X AND b = :a#b" << QStringList{"P$X", "a#b"};
     QTest::newRow("registry lookup")
         << " SELECT LOG_IDFL, LOG_USCO FROM GN_LOGFI  WHERE COD_EMPR = :P_COD_EMPR  AND COD_EMPL = "
            ":P_COD_EMPL  AND RMT_REGI = :P_RMT_REGI  AND COD_PROG = :P_COD_PROG "
@@ -54,6 +60,23 @@ void tst_ParamMarkers::positionsCoverTheMarker()
     const QList<TParamMarker> markers = ScanParamMarkers(sql);
     QCOMPARE(markers.size(), 1);
     QCOMPARE(sql.mid(markers[0].position, markers[0].length), QStringLiteral(":P_B"));
+}
+
+// The data set builds its parameters from these markers and the server binds
+// them by name: a marker one side sees and the other does not is a value lost.
+void tst_ParamMarkers::sameAsTheServer_data()
+{
+    markers_data();
+}
+
+void tst_ParamMarkers::sameAsTheServer()
+{
+    QFETCH(QString, sql);
+    QStringList client;
+    for (const TParamMarker &m : ScanParamMarkers(sql))
+        client << m.name;
+    const auto driver = TDbDriver::create(TDbDriver::Sqlite);
+    QCOMPARE(client, TStatementAdapter(*driver).adapt(sql).markers);
 }
 
 QTEST_GUILESS_MAIN(tst_ParamMarkers)

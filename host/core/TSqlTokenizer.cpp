@@ -83,7 +83,7 @@ QList<TSqlToken> TSqlTokenizer::tokenize(const QString &s)
             while (j < n && isIdentPart(s.at(j)))
                 ++j;
             add(TSqlToken::Identifier, j);
-        } else if (c == u':' && (isIdentStart(next) || next.isDigit())) {
+        } else if (c == u':' && isIdentStart(next)) {
             while (j < n && isIdentPart(s.at(j)))
                 ++j;
             add(TSqlToken::Marker, j);

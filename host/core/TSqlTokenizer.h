@@ -5,14 +5,21 @@
 // It knows what matters for that: string literals ('it''s'), quoted
 // identifiers, line and block comments, numbers, identifiers, colon markers
 // (:P_COD_EMPR) and punctuation, with "::" and "||" kept whole.
+//
+// The one reading of a statement's text: the server's statement adapter, the
+// data sets' parameter markers and the host's filter all take their words
+// from it, so a colon the client binds as a parameter is the one the server
+// replaces. A marker is a colon followed by an identifier (a letter or '_'
+// first); a colon before a digit, a double colon (PostgreSQL's cast) and
+// colons inside literals and comments are none.
 
-#include "VZelvanoServerExport.h"
+#include "VelborBaseExport.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-struct TSqlToken
+struct VELBORBASE_EXPORT TSqlToken
 {
     enum Kind { Space, Comment, String, QuotedIdentifier, Number, Identifier, Marker, Punctuation };
 
@@ -24,7 +31,7 @@ struct TSqlToken
     bool isPunct(QChar c) const { return kind == Punctuation && text.size() == 1 && text.at(0) == c; }
 };
 
-class VZELVANOSERVER_EXPORT TSqlTokenizer
+class VELBORBASE_EXPORT TSqlTokenizer
 {
 public:
     static QList<TSqlToken> tokenize(const QString &text);
