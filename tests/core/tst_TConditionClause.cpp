@@ -217,6 +217,10 @@ void tst_TConditionClause::appendCondition_data()
         << "SELECT (SELECT 1 FROM U WHERE U.K = 2) AS Z FROM T WHERE (C)";
     QTest::newRow("order by") << "SELECT A.X FROM T A ORDER BY A.X" << "";
     QTest::newRow("union") << "SELECT X FROM T WHERE X = 1 UNION SELECT X FROM U" << "";
+    QTest::newRow("key words in comments")
+        << "SELECT A.X FROM T A /* ORDER BY A.X */ WHERE A.X = 1 -- sin GROUP\n"
+        << "SELECT A.X FROM T A /* ORDER BY A.X */ WHERE ( A.X = 1 -- sin GROUP\n) AND (C)";
+    QTest::newRow("quoted name spelling WHERE") << "SELECT \"WHERE\" FROM T" << "SELECT \"WHERE\" FROM T WHERE (C)";
 }
 
 void tst_TConditionClause::appendCondition()
