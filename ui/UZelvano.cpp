@@ -13,6 +13,7 @@
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "SecureWipe.h"
+#include "ServerIdentity.h"
 #include "TApplication.h"
 #include "TDBCheckBox.h"
 #include "TDBEdit.h"
@@ -244,8 +245,8 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     setPalette(palette);
     resize(898, 655);
 
-    DCOMCnction->setServerGUID(QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}"));
-    DCOMCnction->setServerName(QStringLiteral("VZelvano.VZelvanoDmr"));
+    DCOMCnction->setServerGUID(QString::fromUtf16(kServerGUID));
+    DCOMCnction->setServerName(QString::fromUtf16(kServerName));
 
     DBQbe1->Tag = 1;
     DBQbe1->SetPermiteFiltro(false);

@@ -7,6 +7,7 @@
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
+#include "ServerIdentity.h"
 #include "ServerRegistry.h"
 #include "TField.h"
 #include "TZelvanoDatabase.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-const QString kServerGUID = QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}");
-const QString kServerName = QStringLiteral("VZelvano.VZelvanoDmr");
 
 // ZELVANO_PG_PORT, or the first line of the file ZELVANO_PG_PORT_FILE names
 // (a server started on a free port).
@@ -77,14 +76,14 @@ void ServerFixture::reset()
 
 void ServerFixture::useServer(TServerFactory factory) const
 {
-    RegisterServerClass(kServerGUID, kServerName, std::move(factory));
+    RegisterServerClass(QString::fromUtf16(kServerGUID), QString::fromUtf16(kServerName), std::move(factory));
 }
 
 std::unique_ptr<SDCOMConnection> ServerFixture::connect() const
 {
     auto c = std::make_unique<SDCOMConnection>();
-    c->setServerGUID(kServerGUID);
-    c->setServerName(kServerName);
+    c->setServerGUID(QString::fromUtf16(kServerGUID));
+    c->setServerName(QString::fromUtf16(kServerName));
     return c;
 }
 

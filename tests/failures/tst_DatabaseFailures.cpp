@@ -14,6 +14,7 @@
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "ServerFixture.h"
+#include "ServerIdentity.h"
 #include "ServerRegistry.h"
 #include "TApplication.h"
 #include "TDBMemo.h"
@@ -40,8 +41,6 @@
 
 namespace {
 
-const QString kServerGUID = QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}");
-const QString kServerName = QStringLiteral("VZelvano.VZelvanoDmr");
 const QString kTabla = QStringLiteral("VNmRetce");
 const QString kDocumento = QStringLiteral("soporte-1002.pdf");
 // Case 1002, pending, responsible AGOMEZ's employee, employee 1020304050.
@@ -139,7 +138,7 @@ void tst_DatabaseFailures::init()
     m_dialogs.clear();
     m_fixture.reset();
     // A write waits a fifth of a second for another writer's lock, not ten.
-    RegisterServerClass(kServerGUID, kServerName, [](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+    RegisterServerClass(QString::fromUtf16(kServerGUID), QString::fromUtf16(kServerName), [](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
         TDatabaseLocation l = TDatabaseLocation::fromParams(params);
         l.busyTimeoutMs = 200;
         return std::make_unique<TZelvanoServer>(l, params.codigoEmpresa);
