@@ -219,13 +219,9 @@ int TScriptRunner::Run(const QString &scriptPath)
         m_report(QStringLiteral("> ")
                  + (action->secret && argc > 0 ? action->name + QStringLiteral(" ********") : trimmed));
         bool ok = true;
-        try {
-            ok = action->run(words.mid(1));
-        } catch (const std::exception &e) {
-            // What a user's action runs into is shown as the host shows it,
-            // and the user goes on with the next action.
-            Application().HandleException(e);
-        }
+        // What a user's action runs into is shown as the host shows it,
+        // and the user goes on with the next action.
+        TApplication::Guarded([&] { ok = action->run(words.mid(1)); });
         settle();
         if (!ok) {
             m_report(QStringLiteral("script:%1: %2 failed").arg(number).arg(action->name));

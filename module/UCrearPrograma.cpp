@@ -11,7 +11,6 @@
 #include "UUsuario.h"
 #include "UZelvano.h"
 
-#include <cstdio>
 #include <type_traits>
 #include <utility>
 
@@ -24,24 +23,15 @@ QString fromView(std::u16string_view text)
     return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
-// Errors leave no export: the application's exception handling shows them.
-void showError(const std::exception &e)
-{
-    if (HasApplication())
-        Application().HandleException(e);
-    else
-        std::fprintf(stderr, "%s\n", e.what());
-}
-
+// Errors leave no export: the application's exception handling shows them,
+// and what is no exception of the library is told as unknown.
 template <class Step>
 void guarded(Step &&step) noexcept
 {
     try {
-        step();
-    } catch (const std::exception &e) {
-        showError(e);
+        TApplication::Guarded(std::forward<Step>(step));
     } catch (...) {
-        showError(Exception(QStringLiteral("Error desconocido en el módulo.")));
+        TApplication::Report(Exception(QStringLiteral("Error desconocido en el módulo.")));
     }
 }
 

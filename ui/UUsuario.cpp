@@ -48,18 +48,6 @@ QPushButton *button(QWidget *parent, const char *name, QStyle::StandardPixmap gl
     return control;
 }
 
-// A click handler's error goes to the host's exception handling; Qt's event
-// delivery must not see it.
-template <class Handler>
-void guarded(Handler &&handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        Application().HandleException(e);
-    }
-}
-
 } // namespace
 
 TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
@@ -106,9 +94,9 @@ TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
     setTabOrder(EdtUsuario, BitBtnAprobar);
     setTabOrder(BitBtnAprobar, BitBtnRechazo);
 
-    connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
+    connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { TApplication::Guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
     connect(BitBtnRechazo, &QPushButton::clicked, this, &QDialog::reject);
-    OnShow = [this](QObject *Sender) { guarded([this, Sender] { FormShow(Sender); }); };
+    OnShow = [this](QObject *Sender) { TApplication::Guarded([this, Sender] { FormShow(Sender); }); };
 }
 
 TFrmUsuario::~TFrmUsuario()

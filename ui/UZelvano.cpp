@@ -157,18 +157,6 @@ QString baseName(const QString &name)
     return base.trimmed();
 }
 
-// A click handler's error goes to the host's exception handling, which shows
-// it; Qt's event delivery must not see it.
-template <class Handler>
-void guarded(Handler &&handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        Application().HandleException(e);
-    }
-}
-
 // The progress window of one decision, owned by the application as the
 // framework's windows are, and freed on every way out of the decision.
 class TProgressOwner
@@ -338,7 +326,7 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     SpdBttnDocumentos->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     SpdBttnDocumentos->setToolTip(QStringLiteral("Ver el documento de la solicitud"));
     SpdBttnDocumentos->setAutoRaise(true);
-    connect(SpdBttnDocumentos, &QToolButton::clicked, this, [this] { guarded([this] { SpdBttnDocumentosClick(SpdBttnDocumentos); }); });
+    connect(SpdBttnDocumentos, &QToolButton::clicked, this, [this] { TApplication::Guarded([this] { SpdBttnDocumentosClick(SpdBttnDocumentos); }); });
 
     DBCheckBox1 = new TDBCheckBox(Panel14);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
@@ -360,8 +348,8 @@ void TFrmZelvano::buildDetail(QWidget *detail)
     BitBtnRechazar->setToolTip(QStringLiteral("Rechazar "));
     BitBtnRechazar->setGeometry(364, 475, 76, 25);
     BitBtnRechazar->setEnabled(false);
-    connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
-    connect(BitBtnRechazar, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnRechazarClick(BitBtnRechazar); }); });
+    connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { TApplication::Guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
+    connect(BitBtnRechazar, &QPushButton::clicked, this, [this] { TApplication::Guarded([this] { BitBtnRechazarClick(BitBtnRechazar); }); });
 
     // Tab goes from the reason to the document, the filing number and the
     // contingency, as the detail view reads.

@@ -71,6 +71,14 @@ void TApplication::showQueued()
         ShowException(message);
 }
 
+void TApplication::Report(const std::exception &e)
+{
+    if (s_application)
+        s_application->HandleException(e);
+    else
+        std::fprintf(stderr, "%s\n", e.what());
+}
+
 void TApplication::InsertComponent(std::unique_ptr<QObject> component)
 {
     m_components.push_back(std::move(component));

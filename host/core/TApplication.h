@@ -45,6 +45,22 @@ public:
     // it to its log): what it queued on the way is part of that failure.
     void DiscardQueuedExceptions();
 
+    // The one way an event handler's failure reaches the display: runs the
+    // handler and shows the error it ends with (Report), which goes no
+    // further; Qt's event delivery and the module's exports never see it.
+    template <class Handler>
+    static void Guarded(Handler &&handler)
+    {
+        try {
+            handler();
+        } catch (const std::exception &e) {
+            Report(e);
+        }
+    }
+    // Shows an error that reached a handler: the application object's
+    // HandleException, or standard error while there is none.
+    static void Report(const std::exception &e);
+
     // Creates a component owned by the application, the way the class
     // library's CreateForm does: the object is constructed, the caller's
     // reference is set, and only then does its creation handler run. An error
@@ -58,12 +74,10 @@ public:
         T *created = object.get();
         reference = created;
         InsertComponent(std::move(object));
-        try {
+        Guarded([created] {
             if (created->OnCreate)
                 created->OnCreate(created);
-        } catch (const std::exception &e) {
-            HandleException(e);
-        }
+        });
     }
 
     // Takes ownership of a component.

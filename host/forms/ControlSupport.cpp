@@ -1,10 +1,7 @@
 #include "ControlSupport.h"
 
-#include "TApplication.h"
-
 #include <QPalette>
 #include <QWidget>
-#include <cstdio>
 
 void SetControlColor(QWidget *control, const QColor &color)
 {
@@ -19,12 +16,4 @@ void SetControlColor(QWidget *control, const QColor &color)
 QColor ControlColor(const QWidget *control)
 {
     return control->palette().color(QPalette::Active, QPalette::Base);
-}
-
-void ReportControlError(const std::exception &e)
-{
-    if (HasApplication())
-        Application().HandleException(e);
-    else
-        std::fprintf(stderr, "%s\n", e.what());
 }

@@ -2,16 +2,13 @@
 
 // Small pieces the data-aware controls share: the colour of a control's
 // editing area (the VCL's Color property, kept when the control is disabled,
-// as the host's grey display fields are), and showing an error that a
-// control's event ran into, the way the application shows uncaught errors.
+// as the host's grey display fields are).
 
 #include "VelborFormsExport.h"
 
 #include <QColor>
-#include <exception>
 
 class QWidget;
 
 VELBORFORMS_EXPORT void SetControlColor(QWidget *control, const QColor &color);
 VELBORFORMS_EXPORT QColor ControlColor(const QWidget *control);
-VELBORFORMS_EXPORT void ReportControlError(const std::exception &e);

@@ -1,6 +1,6 @@
 #include "TDBEdit.h"
 
-#include "ControlSupport.h"
+#include "TApplication.h"
 #include "TField.h"
 #include "TFieldDataLink.h"
 
@@ -9,13 +9,8 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
     m_link = new TFieldDataLink(this, [this] { reload(); },
                                 [this] { Field()->setAsString(text()); });
     connect(this, &QLineEdit::textEdited, this, [this] { typed(); });
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        try {
-            m_link->UpdateRecord();
-        } catch (const std::exception &e) {
-            ReportControlError(e);
-        }
-    });
+    connect(this, &QLineEdit::editingFinished, this,
+            [this] { TApplication::Guarded([this] { m_link->UpdateRecord(); }); });
     reload();
 }
 

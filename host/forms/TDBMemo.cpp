@@ -1,6 +1,6 @@
 #include "TDBMemo.h"
 
-#include "ControlSupport.h"
+#include "TApplication.h"
 #include "TField.h"
 #include "TFieldDataLink.h"
 
@@ -26,11 +26,7 @@ void TDBMemo::SetReadOnly(bool readOnly)
 void TDBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    try {
-        m_link->UpdateRecord();
-    } catch (const std::exception &e) {
-        ReportControlError(e);
-    }
+    TApplication::Guarded([this] { m_link->UpdateRecord(); });
 }
 
 void TDBMemo::reload()

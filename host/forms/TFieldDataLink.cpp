@@ -1,8 +1,7 @@
 #include "TFieldDataLink.h"
 
-#include "ControlSupport.h"
-
 #include "SClientDataSet.h"
+#include "TApplication.h"
 #include "TDataSource.h"
 #include "TField.h"
 
@@ -77,7 +76,7 @@ bool TFieldDataLink::ApplyUserChange(bool controlReadOnly, const std::function<v
         return true;
     } catch (const std::exception &e) {
         m_reload();
-        ReportControlError(e);
+        TApplication::Report(e);
         return false;
     }
 }

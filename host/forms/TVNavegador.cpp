@@ -1,7 +1,7 @@
 #include "TVNavegador.h"
 
-#include "ControlSupport.h"
 #include "SClientDataSet.h"
+#include "TApplication.h"
 #include "TDataSource.h"
 
 #include <QScopeGuard>
@@ -50,13 +50,8 @@ TVNavegador::TVNavegador(QWidget *parent) : QWidget(parent), m_visible(AllButton
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::NoFocus);
         const TNavigateBtn which = kButtons[i].button;
-        connect(button, &QToolButton::clicked, this, [this, which] {
-            try {
-                BtnClick(which);
-            } catch (const std::exception &e) {
-                ReportControlError(e);
-            }
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, which] { TApplication::Guarded([this, which] { BtnClick(which); }); });
         m_buttons[i] = button;
     }
     resize(240, 25);

@@ -1,7 +1,7 @@
 #include "TVNotas.h"
 
-#include "ControlSupport.h"
 #include "Exception.h"
+#include "TApplication.h"
 
 #include <QDialog>
 #include <QDir>
@@ -20,13 +20,8 @@ TVNotas::TVNotas(QWidget *parent) : QToolButton(parent)
 
 TVNotas::~TVNotas()
 {
-    if (m_window) {
-        try {
-            SaveNotes();
-        } catch (const std::exception &e) {
-            ReportControlError(e);
-        }
-    }
+    if (m_window)
+        TApplication::Guarded([this] { SaveNotes(); });
 }
 
 QString TVNotas::NotesPath() const
@@ -52,13 +47,7 @@ void TVNotas::ShowNotes()
         QFile file(NotesPath());
         if (file.open(QIODevice::ReadOnly))
             text->setPlainText(QString::fromUtf8(file.readAll()));
-        connect(window, &QDialog::finished, this, [this] {
-            try {
-                SaveNotes();
-            } catch (const std::exception &e) {
-                ReportControlError(e);
-            }
-        });
+        connect(window, &QDialog::finished, this, [this] { TApplication::Guarded([this] { SaveNotes(); }); });
         m_window = window;
         m_text = text;
     }

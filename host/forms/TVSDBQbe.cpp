@@ -1,7 +1,7 @@
 #include "TVSDBQbe.h"
 
-#include "ControlSupport.h"
 #include "Exception.h"
+#include "TApplication.h"
 #include "TConditionClause.h"
 #include "TField.h"
 
@@ -224,7 +224,7 @@ void TVSDBQbe::Ejecutar()
     dialog.resize(420, 480);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
+    TApplication::Guarded([&] {
         if (clearing) {
             Limpiar();
             return;
@@ -235,7 +235,5 @@ void TVSDBQbe::Ejecutar()
             if (!edit->text().trimmed().isEmpty())
                 m_criterios.insert(name, edit->text());
         Aplicar();
-    } catch (const std::exception &e) {
-        ReportControlError(e);
-    }
+    });
 }

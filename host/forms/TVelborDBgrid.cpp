@@ -1,7 +1,7 @@
 #include "TVelborDBgrid.h"
 
-#include "ControlSupport.h"
 #include "SClientDataSet.h"
+#include "TApplication.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,7 +31,7 @@ TVelborDBgrid::TVelborDBgrid(QWidget *parent) : QTableView(parent)
                 try {
                     dataSet->setRecNo(current.row() + 1);
                 } catch (const std::exception &e) {
-                    ReportControlError(e);
+                    TApplication::Report(e);
                     followDataSet(dataSet->RecNo() - 1);
                 }
             });

@@ -1,6 +1,5 @@
 #include "TfrmFormaMaestro.h"
 
-#include "ControlSupport.h"
 #include "Exception.h"
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
@@ -219,13 +218,7 @@ QAction *TfrmFormaMaestro::command(QMenu *menu, const char *name, const QString 
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] {
-        try {
-            run();
-        } catch (const std::exception &e) {
-            ReportControlError(e);
-        }
-    });
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { TApplication::Guarded(run); });
     menu->addAction(action);
     // Shortcuts work wherever the focus is inside the form, embedded or not.
     addAction(action);
@@ -328,7 +321,7 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
             ? m_moduleQuery
             : TConditionClause::AppendCondition(m_moduleQuery, conditions.join(QStringLiteral(" AND ")));
     } catch (const Exception &e) {
-        Application().HandleException(e);
+        TApplication::Report(e);
         return;
     }
 

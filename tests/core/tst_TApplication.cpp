@@ -2,6 +2,7 @@
 #include "TComponent.h"
 
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -35,6 +36,7 @@ private slots:
     void constructorErrorLeavesReferenceNull();
     void laterErrorsShownOnceAfterTheEvent();
     void operationFailureTellsWhatItQueued();
+    void guardedHandlerErrorIsShownAndGoesNoFurther();
 };
 
 void tst_TApplication::handlerErrorIsShownAndObjectStays()
@@ -91,6 +93,26 @@ void tst_TApplication::operationFailureTellsWhatItQueued()
     application.DiscardQueuedExceptions();
     QCoreApplication::processEvents();
     QCOMPARE(shown.size(), 1);
+}
+
+// Every event handler's error takes this one way: shown through the
+// application object, never out to Qt's event delivery, and on standard
+// error while no application object exists yet.
+void tst_TApplication::guardedHandlerErrorIsShownAndGoesNoFurther()
+{
+    QVERIFY(!HasApplication());
+    TApplication::Guarded([] { throw Exception(QStringLiteral("antes de la aplicación")); });
+
+    QStringList shown;
+    TApplication app;
+    app.OnException = [&](const QString &m) { shown << m; };
+    bool ran = false;
+    TApplication::Guarded([&] { ran = true; });
+    QVERIFY(ran);
+    QVERIFY(shown.isEmpty());
+    TApplication::Guarded([] { throw EConvertError(QStringLiteral("'x' no es un valor entero válido")); });
+    TApplication::Guarded([] { throw std::runtime_error("sin memoria"); });
+    QCOMPARE(shown, (QStringList{QStringLiteral("'x' no es un valor entero válido"), QStringLiteral("sin memoria")}));
 }
 
 QTEST_GUILESS_MAIN(tst_TApplication)
