@@ -37,6 +37,7 @@
 #include <QRegularExpression>
 #include <QStringView>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -140,6 +141,31 @@ QString direccionEmpleado(qint16 company, double employee, bool validate)
     return address;
 }
 
+// One notice from the user's mailbox to the employee and, for the rejection,
+// in blind copy to the responsible; the rejection's addresses are validated.
+void enviarAviso(const QString &userCode, const QString &subject, const QString &body, qint16 company,
+                 double employee, std::optional<double> responsible)
+{
+    TMailObjects objects;
+    QString lStNombre;
+    QString lStCuenta;
+    conectar(userCode, objects, lStNombre, lStCuenta);
+
+    const bool conCopia = responsible.has_value();
+    const QString lStPara = direccionEmpleado(company, employee, conCopia);
+    const QString lStCopia = conCopia ? direccionEmpleado(company, *responsible, true) : QString();
+
+    TMailMessage &mensaje = *objects.Mensaje;
+    mensaje.SetSubject(subject);
+    mensaje.SetFromAddress(lStCuenta);
+    mensaje.SetFromName(lStNombre);
+    mensaje.SetRecipientsText(lStPara);
+    if (conCopia)
+        mensaje.SetBccText(lStCopia);
+    mensaje.SetBodyText(body);
+    objects.Smtp->Send(mensaje);
+}
+
 } // namespace
 
 bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtpClient> &Smtp,
@@ -226,42 +252,14 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
 void TDtmCorreo::EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
                               qint16 pInCodEmpr, double pDbCodEmpl)
 {
-    TMailObjects objects;
-    QString lStNombre;
-    QString lStCuenta;
-    conectar(pStCodUsua, objects, lStNombre, lStCuenta);
-
-    const QString lStPara = direccionEmpleado(pInCodEmpr, pDbCodEmpl, false);
-
-    TMailMessage &mensaje = *objects.Mensaje;
-    mensaje.SetSubject(pStAsunto);
-    mensaje.SetFromAddress(lStCuenta);
-    mensaje.SetFromName(lStNombre);
-    mensaje.SetRecipientsText(lStPara);
-    mensaje.SetBodyText(pStMensaje);
-    objects.Smtp->Send(mensaje);
+    enviarAviso(pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, std::nullopt);
 }
 
 void TDtmCorreo::EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
                                       const QString &pStMensaje, qint16 pInCodEmpr, double pDbCodEmpl,
                                       double pDbCodResp)
 {
-    TMailObjects objects;
-    QString lStNombre;
-    QString lStCuenta;
-    conectar(pStCodUsua, objects, lStNombre, lStCuenta);
-
-    const QString lStPara = direccionEmpleado(pInCodEmpr, pDbCodEmpl, true);
-    const QString lStCopia = direccionEmpleado(pInCodEmpr, pDbCodResp, true);
-
-    TMailMessage &mensaje = *objects.Mensaje;
-    mensaje.SetSubject(pStAsunto);
-    mensaje.SetFromAddress(lStCuenta);
-    mensaje.SetFromName(lStNombre);
-    mensaje.SetRecipientsText(lStPara);
-    mensaje.SetBccText(lStCopia);
-    mensaje.SetBodyText(pStMensaje);
-    objects.Smtp->Send(mensaje);
+    enviarAviso(pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, pDbCodResp);
 }
 
 bool TDtmCorreo::ValidarCorreo(const QString &pStCorreo)
