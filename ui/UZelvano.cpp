@@ -399,12 +399,7 @@ void TFrmZelvano::MostrarMailLog()
 
 void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
 {
-    _MTOMClientObject = std::make_unique<THTTPrioClientObject>();
-    TPeticion &peticion = _MTOMClientObject->Peticion();
-    peticion.Empresa = Application().Tag;
-    peticion.Empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
-    peticion.Caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
-    peticion.Tabla = kTablaDocumentos;
+    newRequestClient();
 
     gStWebse = DtmZelvano->QryGnWebseWES_URLU->IsNull() ? DtmZelvano->QryGnWebseRUT_CONT->AsString()
                                                         : DtmZelvano->QryGnWebseWES_URLU->AsString();
@@ -513,7 +508,8 @@ bool TFrmZelvano::confirmed(const QString &question) const
     return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
-void TFrmZelvano::newDecisionClient()
+// A new document-service client whose request names the current request's document.
+TPeticion &TFrmZelvano::newRequestClient()
 {
     _MTOMClientObject = std::make_unique<THTTPrioClientObject>();
     TPeticion &peticion = _MTOMClientObject->Peticion();
@@ -521,6 +517,12 @@ void TFrmZelvano::newDecisionClient()
     peticion.Empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
     peticion.Caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
     peticion.Tabla = kTablaDocumentos;
+    return peticion;
+}
+
+void TFrmZelvano::newDecisionClient()
+{
+    TPeticion &peticion = newRequestClient();
     peticion.Registro = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
     peticion.Codigo = 700;
     peticion.Usuario = DtmZelvano->QryGnUsuarUSU_WIND->IsNull() ? QString() : DtmZelvano->QryGnUsuarUSU_WIND->AsString();

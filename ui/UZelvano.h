@@ -36,6 +36,7 @@ class TDBMemo;
 class TDBRadioGroup;
 class TDtmZelvano;
 class THTTPrioClientObject;
+struct TPeticion;
 
 class TFrmZelvano : public TfrmFormaMaestro
 {
@@ -108,6 +109,7 @@ private:
     void checkAuthorised(const QString &refusal) const;
     void checkViewed() const;
     bool confirmed(const QString &question) const;
+    TPeticion &newRequestClient();
     void newDecisionClient();
     void processDecision(const TDecision &decision);
     void sendNotice(const TDecision &decision);
