@@ -1,6 +1,5 @@
 #include "TComponent.h"
 
-#include <QCloseEvent>
 #include <QPointer>
 
 TDataModule::TDataModule(QObject *parent) : QObject(parent) {}
@@ -11,7 +10,7 @@ TDataModule::~TDataModule()
         OnDestroy(this);
 }
 
-TForm::TForm(QWidget *parent) : QWidget(parent) {}
+TForm::TForm(QWidget *parent) : TFormEvents<QWidget>(parent) {}
 
 TForm::~TForm() = default;
 
@@ -20,51 +19,13 @@ quintptr TForm::Handle()
     return quintptr(winId());
 }
 
-void TForm::Close()
-{
-    close();
-}
-
-void TForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (OnShow && !event->spontaneous())
-        OnShow(this);
-}
-
-void TForm::closeEvent(QCloseEvent *event)
-{
-    if (OnClose)
-        OnClose(this);
-    event->accept();
-}
-
-TDialogForm::TDialogForm(QWidget *parent) : QDialog(parent) {}
+TDialogForm::TDialogForm(QWidget *parent) : TFormEvents<QDialog>(parent) {}
 
 TDialogForm::~TDialogForm() = default;
-
-void TDialogForm::Close()
-{
-    close();
-}
 
 int TDialogForm::ShowModal()
 {
     QPointer<TDialogForm> self(this);
     const int result = exec();
     return self && result == QDialog::Accepted ? int(mrOk) : int(mrCancel);
-}
-
-void TDialogForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (OnShow && !event->spontaneous())
-        OnShow(this);
-}
-
-void TDialogForm::closeEvent(QCloseEvent *event)
-{
-    if (OnClose)
-        OnClose(this);
-    QDialog::closeEvent(event);
 }

@@ -8,8 +8,10 @@
 
 #include "VelborCoreExport.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QObject>
+#include <QShowEvent>
 #include <QWidget>
 #include <functional>
 
@@ -37,49 +39,59 @@ public:
     TNotifyEvent OnDestroy;
 };
 
-class VELBORCORE_EXPORT TForm : public QWidget
+// The handlers a form shares with the form shown modally, over the widget
+// class each is: the creation handler (run by TApplication::CreateForm), the
+// show handler for each show the program asks for (not the window system's
+// restore), and the close handler before the widget's own closing.
+template <class Widget>
+class TFormEvents : public Widget
+{
+public:
+    using Widget::Widget;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnClose;
+
+    // Hides the form after its close handler has run.
+    void Close() { this->close(); }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Widget::showEvent(event);
+        if (OnShow && !event->spontaneous())
+            OnShow(this);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (OnClose)
+            OnClose(this);
+        Widget::closeEvent(event);
+    }
+};
+
+class VELBORCORE_EXPORT TForm : public TFormEvents<QWidget>
 {
     Q_OBJECT
 public:
     explicit TForm(QWidget *parent = nullptr);
     ~TForm() override;
 
-    TNotifyEvent OnCreate;
-    TNotifyEvent OnShow;
-    TNotifyEvent OnClose;
-
     // The native window of the form, created on first use.
     quintptr Handle();
-
-    // Hides the form after its close handler has run.
-    void Close();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 };
 
 // A form shown modally, on QDialog's own modal loop: accept() closes it with
 // OK, reject() (its cancel button, Escape, the window's close) with Cancel.
-class VELBORCORE_EXPORT TDialogForm : public QDialog
+class VELBORCORE_EXPORT TDialogForm : public TFormEvents<QDialog>
 {
     Q_OBJECT
 public:
     explicit TDialogForm(QWidget *parent = nullptr);
     ~TDialogForm() override;
 
-    TNotifyEvent OnCreate;
-    TNotifyEvent OnShow;
-    TNotifyEvent OnClose;
-
-    // Hides the form after its close handler has run.
-    void Close();
-
     // Shows the form modally and returns the modal result that closed it:
     // mrOk when it was accepted, mrCancel otherwise (also when it went away).
     int ShowModal();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 };
