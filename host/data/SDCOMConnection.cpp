@@ -6,6 +6,20 @@
 #include "ServerRegistry.h"
 #include "TApplication.h"
 
+TConnectionParams HostConnectionParams()
+{
+    const THostGlobals &g = Globals();
+    TConnectionParams params;
+    params.protocolo = g.gStProtocolo;
+    params.aliasCnx = g.gStAliasCnx;
+    params.servidor = g.gStParSrv;
+    params.usuario = g.gStParUsu;
+    params.clave = g.gStParPas;
+    params.empresa = g.gStParEmp;
+    params.codigoEmpresa = HasApplication() ? Application().Tag : 0;
+    return params;
+}
+
 SDCOMConnection::SDCOMConnection(QObject *parent) : QObject(parent) {}
 
 SDCOMConnection::~SDCOMConnection()
@@ -17,15 +31,7 @@ void SDCOMConnection::Open()
 {
     if (m_server)
         return;
-    const THostGlobals &g = Globals();
-    TConnectionParams params;
-    params.protocolo = g.gStProtocolo;
-    params.aliasCnx = g.gStAliasCnx;
-    params.servidor = g.gStParSrv;
-    params.usuario = g.gStParUsu;
-    params.clave = g.gStParPas;
-    params.empresa = g.gStParEmp;
-    params.codigoEmpresa = HasApplication() ? Application().Tag : 0;
+    const TConnectionParams params = HostConnectionParams();
     emit Connecting();
     m_server = CreateRegisteredServer(m_serverGUID, m_serverName, params);
 }

@@ -8,11 +8,16 @@
 // factory.
 
 #include "IAppServer.h"
+#include "ServerRegistry.h"
 #include "VelborDataExport.h"
 
 #include <QObject>
 #include <QString>
 #include <memory>
+
+// What a connection opens with: the host's connection globals as they stand
+// and the current company.
+VELBORDATA_EXPORT TConnectionParams HostConnectionParams();
 
 class VELBORDATA_EXPORT SDCOMConnection : public QObject
 {

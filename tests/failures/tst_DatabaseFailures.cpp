@@ -54,14 +54,7 @@ bool onPostgres()
 
 TDatabaseLocation location()
 {
-    const THostGlobals &g = Globals();
-    TConnectionParams p;
-    p.protocolo = g.gStProtocolo;
-    p.aliasCnx = g.gStAliasCnx;
-    p.servidor = g.gStParSrv;
-    p.usuario = g.gStParUsu;
-    p.clave = g.gStParPas;
-    return TDatabaseLocation::fromParams(p);
+    return TDatabaseLocation::fromParams(HostConnectionParams());
 }
 
 // The server of the test cluster goes away and comes back (postgres.sh).
