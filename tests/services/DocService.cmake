@@ -52,6 +52,7 @@ set(ZELVANO_PAM_ENV
   CACHE INTERNAL "Environment of a test that runs under pam_wrapper")
 
 function(zelvano_requires_pam)
+  zelvano_integration_test(${ARGN})
   foreach(t ${ARGN})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_PAM_ENV})
   endforeach()
@@ -78,6 +79,7 @@ add_test(NAME service.docservice.stop
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice.sh stop ${ZELVANO_DOCSERVICE_DIR})
 set_tests_properties(service.docservice.start PROPERTIES FIXTURES_SETUP docservice)
 set_tests_properties(service.docservice.stop PROPERTIES FIXTURES_CLEANUP docservice)
+zelvano_integration_test(service.docservice.start service.docservice.stop)
 
 function(zelvano_requires_docservice)
   foreach(t ${ARGN})

@@ -53,8 +53,10 @@ add_test(NAME service.smtp.stop
   COMMAND /usr/bin/python3 ${ZELVANO_SMTP_SCRIPT} stop ${ZELVANO_SMTP_DIR})
 set_tests_properties(service.smtp.start PROPERTIES FIXTURES_SETUP smtp)
 set_tests_properties(service.smtp.stop PROPERTIES FIXTURES_CLEANUP smtp)
+zelvano_integration_test(service.smtp.start service.smtp.stop)
 
 function(zelvano_requires_smtp)
+  zelvano_integration_test(${ARGN})
   foreach(t ${ARGN})
     set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED smtp)
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_SMTP_ENV})
