@@ -2,7 +2,7 @@
 # with pam_matrix, nothing in /etc) that its filing check and the logon tests
 # use. Include this file, then:
 #   zelvano_requires_pam(test...)         the test runs under pam_wrapper
-#   zelvano_requires_docservice(test...)  the service runs for the test, which gets
+#   zelvano_requires_docservice(test...)  a service of its own runs for each test, which gets
 #     ZELVANO_DOCSERVICE_URL_FILE       file holding the service URL (a free port,
 #                                       so known only once it listens)
 #     ZELVANO_DOCSERVICE_STORE          its store folder (uploads; filings in "integracion")
@@ -13,7 +13,7 @@
 #     ZELVANO_TEST_WINDOWS_USER/PASSWORD  a domain user the PAM set-up accepts
 #   and the PAM set-up of zelvano_requires_pam.
 #
-# Included once for the whole build (the fixture must exist once); what the
+# Included once for the whole build (the PAM set-up is written once); what the
 # functions read is kept in the cache so that they work from any folder.
 include_guard(GLOBAL)
 if(NOT DEFINED ZELVANO_SERVICES_DIR)
@@ -58,33 +58,32 @@ function(zelvano_requires_pam)
   endforeach()
 endfunction()
 
-set(ZELVANO_DOCSERVICE_DIR ${ZELVANO_SERVICES_DIR}/docservice)
-set(ZELVANO_DOCSERVICE_MAX_BYTES 1048576)
-set(ZELVANO_DOCSERVICE_ENV
-  ZELVANO_DOCSERVICE_URL_FILE=${ZELVANO_DOCSERVICE_DIR}/url
-  ZELVANO_DOCSERVICE_STORE=${ZELVANO_DOCSERVICE_DIR}/store
-  ZELVANO_DOCSERVICE_INTEGRATION=${ZELVANO_DOCSERVICE_DIR}/store/integracion
-  ZELVANO_DOCSERVICE_REQUEST_LOG=${ZELVANO_DOCSERVICE_DIR}/peticiones.jsonl
-  ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
-  ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
-  ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
-  ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD}
-  CACHE INTERNAL "Environment of a test that uses the document service")
+set(ZELVANO_DOCSERVICE_MAX_BYTES 1048576 CACHE INTERNAL "Size limit of the tests' document services")
 
-add_test(NAME service.docservice.start
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice.sh start ${ZELVANO_DOCSERVICE_DIR}
-          $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
-          "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND})
-add_test(NAME service.docservice.stop
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice.sh stop ${ZELVANO_DOCSERVICE_DIR})
-set_tests_properties(service.docservice.start PROPERTIES FIXTURES_SETUP docservice)
-set_tests_properties(service.docservice.stop PROPERTIES FIXTURES_CLEANUP docservice)
-zelvano_integration_test(service.docservice.start service.docservice.stop)
-
+# Each test gets a service of its own (its folder below services/docservice,
+# a free port), so that it reads only its own requests and store.
 function(zelvano_requires_docservice)
   foreach(t ${ARGN})
-    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED docservice)
-    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_DOCSERVICE_ENV})
+    set(dir ${ZELVANO_SERVICES_DIR}/docservice/${t})
+    add_test(NAME service.docservice.${t}.start
+      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh start ${dir}
+              $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
+              "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND})
+    add_test(NAME service.docservice.${t}.stop
+      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh stop ${dir})
+    set_tests_properties(service.docservice.${t}.start PROPERTIES FIXTURES_SETUP docservice.${t})
+    set_tests_properties(service.docservice.${t}.stop PROPERTIES FIXTURES_CLEANUP docservice.${t})
+    zelvano_integration_test(service.docservice.${t}.start service.docservice.${t}.stop)
+    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED docservice.${t})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+      ZELVANO_DOCSERVICE_URL_FILE=${dir}/url
+      ZELVANO_DOCSERVICE_STORE=${dir}/store
+      ZELVANO_DOCSERVICE_INTEGRATION=${dir}/store/integracion
+      ZELVANO_DOCSERVICE_REQUEST_LOG=${dir}/peticiones.jsonl
+      ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
+      ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
+      ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
+      ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD})
   endforeach()
   zelvano_requires_pam(${ARGN})
 endfunction()

@@ -30,31 +30,44 @@ function(zelvano_label_unit_tests)
   endforeach()
 endfunction()
 
-# PostgreSQL 15: a throw-away cluster on loopback for the whole run.
-# Below the ephemeral range for the same reason as the SMTP server's ports.
+# PostgreSQL 15: a throw-away cluster on loopback for the whole run, with a
+# database of its own for each test, which the test may load again at will
+# beside the others. Below the ephemeral range for the same reason as the SMTP
+# server's ports.
 set(ZELVANO_PG_PORT 25432 CACHE STRING "Port of the test PostgreSQL server")
 set(ZELVANO_PG_ENV
   ZELVANO_PG_HOST=127.0.0.1
   ZELVANO_PG_PORT=${ZELVANO_PG_PORT}
-  ZELVANO_PG_DATABASE=zelvano_test
   ZELVANO_PG_USER=zelvano_test
   ZELVANO_PG_PASSWORD=zelvano_pw)
-add_test(NAME service.postgres.start
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh start ${ZELVANO_SERVICES_DIR}/postgres ${ZELVANO_PG_PORT})
-add_test(NAME service.postgres.stop
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh stop ${ZELVANO_SERVICES_DIR}/postgres ${ZELVANO_PG_PORT})
-set_tests_properties(service.postgres.start PROPERTIES FIXTURES_SETUP postgres)
-set_tests_properties(service.postgres.stop PROPERTIES FIXTURES_CLEANUP postgres)
-zelvano_integration_test(service.postgres.start service.postgres.stop)
 
-# Adds the PostgreSQL fixture and its environment to the given tests.
+# Adds the PostgreSQL fixture and its environment to the given tests; each
+# gets ZELVANO_PG_DATABASE, its own database, made when the cluster starts.
 function(zelvano_requires_postgres)
   zelvano_integration_test(${ARGN})
   foreach(t ${ARGN})
+    string(TOLOWER "zelvano_${t}" database)
+    string(REGEX REPLACE "[^a-z0-9_]" "_" database ${database})
+    set_property(GLOBAL APPEND PROPERTY ZELVANO_PG_DATABASES ${database})
     set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED postgres)
-    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_PG_ENV})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_PG_ENV} ZELVANO_PG_DATABASE=${database})
   endforeach()
 endfunction()
+
+# The cluster's start and stop, added once every folder has named its tests'
+# databases.
+function(zelvano_add_postgres_service)
+  get_property(databases GLOBAL PROPERTY ZELVANO_PG_DATABASES)
+  add_test(NAME service.postgres.start
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/postgres.sh start ${ZELVANO_SERVICES_DIR}/postgres ${ZELVANO_PG_PORT}
+            ${databases})
+  add_test(NAME service.postgres.stop
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/postgres.sh stop ${ZELVANO_SERVICES_DIR}/postgres)
+  set_tests_properties(service.postgres.start PROPERTIES FIXTURES_SETUP postgres)
+  set_tests_properties(service.postgres.stop PROPERTIES FIXTURES_CLEANUP postgres)
+  zelvano_integration_test(service.postgres.start service.postgres.stop)
+endfunction()
+cmake_language(DEFER CALL zelvano_add_postgres_service)
 
 # A second PostgreSQL cluster, on a free port, for the tests that take the
 # server away (postgres.sh crash) and bring it back (resume) while the module

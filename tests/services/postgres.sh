@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# postgres.sh start|stop DIR PORT: a throw-away PostgreSQL 15 cluster in DIR,
-# listening on 127.0.0.1:PORT, with the role and database the tests use; a
+# postgres.sh start DIR PORT [DATABASE...]: a throw-away PostgreSQL 15 cluster
+# in DIR, listening on 127.0.0.1:PORT, with the role the tests use and the
+# database zelvano_test, and each DATABASE named, all owned by that role; a
 # PORT of 0 takes a free one below the ephemeral range. DIR/port holds the
-# port it listens on.
+# port it listens on. postgres.sh stop DIR stops it and removes it.
 # postgres.sh crash DIR: the server goes away at once, as a crash or a pulled
 # cable leaves its clients (pg_ctl -m immediate); resume DIR starts it again
 # on the same port.
 set -euo pipefail
 action=$1 dir=$2 port=${3:-}
+databases=(zelvano_test "${@:4}")
 pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 
 # initdb refuses to run as root: run the server as the postgres user then.
@@ -52,9 +54,11 @@ start)
     serve "$real"
   fi
   echo "$port" > "$real/port"
-  as_owner psql -h "$real/sock" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q \
-    -c "CREATE ROLE zelvano_test LOGIN PASSWORD 'zelvano_pw'" \
-    -c "CREATE DATABASE zelvano_test OWNER zelvano_test"
+  statements=(-c "CREATE ROLE zelvano_test LOGIN PASSWORD 'zelvano_pw'")
+  for database in "${databases[@]}"; do
+    statements+=(-c "CREATE DATABASE $database OWNER zelvano_test")
+  done
+  as_owner psql -h "$real/sock" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q "${statements[@]}"
   echo "postgres listening on 127.0.0.1:$port"
   ;;
 crash)

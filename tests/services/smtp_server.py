@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """A real SMTP server on loopback (aiosmtpd) that keeps what it receives.
 
-  smtp_server.py start DIR BASEPORT USER PASSWORD
-      Test fixture: makes a throw-away certificate authority and server
-      certificates in DIR/tls with the openssl CLI, starts the listeners below in
-      the background and returns once every port answers.
-  smtp_server.py stop DIR
-      Stops the fixture's server and keeps DIR for inspection.
+  smtp_server.py run DIR USER PASSWORD PROGRAM [ARGS...]
+      Test fixture, one test's own server: makes a throw-away certificate
+      authority and server certificates in DIR/tls with the openssl CLI, starts
+      the listeners below on six free consecutive ports, runs PROGRAM with the
+      ZELVANO_SMTP_* environment that tells it where they are (see
+      tests/services/SmtpService.cmake), stops the server, keeps DIR for
+      inspection and exits as PROGRAM did. DIR/port holds BASEPORT.
   smtp_server.py serve DIR PORT [USER PASSWORD]
       Stand-alone sink for the demo: one plain listener on 127.0.0.1:PORT that
       accepts any login (or only USER/PASSWORD when given), in the foreground;
@@ -42,6 +43,7 @@ import itertools
 import json
 import logging
 import os
+import random
 import re
 import signal
 import socket
@@ -334,41 +336,69 @@ def stop_fixture(out: Path) -> None:
         time.sleep(0.05)
 
 
-def main(argv) -> int:
-    if len(argv) >= 5 and argv[0] == "start":
-        out, base, user, password = Path(argv[1]), int(argv[2]), argv[3], argv[4]
-        stop_fixture(out)
-        for port in range(base, base + 6):
-            if port_open(port):
-                print(f"smtp_server: port {port} is already taken", file=sys.stderr)
-                return 1
-        for sub in ("connections", "messages", "tls"):
-            subprocess.run(["rm", "-rf", str(out / sub)], check=True)
-        out.mkdir(parents=True, exist_ok=True)
-        make_certificates(out / "tls")
-        ready = out / "server.ready"
-        ready.unlink(missing_ok=True)
-        with open(out / "server.log", "wb") as log:
-            proc = subprocess.Popen([sys.executable, __file__, "fixture-run", str(out), str(base), user, password],
-                                    stdout=log, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True)
-        (out / "server.pid").write_text(str(proc.pid))
-        for _ in range(200):
-            if ready.exists():
-                print(f"smtp listening on 127.0.0.1:{base}..{base + 5}")
-                return 0
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
+def serve_fixture(out: Path, base: int, user: str, password: str) -> bool:
+    """Starts the fixture's listeners on base..base+5 in the background; true once they answer."""
+    ready = out / "server.ready"
+    ready.unlink(missing_ok=True)
+    with open(out / "server.log", "wb") as log:
+        proc = subprocess.Popen([sys.executable, __file__, "fixture-run", str(out), str(base), user, password],
+                                stdout=log, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True)
+    (out / "server.pid").write_text(str(proc.pid))
+    for _ in range(200):
+        if ready.exists():
+            (out / "port").write_text(f"{base}\n")
+            return True
+        if proc.poll() is not None:
+            break
+        time.sleep(0.05)
+    stop_fixture(out)
+    return False
+
+
+def start_fixture(out: Path, user: str, password: str) -> int:
+    """The fixture on six free consecutive ports; the first of them, or 0."""
+    stop_fixture(out)
+    for sub in ("connections", "messages", "tls"):
+        subprocess.run(["rm", "-rf", str(out / sub)], check=True)
+    out.mkdir(parents=True, exist_ok=True)
+    make_certificates(out / "tls")
+    # Below the kernel's ephemeral range (32768-60999) and apart from the fixed
+    # ports of the runs (25432, 25520.., 26000..): another test may take the
+    # six tried first, hence a few tries.
+    for _ in range(20):
+        base = random.randrange(21000, 24994)
+        if not any(port_open(port) for port in range(base, base + 6)) and serve_fixture(out, base, user, password):
+            return base
+    return 0
+
+
+def fixture_environment(out: Path, base: int, user: str, password: str) -> dict:
+    listeners = ("PLAIN", "STARTTLS", "TLS", "WRONGNAME", "LOGINONLY", "HELOONLY")
+    env = {f"ZELVANO_SMTP_PORT_{name}": str(base + i) for i, name in enumerate(listeners)}
+    env.update(ZELVANO_SMTP_HOST="127.0.0.1", ZELVANO_SMTP_TEST_CA=str(out / "tls" / "ca.pem"),
+               ZELVANO_SMTP_USER=user, ZELVANO_SMTP_PASSWORD=password, ZELVANO_SMTP_OUTPUT=str(out))
+    return env
+
+
+def run_with_fixture(out: Path, user: str, password: str, command: list) -> int:
+    base = start_fixture(out, user, password)
+    if not base:
         print("smtp_server: the server did not start; see " + str(out / "server.log"), file=sys.stderr)
-        stop_fixture(out)
         return 1
+    try:
+        code = subprocess.call(command, env={**os.environ, **fixture_environment(out, base, user, password)})
+    finally:
+        stop_fixture(out)
+    return code if code >= 0 else 128 - code
+
+
+def main(argv) -> int:
+    if len(argv) >= 5 and argv[0] == "run":
+        return run_with_fixture(Path(argv[1]), argv[2], argv[3], argv[4:])
     if len(argv) == 5 and argv[0] == "fixture-run":
         out = Path(argv[1])
         prepare(out)
         run(fixture_controllers(out, int(argv[2]), argv[3], argv[4]), out / "server.ready")
-        return 0
-    if len(argv) == 2 and argv[0] == "stop":
-        stop_fixture(Path(argv[1]))
         return 0
     if len(argv) in (3, 5) and argv[0] == "serve":
         out, port = Path(argv[1]), int(argv[2])
