@@ -102,4 +102,4 @@ void tst_DatabaseLocation::refused()
 }
 
 QTEST_APPLESS_MAIN(tst_DatabaseLocation)
-#include "tst_DatabaseLocation.moc"
+#include "tst_TDatabaseLocation.moc"

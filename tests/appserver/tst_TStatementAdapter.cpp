@@ -187,4 +187,4 @@ void tst_StatementAdapter::splitStatements()
 }
 
 QTEST_APPLESS_MAIN(tst_StatementAdapter)
-#include "tst_StatementAdapter.moc"
+#include "tst_TStatementAdapter.moc"

@@ -948,4 +948,4 @@ void tst_ZelvanoServer::openErrors()
 }
 
 QTEST_GUILESS_MAIN(tst_ZelvanoServer)
-#include "tst_ZelvanoServer.moc"
+#include "tst_TZelvanoServer.moc"
