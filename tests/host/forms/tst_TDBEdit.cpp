@@ -1,0 +1,135 @@
+// The one-line data-aware edit on the offscreen display, bound to a data set
+// of the real application server on a fresh SQLite file with the demo data.
+
+#include "SClientDataSet.h"
+#include "SDCOMConnection.h"
+#include "ServerFixture.h"
+#include "TDBEdit.h"
+#include "TDataSource.h"
+#include "TField.h"
+
+#include <QtTest>
+#include <memory>
+
+class tst_TDBEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTheCurrentRecordAndFollowsMoves();
+    void typingEditsAndEndingWritesTheField();
+    void cancelShowsTheStoredValueAgain();
+    void readOnlyRefusesTyping();
+    void closedDataSetShowsNothingAndRefusesTyping();
+    void lengthIsTheSmallerOfFieldAndControl();
+
+private:
+    ServerFixture m_fixture;
+    std::unique_ptr<SDCOMConnection> m_connection;
+    std::unique_ptr<SClientDataSet> m_employees;
+    std::unique_ptr<TDataSource> m_source;
+    std::unique_ptr<TDBEdit> m_edit;
+};
+
+void tst_TDBEdit::init()
+{
+    m_fixture.reset();
+    m_connection = m_fixture.connect();
+    m_employees = std::make_unique<SClientDataSet>();
+    m_employees->setRemoteServer(m_connection.get());
+    m_employees->setProviderName(QStringLiteral("DtsPTemporal"));
+    m_employees->setCommandText(
+        QStringLiteral("SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
+    m_employees->Open();
+    m_source = std::make_unique<TDataSource>();
+    m_source->setDataSet(m_employees.get());
+    m_edit = std::make_unique<TDBEdit>();
+    m_edit->setDataSource(m_source.get());
+    m_edit->setDataField(QStringLiteral("NOM_EMPL"));
+    m_edit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_edit.get()));
+}
+
+void tst_TDBEdit::cleanup()
+{
+    m_edit.reset();
+    m_source.reset();
+    m_employees.reset();
+    m_connection.reset();
+}
+
+void tst_TDBEdit::showsTheCurrentRecordAndFollowsMoves()
+{
+    QCOMPARE(m_edit->text(), QStringLiteral("Lucía"));
+    m_employees->Next();
+    QCOMPARE(m_edit->text(), QStringLiteral("Andrés Felipe"));
+    m_employees->Last();
+    QCOMPARE(m_edit->text(), QStringLiteral("Sofía"));
+    m_edit->setDataField(QStringLiteral("COD_EMPL"));
+    QCOMPARE(m_edit->text(), m_employees->FieldByName(QStringLiteral("COD_EMPL"))->DisplayText());
+}
+
+void tst_TDBEdit::typingEditsAndEndingWritesTheField()
+{
+    QCOMPARE(m_employees->State(), dsBrowse);
+    m_edit->setFocus();
+    QTest::keyClick(m_edit.get(), Qt::Key_End);
+    QTest::keyClicks(m_edit.get(), QStringLiteral(" Ines"));
+    QCOMPARE(m_employees->State(), dsEdit);
+    QCOMPARE(m_edit->text(), QStringLiteral("Lucía Ines"));
+    // The text reaches the field when editing ends.
+    QCOMPARE(m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->AsString(), QStringLiteral("Lucía"));
+    QTest::keyClick(m_edit.get(), Qt::Key_Return);
+    QCOMPARE(m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->AsString(), QStringLiteral("Lucía Ines"));
+}
+
+void tst_TDBEdit::cancelShowsTheStoredValueAgain()
+{
+    m_edit->setFocus();
+    QTest::keyClicks(m_edit.get(), QStringLiteral("X"));
+    QTest::keyClick(m_edit.get(), Qt::Key_Return);
+    QCOMPARE(m_employees->State(), dsEdit);
+    m_employees->Cancel();
+    QCOMPARE(m_employees->State(), dsBrowse);
+    QCOMPARE(m_edit->text(), QStringLiteral("Lucía"));
+    QCOMPARE(m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->AsString(), QStringLiteral("Lucía"));
+}
+
+void tst_TDBEdit::readOnlyRefusesTyping()
+{
+    m_edit->SetReadOnly(true);
+    QVERIFY(m_edit->isReadOnly());
+    m_edit->setFocus();
+    QTest::keyClicks(m_edit.get(), QStringLiteral("X"));
+    QCOMPARE(m_edit->text(), QStringLiteral("Lucía"));
+    QCOMPARE(m_employees->State(), dsBrowse);
+    m_edit->SetReadOnly(false);
+    QVERIFY(!m_edit->isReadOnly());
+}
+
+void tst_TDBEdit::closedDataSetShowsNothingAndRefusesTyping()
+{
+    m_employees->Close();
+    QCOMPARE(m_edit->text(), QString());
+    QVERIFY(m_edit->isReadOnly());
+    m_employees->Open();
+    QCOMPARE(m_edit->text(), QStringLiteral("Lucía"));
+    QVERIFY(!m_edit->isReadOnly());
+}
+
+void tst_TDBEdit::lengthIsTheSmallerOfFieldAndControl()
+{
+    const int fieldSize = m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->Size();
+    QVERIFY2(fieldSize > 3, qPrintable(QString::number(fieldSize)));
+    QCOMPARE(m_edit->maxLength(), fieldSize);
+    m_edit->SetMaxLength(3);
+    QCOMPARE(m_edit->maxLength(), 3);
+    m_edit->SetMaxLength(fieldSize + 10);
+    QCOMPARE(m_edit->maxLength(), fieldSize);
+}
+
+QTEST_MAIN(tst_TDBEdit)
+#include "tst_TDBEdit.moc"
