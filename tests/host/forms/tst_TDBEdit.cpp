@@ -1,11 +1,8 @@
 // The one-line data-aware edit on the offscreen display, bound to a data set
 // of the real application server on a fresh SQLite file with the demo data.
 
-#include "SClientDataSet.h"
-#include "SDCOMConnection.h"
-#include "ServerFixture.h"
+#include "BoundDataSet.h"
 #include "TDBEdit.h"
-#include "TDataSource.h"
 #include "TField.h"
 
 #include <QtTest>
@@ -27,27 +24,18 @@ private slots:
     void lengthIsTheSmallerOfFieldAndControl();
 
 private:
-    ServerFixture m_fixture;
-    std::unique_ptr<SDCOMConnection> m_connection;
-    std::unique_ptr<SClientDataSet> m_employees;
-    std::unique_ptr<TDataSource> m_source;
+    std::unique_ptr<BoundDataSet> m_bound;
+    SClientDataSet *m_employees = nullptr;
     std::unique_ptr<TDBEdit> m_edit;
 };
 
 void tst_TDBEdit::init()
 {
-    m_fixture.reset();
-    m_connection = m_fixture.connect();
-    m_employees = std::make_unique<SClientDataSet>();
-    m_employees->setRemoteServer(m_connection.get());
-    m_employees->setProviderName(QStringLiteral("DtsPTemporal"));
-    m_employees->setCommandText(
+    m_bound = std::make_unique<BoundDataSet>(
         QStringLiteral("SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
-    m_employees->Open();
-    m_source = std::make_unique<TDataSource>();
-    m_source->setDataSet(m_employees.get());
+    m_employees = &m_bound->DataSet();
     m_edit = std::make_unique<TDBEdit>();
-    m_edit->setDataSource(m_source.get());
+    m_edit->setDataSource(m_bound->Source());
     m_edit->setDataField(QStringLiteral("NOM_EMPL"));
     m_edit->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_edit.get()));
@@ -56,9 +44,7 @@ void tst_TDBEdit::init()
 void tst_TDBEdit::cleanup()
 {
     m_edit.reset();
-    m_source.reset();
-    m_employees.reset();
-    m_connection.reset();
+    m_bound.reset();
 }
 
 void tst_TDBEdit::showsTheCurrentRecordAndFollowsMoves()
