@@ -15,13 +15,15 @@
 class BoundDataSet
 {
 public:
-    explicit BoundDataSet(const QString &select)
+    // packetRecords: rows a fetch brings (-1: all of them at the open).
+    explicit BoundDataSet(const QString &select, int packetRecords = -1)
     {
         m_fixture.reset();
         m_connection = m_fixture.connect();
         m_dataSet.setRemoteServer(m_connection.get());
         m_dataSet.setProviderName(QStringLiteral("DtsPTemporal"));
         m_dataSet.setCommandText(select);
+        m_dataSet.setPacketRecords(packetRecords);
         m_dataSet.Open();
         m_source.setDataSet(&m_dataSet);
     }
