@@ -3,7 +3,7 @@
 //
 //   zelvano-docservice [serve] --store DIR [--integration DIR] [--listen ADDR] [--port N]
 //                      [--tls-cert FILE --tls-key FILE] [--max-bytes N] [--ready-file FILE]
-//                      [--request-log FILE] [--pam-service NAME] [--domain NAME]
+//                      [--request-log FILE] [--pam-service NAME] [--domain NAME] [--config FILE]
 //   zelvano-docservice put --store DIR --empresa N --empleado N --caso N --tabla NAME
 //                      [--nombre NAME] [--max-bytes N] FILE
 //
@@ -12,10 +12,15 @@
 // writes it to the ready file, then serves until SIGTERM or SIGINT. The
 // filings go to DIR/integracion unless --integration is given. Logon settings
 // come from the ZELVANO_PAM_* variables (TLogonSettings.h) and the options.
+//
+// --config names a settings file whose [docservice] section gives any of the
+// options by its long name ("port=8443", "store=/var/lib/..."); an option on
+// the command line overrides the file.
 
 #include "Exception.h"
 #include "TDocServer.h"
 #include "TDocumentStore.h"
+#include "TIniFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,6 +30,7 @@
 #include <QSaveFile>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <pthread.h>
 #include <thread>
@@ -49,42 +55,80 @@ struct Options
     QCommandLineOption caso{QStringLiteral("caso"), QStringLiteral("Caso (put)."), QStringLiteral("n")};
     QCommandLineOption tabla{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("name")};
     QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("name")};
+    QCommandLineOption config{QStringLiteral("config"), QStringLiteral("Archivo de configuración (sección [docservice])."), QStringLiteral("file")};
 };
 
-qint64 maxBytesOf(const QCommandLineParser &parser, const Options &options)
+// The options' values: the command line, else the settings file, else the
+// option's default.
+class OptionValues
+{
+public:
+    OptionValues(const QCommandLineParser &parser, const QCommandLineOption &config) : m_parser(parser)
+    {
+        if (!parser.isSet(config))
+            return;
+        const QString path = parser.value(config);
+        if (!QFileInfo(path).isFile())
+            throw EInOutError(QStringLiteral("No se encuentra el archivo de configuración %1.").arg(path));
+        m_file = std::make_unique<TIniFile>(path);
+    }
+
+    bool isSet(const QCommandLineOption &option) const { return !fromFile(option).isNull() || m_parser.isSet(option); }
+
+    QString value(const QCommandLineOption &option) const
+    {
+        if (m_parser.isSet(option))
+            return m_parser.value(option);
+        const QString configured = fromFile(option);
+        return configured.isNull() ? m_parser.value(option) : configured;
+    }
+
+    QStringList positionalArguments() const { return m_parser.positionalArguments(); }
+
+private:
+    QString fromFile(const QCommandLineOption &option) const
+    {
+        return m_file ? m_file->ReadString(QStringLiteral("docservice"), option.names().first(), QString()) : QString();
+    }
+
+    const QCommandLineParser &m_parser;
+    std::unique_ptr<TIniFile> m_file;
+};
+
+qint64 maxBytesOf(const OptionValues &values, const Options &options)
 {
     bool ok = false;
-    const qint64 value = parser.value(options.maxBytes).toLongLong(&ok);
+    const qint64 value = values.value(options.maxBytes).toLongLong(&ok);
     if (!ok || value <= 0)
-        throw EConvertError(QStringLiteral("Tamaño máximo no válido: \"%1\".").arg(parser.value(options.maxBytes)));
+        throw EConvertError(QStringLiteral("Tamaño máximo no válido: \"%1\".").arg(values.value(options.maxBytes)));
     return value;
 }
 
-QString requiredValue(const QCommandLineParser &parser, const QCommandLineOption &option)
+QString requiredValue(const OptionValues &values, const QCommandLineOption &option)
 {
-    const QString value = parser.value(option);
+    const QString value = values.value(option);
     if (value.isEmpty())
         throw Exception(QStringLiteral("Falta la opción --%1.").arg(option.names().first()));
     return value;
 }
 
-int put(const QCommandLineParser &parser, const Options &options)
+int put(const OptionValues &values, const Options &options)
 {
-    const QStringList files = parser.positionalArguments().mid(1);
+    const QStringList files = values.positionalArguments().mid(1);
     if (files.size() != 1)
         throw Exception(QStringLiteral("put recibe un único archivo."));
-    const QString store = requiredValue(parser, options.store);
-    const TDocumentKey key = TDocumentKey::FromText(requiredValue(parser, options.empresa),
-                                                    requiredValue(parser, options.empleado),
-                                                    requiredValue(parser, options.caso),
-                                                    requiredValue(parser, options.tabla));
+    const QString store = requiredValue(values, options.store);
+    const TDocumentKey key = TDocumentKey::FromText(requiredValue(values, options.empresa),
+                                                    requiredValue(values, options.empleado),
+                                                    requiredValue(values, options.caso),
+                                                    requiredValue(values, options.tabla));
     QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("No se pudo leer el archivo %1: %2").arg(file.fileName(), file.errorString()));
-    if (file.size() > maxBytesOf(parser, options))
+    if (file.size() > maxBytesOf(values, options))
         throw Exception(QStringLiteral("El archivo %1 supera el tamaño máximo de %2 bytes.")
-                            .arg(file.fileName(), parser.value(options.maxBytes)));
-    const QString name = parser.isSet(options.nombre) ? parser.value(options.nombre) : QFileInfo(file).fileName();
+                            .arg(file.fileName(), values.value(options.maxBytes)));
+    const QString name = values.isSet(options.nombre) ? values.value(options.nombre) : QFileInfo(file).fileName();
     TDocumentStore documents = TDocumentStore::ForFolder(store);
     documents.PutUpload(key, name, file.readAll());
     std::printf("%s\n", qPrintable(QDir(documents.UploadFolder(key)).filePath(documents.UploadName(key))));
@@ -98,28 +142,28 @@ void writeReadyFile(const QString &path, const QString &url)
         throw EInOutError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, file.errorString()));
 }
 
-int serve(const QCommandLineParser &parser, const Options &options)
+int serve(const OptionValues &values, const Options &options)
 {
     TDocServerSettings settings;
-    settings.UploadsRoot = requiredValue(parser, options.store);
-    settings.IntegrationRoot = parser.isSet(options.integration)
-                                   ? parser.value(options.integration)
+    settings.UploadsRoot = requiredValue(values, options.store);
+    settings.IntegrationRoot = values.isSet(options.integration)
+                                   ? values.value(options.integration)
                                    : QDir(settings.UploadsRoot).filePath(QStringLiteral("integracion"));
-    settings.Address = parser.value(options.listen);
+    settings.Address = values.value(options.listen);
     bool ok = false;
-    settings.Port = parser.value(options.port).toInt(&ok);
+    settings.Port = values.value(options.port).toInt(&ok);
     if (!ok || settings.Port < 0 || settings.Port > 65535)
-        throw EConvertError(QStringLiteral("Puerto no válido: \"%1\".").arg(parser.value(options.port)));
-    settings.TlsCertificate = parser.value(options.tlsCert);
-    settings.TlsKey = parser.value(options.tlsKey);
-    settings.MaxBytes = maxBytesOf(parser, options);
-    settings.ReadyFile = parser.value(options.readyFile);
-    settings.RequestLog = parser.value(options.requestLog);
+        throw EConvertError(QStringLiteral("Puerto no válido: \"%1\".").arg(values.value(options.port)));
+    settings.TlsCertificate = values.value(options.tlsCert);
+    settings.TlsKey = values.value(options.tlsKey);
+    settings.MaxBytes = maxBytesOf(values, options);
+    settings.ReadyFile = values.value(options.readyFile);
+    settings.RequestLog = values.value(options.requestLog);
     settings.Logon = TLogonSettings::FromEnvironment();
-    if (parser.isSet(options.pamService))
-        settings.Logon.Service = parser.value(options.pamService);
-    if (parser.isSet(options.domain))
-        settings.Logon.Domain = parser.value(options.domain);
+    if (values.isSet(options.pamService))
+        settings.Logon.Service = values.value(options.pamService);
+    if (values.isSet(options.domain))
+        settings.Logon.Domain = values.value(options.domain);
     if (!QFileInfo(settings.UploadsRoot).isDir())
         throw EInOutError(QStringLiteral("No se encuentra la carpeta de documentos %1.").arg(settings.UploadsRoot));
 
@@ -160,14 +204,15 @@ int main(int argc, char *argv[])
     parser.addOptions({options.store, options.integration, options.listen, options.port, options.tlsCert,
                        options.tlsKey, options.maxBytes, options.readyFile, options.requestLog,
                        options.pamService, options.domain, options.empresa, options.empleado, options.caso,
-                       options.tabla, options.nombre});
+                       options.tabla, options.nombre, options.config});
     parser.process(app);
     try {
+        const OptionValues values(parser, options.config);
         const QString command = parser.positionalArguments().value(0, QStringLiteral("serve"));
         if (command == QLatin1String("put"))
-            return put(parser, options);
+            return put(values, options);
         if (command == QLatin1String("serve"))
-            return serve(parser, options);
+            return serve(values, options);
         throw Exception(QStringLiteral("Orden desconocida: %1.").arg(command));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zelvano-docservice: %s\n", qPrintable(exceptionMessage(e)));
