@@ -2,7 +2,8 @@
 // it) while a filing is in flight: the service stops accepting, finishes the
 // filing, answers it and only then exits. The request holds the body back
 // until the service has taken its headers (Expect: 100-continue) and has
-// stopped listening.
+// stopped listening. What the service prints (the journal's part under
+// systemd) and its request log never hold the password.
 
 #include <QDir>
 #include <QFile>
@@ -57,17 +58,19 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
 
     const QString ready = work.filePath(QStringLiteral("url"));
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString requestLog = work.filePath(QStringLiteral("peticiones.jsonl"));
+    service.setProcessChannelMode(QProcess::MergedChannels);
     service.start(program(), {QStringLiteral("--store"), store, QStringLiteral("--port"), QStringLiteral("0"),
-                              QStringLiteral("--ready-file"), ready});
+                              QStringLiteral("--ready-file"), ready, QStringLiteral("--request-log"), requestLog});
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }, 10000));
     QFile url(ready);
     QVERIFY2(url.open(QIODevice::ReadOnly), "the service did not start");
     const quint16 port = quint16(QUrl(QString::fromUtf8(url.readAll().trimmed())).port());
 
     const QByteArray body(64 * 1024, 'd');
-    const QByteArray credentials = (qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER") + QLatin1Char(':')
-                                    + qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD")).toUtf8().toBase64();
+    const QByteArray password = qgetenv("ZELVANO_TEST_WINDOWS_PASSWORD");
+    QVERIFY(!password.isEmpty());
+    const QByteArray credentials = (qgetenv("ZELVANO_TEST_WINDOWS_USER") + ':' + password).toBase64();
     QTcpSocket filing;
     filing.connectToHost(QStringLiteral("127.0.0.1"), port);
     QVERIFY(filing.waitForConnected(5000));
@@ -97,6 +100,17 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
     QFile filed(QStringLiteral("%1/integracion/1/2/3/%2/carta.pdf").arg(store, kTabla));
     QVERIFY2(filed.open(QIODevice::ReadOnly), qPrintable(filed.fileName()));
     QCOMPARE(filed.readAll(), body);
+
+    const QByteArray printed = service.readAll();
+    QVERIFY2(printed.contains("escuchando en"), printed.constData());
+    QFile log(requestLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY2(logged.contains("\"integracion\""), logged.constData());
+    for (const QByteArray &written : {printed, logged}) {
+        QVERIFY2(!written.contains(password), written.constData());
+        QVERIFY2(!written.contains(credentials), written.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceStop)
