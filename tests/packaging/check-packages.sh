@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# check-packages.sh BUILD UNIT PRIVATEDIR
+# check-packages.sh BUILD UNIT PRIVATEDIR CXX
 # Installs BUILD into a scratch root and checks that the installed programs
-# load their libraries from the installed private folder; builds the Debian
-# packages and checks them with lintian, their split (the document service
-# and the database tool without the widgets) and the conffile; rates the
-# document service's unit with systemd-analyze.
+# load their libraries from the installed private folder and that the
+# installed headers compile; builds the Debian packages and checks them with
+# lintian, their split (the document service and the database tool without
+# the widgets) and the conffile; rates the document service's unit with
+# systemd-analyze.
 set -euo pipefail
-build=$1 unit=$2 privatedir=$3
+build=$1 unit=$2 privatedir=$3 cxx=$4
 
 for tool in cpack dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -35,6 +36,10 @@ done
 for file in share/zelvano/sql/schema.sql share/zelvano/sql/seed.sql include/zelvano/CZelvano.h; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
+# A host that loads the module compiles against the installed headers alone.
+echo '#include <CZelvano.h>' > "$work/host.cpp"
+"$cxx" -std=c++20 -fsyntax-only -I"$root/include/zelvano" "$work/host.cpp" \
+  || fail "the installed headers do not compile on their own"
 
 # The packages.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
