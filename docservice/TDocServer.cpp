@@ -1,5 +1,12 @@
 // The document service protocol (version 1), HTTP/1.1 with or without TLS.
 //
+// Every request carries credentials, header Authorization: Basic
+// base64(utf8(Usuario ":" Clave)) (RFC 7617), checked by the domain logon:
+// the filing the approver's, the others the host's service account. Without
+// them, or when the logon refuses them, the answer is
+//   401 {"HayError":1,"Mensaje":reason} with WWW-Authenticate
+// and the address's next attempts wait longer (TLoginThrottle).
+//
 // Every operation names its request in the query string:
 //   empresa, empleado, caso   non-negative integers (required)
 //   tabla                     entity table, [A-Za-z][A-Za-z0-9_]{0,63} (required)
@@ -10,11 +17,9 @@
 //   GET    /v1/archivo      200 the uploaded document's bytes (application/octet-stream)
 //   GET    /v1/nombre       200 {"HayError":0,"Mensaje":"","Nombre":"informe.pdf"}
 //     both: 404 {"HayError":1,"Mensaje":"No hay documento ...","Existe":false} when there is none
-//   POST   /v1/integracion  body: the document's bytes; header Authorization: Basic
-//                           base64(utf8(Usuario ":" Clave)) (RFC 7617)
+//   POST   /v1/integracion  body: the document's bytes, under the approver's credentials
 //                           200 {"HayError":0,"Mensaje":"Documento integrado: ..."} filed, or
 //                           200 {"HayError":1,"Mensaje":reason} refused: empty document,
-//                           missing or rejected credentials (checked by the domain logon),
 //                           no upload for the request
 //   DELETE /v1/archivo      200 {"HayError":0,"Mensaje":"","Borrado":true|false}
 //
@@ -32,8 +37,11 @@
 
 #include <httplib.h>
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <thread>
 
 namespace {
 
@@ -95,6 +103,12 @@ QJsonObject describe(const char *operation, const TPeticion &peticion)
             {QStringLiteral("ClaveRecibida"), !peticion.Clave.isEmpty()}};
 }
 
+bool isLoopback(const QString &address)
+{
+    return address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+           || QHostAddress(address).isLoopback();
+}
+
 QJsonObject missingDocument(const TDocumentKey &key)
 {
     QJsonObject json = errorJson(QStringLiteral("No hay documento cargado para %1.").arg(key.Describe()));
@@ -116,6 +130,10 @@ TDocServer::~TDocServer() = default;
 QString TDocServer::Bind()
 {
     const bool tls = !m_settings.TlsCertificate.isEmpty() || !m_settings.TlsKey.isEmpty();
+    if (!tls && !isLoopback(m_settings.Address))
+        throw Exception(QStringLiteral("El servicio de documentos no escucha sin cifrar en %1: fuera de la "
+                                       "interfaz local (127.0.0.1) requiere TLS, indique --tls-cert y --tls-key.")
+                            .arg(m_settings.Address));
     if (tls) {
         auto server = std::make_unique<httplib::SSLServer>(m_settings.TlsCertificate.toLocal8Bit().constData(),
                                                            m_settings.TlsKey.toLocal8Bit().constData());
@@ -178,8 +196,8 @@ void TDocServer::Route()
     m_server->Post("/v1/integracion", [this](const httplib::Request &request, httplib::Response &response) {
         Handle("integracion", request, response,
                [this, &request](const TPeticion &peticion, httplib::Response &res, QJsonObject &entry) {
-                   const TRespuesta respuesta = IntegrarDocumento(
-                       m_store, peticion, QByteArray::fromStdString(request.body), m_settings.Logon);
+                   const TRespuesta respuesta =
+                       ArchivarDocumento(m_store, peticion, QByteArray::fromStdString(request.body));
                    entry.insert(QStringLiteral("Bytes"), qint64(request.body.size()));
                    answerJson(res, 200, {{QStringLiteral("HayError"), respuesta.HayError},
                                          {QStringLiteral("Mensaje"), respuesta.Mensaje}});
@@ -214,6 +232,7 @@ void TDocServer::Handle(const char *operation, const httplib::Request &request, 
 {
     TPeticion peticion;
     peticion.Tabla = param(request, "tabla");
+    readCredentials(request, peticion);
     QJsonObject entry;
     try {
         const TDocumentKey key = TDocumentKey::FromText(param(request, "empresa"), param(request, "empleado"),
@@ -223,11 +242,15 @@ void TDocServer::Handle(const char *operation, const httplib::Request &request, 
         peticion.Caso = key.Caso;
         peticion.Codigo = optionalNumber(request, "codigo");
         peticion.Registro = optionalNumber(request, "registro");
-        if (std::string_view(operation) == "integracion")
-            readCredentials(request, peticion);
         entry = describe(operation, peticion);
-        const std::lock_guard lock(m_storeMutex);
-        run(peticion, response, entry);
+        const QString refusal = Authenticate(request, peticion);
+        if (!refusal.isEmpty()) {
+            response.set_header("WWW-Authenticate", "Basic realm=\"zelvano-docservice\", charset=\"UTF-8\"");
+            answerJson(response, 401, errorJson(refusal));
+        } else {
+            const std::lock_guard lock(m_storeMutex);
+            run(peticion, response, entry);
+        }
     } catch (const EConvertError &e) {
         entry = describe(operation, peticion);
         answerJson(response, 400, errorJson(e.Message()));
@@ -235,6 +258,7 @@ void TDocServer::Handle(const char *operation, const httplib::Request &request, 
         answerJson(response, 500, errorJson(exceptionMessage(e)));
     }
     SecureWipe(peticion.Clave);
+    entry.insert(QStringLiteral("Direccion"), QString::fromStdString(request.remote_addr));
     const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(
                                    response.get_header_value("Content-Type").rfind("application/json", 0) == 0
                                        ? response.body
@@ -243,4 +267,15 @@ void TDocServer::Handle(const char *operation, const httplib::Request &request, 
     entry.insert(QStringLiteral("HayError"), answer.value(QStringLiteral("HayError")).toInt(0));
     entry.insert(QStringLiteral("Mensaje"), answer.value(QStringLiteral("Mensaje")).toString());
     m_log.Write(entry);
+}
+
+QString TDocServer::Authenticate(const httplib::Request &request, const TPeticion &peticion)
+{
+    std::this_thread::sleep_for(m_throttle.Delay(request.remote_addr));
+    const QString refusal = CredentialsRefusal(peticion, m_settings.Logon);
+    if (refusal.isEmpty())
+        m_throttle.Succeeded(request.remote_addr);
+    else
+        m_throttle.Failed(request.remote_addr);
+    return refusal;
 }

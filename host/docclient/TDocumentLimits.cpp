@@ -3,6 +3,8 @@
 #include "TIniFile.h"
 #include "WinPath.h"
 
+#include <QHostAddress>
+
 namespace {
 
 int positive(const TIniFile &ini, const char *key, int defaultValue)
@@ -20,6 +22,10 @@ TDocumentLimits TDocumentLimits::FromTextosIni()
     limits.ConnectSeconds = positive(ini, "TIEMPOCONEXION", limits.ConnectSeconds);
     limits.AnswerSeconds = positive(ini, "TIEMPORESPUESTA", limits.AnswerSeconds);
     limits.MaxBytes = qint64(positive(ini, "TAMANOMAXIMO", int(limits.MaxBytes / 1024))) * 1024;
+    const QString account = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("CREDENCIALES"), QString());
+    if (!account.isEmpty())
+        limits.ServiceAccountFile = ResolveWindowsPath(account);
+    limits.PlainTextServer = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("SINCIFRAR"), QString());
     return limits;
 }
 
@@ -28,4 +34,10 @@ QString TDocumentLimits::TooLargeMessage() const
     return QStringLiteral("El documento supera el tamaño máximo de %1 KB (TAMANOMAXIMO de la sección DOCUMENTOS "
                           "de C:\\VELBOR\\Version\\Textos.ini); no se guardó.")
         .arg(MaxBytes / 1024);
+}
+
+bool TDocumentLimits::AllowsPlainText(const QString &host) const
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback()
+           || (!PlainTextServer.isEmpty() && host.compare(PlainTextServer, Qt::CaseInsensitive) == 0);
 }

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "SecureWipe.h"
 #include "TPeticion.h"
+#include "TServiceAccount.h"
 
 #include <httplib.h>
 #include <openssl/x509.h>
@@ -13,12 +14,6 @@
 #include <QJsonObject>
 
 namespace {
-
-bool isLoopback(const QString &host)
-{
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-           || QHostAddress(host).isLoopback();
-}
 
 QJsonObject jsonOf(const httplib::Response &response)
 {
@@ -53,6 +48,33 @@ void appendParam(std::string &query, const char *name, const QString &value)
     query += QUrl::toPercentEncoding(value).toStdString();
 }
 
+// "Authorization: Basic ..." (RFC 7617) for the user and password.
+httplib::Headers basicAuthorization(const QString &usuario, const QString &clave)
+{
+    QString text = usuario + QLatin1Char(':') + clave;
+    QByteArray userPass = text.toUtf8();
+    SecureWipe(text);
+    QByteArray value = "Basic " + userPass.toBase64();
+    SecureWipe(userPass);
+    httplib::Headers headers;
+    headers.emplace("Authorization", value.toStdString());
+    SecureWipe(value);
+    return headers;
+}
+
+// The service account's authorisation, read from its file for each request.
+httplib::Headers serviceAccountAuthorization(const TDocumentLimits &limits)
+{
+    const TServiceAccount account = TServiceAccount::FromFile(limits.ServiceAccountFile);
+    return basicAuthorization(account.Usuario, account.Clave);
+}
+
+void wipe(httplib::Headers &headers)
+{
+    for (auto &header : headers)
+        SecureWipe(header.second);
+}
+
 } // namespace
 
 THttpRoute::THttpRoute(QUrl base, TDocumentLimits limits) : m_base(std::move(base)), m_limits(limits)
@@ -62,6 +84,13 @@ THttpRoute::THttpRoute(QUrl base, TDocumentLimits limits) : m_base(std::move(bas
 std::unique_ptr<httplib::Client> THttpRoute::Connect() const
 {
     const bool tls = m_base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    // Every request carries credentials.
+    if (!tls && !m_limits.AllowsPlainText(m_base.host()))
+        throw Exception(QStringLiteral("Las credenciales no se envían sin cifrar a %1: la dirección del servicio "
+                                       "de documentos debe ser https://, salvo que un administrador nombre ese "
+                                       "servidor en SINCIFRAR de la sección DOCUMENTOS de "
+                                       "C:\\VELBOR\\Version\\Textos.ini.")
+                            .arg(m_base.host()));
     const QString host = m_base.host().contains(QLatin1Char(':'))
                              ? QLatin1Char('[') + m_base.host() + QLatin1Char(']')
                              : m_base.host();
@@ -147,16 +176,18 @@ void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Res
 QByteArray THttpRoute::Archivo(const TPeticion &peticion)
 {
     const auto client = Connect();
+    httplib::Headers headers = serviceAccountAuthorization(m_limits);
     // The body is taken piece by piece so that a document above the limit is
     // dropped as soon as it is known to be, not held whole first.
     std::string body;
     bool tooLarge = false;
-    httplib::Result result = client->Get(Target("archivo", peticion), [&](const char *data, size_t length) {
+    httplib::Result result = client->Get(Target("archivo", peticion), headers, [&](const char *data, size_t length) {
         tooLarge = qint64(body.size() + length) > m_limits.MaxBytes;
         if (!tooLarge)
             body.append(data, length);
         return !tooLarge;
     });
+    wipe(headers);
     if (tooLarge)
         throw Exception(m_limits.TooLargeMessage());
     RequireAnswer(*client, result);
@@ -171,7 +202,9 @@ QByteArray THttpRoute::Archivo(const TPeticion &peticion)
 QString THttpRoute::Nombre(const TPeticion &peticion)
 {
     const auto client = Connect();
-    const httplib::Result result = client->Get(Target("nombre", peticion));
+    httplib::Headers headers = serviceAccountAuthorization(m_limits);
+    const httplib::Result result = client->Get(Target("nombre", peticion), headers);
+    wipe(headers);
     RequireAnswer(*client, result);
     if (result->status == 200)
         return jsonOf(*result).value(QLatin1String("Nombre")).toString();
@@ -182,31 +215,14 @@ QString THttpRoute::Nombre(const TPeticion &peticion)
 
 TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &bytes)
 {
-    const bool withCredentials = !peticion.Usuario.isEmpty() || !peticion.Clave.isEmpty();
-    if (withCredentials && m_base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-        && !isLoopback(m_base.host()))
-        throw Exception(QStringLiteral("Las credenciales de Windows no se envían sin cifrar a %1: "
-                                       "la dirección del servicio de documentos debe ser https://.")
-                            .arg(m_base.host()));
     const auto client = Connect();
-    httplib::Headers headers;
-    QByteArray userPass;
-    QByteArray authorization;
-    if (withCredentials) {
-        QString text = peticion.Usuario + QLatin1Char(':') + peticion.Clave;
-        userPass = text.toUtf8();
-        SecureWipe(text);
-        authorization = "Basic " + userPass.toBase64();
-        headers.emplace("Authorization", authorization.toStdString());
-    }
+    httplib::Headers headers = basicAuthorization(peticion.Usuario, peticion.Clave);
     httplib::Result result = client->Post(Target("integracion", peticion), headers, bytes.constData(),
                                           size_t(bytes.size()), "application/octet-stream");
-    SecureWipe(userPass);
-    SecureWipe(authorization);
-    for (auto &header : headers)
-        SecureWipe(header.second);
+    wipe(headers);
     RequireAnswer(*client, result);
-    if (result->status != 200)
+    // Credentials the service refuses are the filing's refusal, as the folder route's are.
+    if (result->status != 200 && result->status != 401)
         raiseServiceError(*result);
     const QJsonObject json = jsonOf(*result);
     return {json.value(QLatin1String("HayError")).toInt(1), json.value(QLatin1String("Mensaje")).toString()};
@@ -215,7 +231,9 @@ TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &byt
 void THttpRoute::Borrar(const TPeticion &peticion)
 {
     const auto client = Connect();
-    const httplib::Result result = client->Delete(Target("archivo", peticion));
+    httplib::Headers headers = serviceAccountAuthorization(m_limits);
+    const httplib::Result result = client->Delete(Target("archivo", peticion), headers);
+    wipe(headers);
     RequireAnswer(*client, result);
     if (result->status != 200)
         raiseServiceError(*result);

@@ -8,9 +8,11 @@
 //
 // HTTPS verifies the server's certificate and host name against the system's
 // authorities plus, when ZELVANO_DOCSERVICE_CA_FILE names a PEM file, the
-// authorities in it. Windows credentials travel only in the filing request,
-// as HTTP Basic authorisation, and never over plain HTTP to a host other
-// than loopback. Redirects are not followed. The waits and the largest
+// authorities in it. Every request carries credentials as HTTP Basic
+// authorisation: the filing the approver's Windows credentials, the others
+// the host's service account (TServiceAccount). None goes over plain HTTP to
+// a host other than loopback, unless it is the server that SINCIFRAR of
+// Textos.ini names (TDocumentLimits). Redirects are not followed. The waits and the largest
 // document taken are those of TDocumentLimits: a service that accepts the
 // connection and never answers ends the call after the answer time-out, and
 // a document above the limit is refused before the caller gets any of it.
