@@ -2,6 +2,8 @@
 
 #include "E2EFixture.h"
 
+#include "DocServiceAccount.h"
+
 #include "DZelvano.h"
 #include "Dialogs.h"
 #include "Exception.h"
@@ -101,8 +103,9 @@ void E2EFixture::writeTextos(const QString &port, const QString &moreLines)
 {
     QFile ini(QDir(m_drive->path()).filePath(QStringLiteral("Velbor/Version/Textos.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=%1\r\nPORT=%2\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n%3")
-                  .arg(env("ZELVANO_SMTP_HOST"), port.isEmpty() ? env("ZELVANO_SMTP_PORT_PLAIN") : port, moreLines)
+    ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=%1\r\nPORT=%2\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n%3%4")
+                  .arg(env("ZELVANO_SMTP_HOST"), port.isEmpty() ? env("ZELVANO_SMTP_PORT_PLAIN") : port, moreLines,
+                       DocServiceAccountSection())
                   .toUtf8());
 }
 

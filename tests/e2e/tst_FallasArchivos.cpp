@@ -134,7 +134,7 @@ private:
     void plant(const QString &how, const QString &path);
     // A tmpfs over folder; false (the test skips) where mounting is not allowed.
     bool mount(const QString &folder, MountedFolder::Kind kind);
-    void addDocumentSection(const QString &lines);
+    void addDocumentSettings(const QString &lines);
     void useServiceAt(const QString &url);
     QString estado(int caso);
     int rowsOf(const QString &table, int caso);
@@ -175,11 +175,12 @@ bool tst_FallasArchivos::mount(const QString &folder, MountedFolder::Kind kind)
     return m_mount != nullptr;
 }
 
-void tst_FallasArchivos::addDocumentSection(const QString &lines)
+void tst_FallasArchivos::addDocumentSettings(const QString &lines)
 {
     QFile ini(drive() + QStringLiteral("/Velbor/Version/Textos.ini"));
     QVERIFY(ini.open(QIODevice::Append));
-    ini.write((QStringLiteral("[DOCUMENTOS]\r\n") + lines).toUtf8());
+    // The file ends in the DOCUMENTOS section that holds the service account.
+    ini.write(lines.toUtf8());
 }
 
 // The address the form took from the web-service settings when it was made.
@@ -244,11 +245,11 @@ void tst_FallasArchivos::viewing()
     if ((falla == u"llena" || falla == u"solo lectura") && !m_mount)
         QSKIP(qPrintable(m_skip));
     if (falla == u"sin respuesta" || falla == u"apagado") {
-        addDocumentSection(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
+        addDocumentSettings(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
         useServiceAt(silent.Url());
     }
     if (falla == u"grande")
-        addDocumentSection(QStringLiteral("TAMANOMAXIMO=1\r\n"));
+        addDocumentSettings(QStringLiteral("TAMANOMAXIMO=1\r\n"));
     m_env.select(1001);
     const int empl = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
     if (falla == u"grande") {
@@ -354,7 +355,7 @@ void tst_FallasArchivos::deciding()
     if (falla == u"servicio detenido") {
         service = std::make_unique<TOwnService>();
         QVERIFY(!service->Url().isEmpty());
-        addDocumentSection(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
+        addDocumentSettings(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
         useServiceAt(service->Url());
     }
     if (falla == u"anterior") {

@@ -11,6 +11,9 @@
 #     ZELVANO_DOCSERVICE_PROGRAM        zelvano-docservice, for "put"
 #     ZELVANO_DOCSERVICE_MAX_BYTES      its size limit
 #     ZELVANO_TEST_WINDOWS_USER/PASSWORD  a domain user the PAM set-up accepts
+#     ZELVANO_DOCSERVICE_ACCOUNT_FILE   the host's service account (usuario:clave, mode
+#                                       600), for CREDENCIALES of Textos.ini [DOCUMENTOS]
+#     ZELVANO_DOCSERVICE_ACCOUNT_USER/PASSWORD  that account
 #   and the PAM set-up of zelvano_requires_pam.
 #
 # Included once for the whole build (the PAM set-up is written once); what the
@@ -25,13 +28,22 @@ include(${PROJECT_SOURCE_DIR}/cmake/PamWrapper.cmake)
 set(ZELVANO_PAM_DIR ${CMAKE_BINARY_DIR}/services/pam)
 set(ZELVANO_TEST_WINDOWS_USER jperez CACHE INTERNAL "Domain user the PAM set-up accepts")
 set(ZELVANO_TEST_WINDOWS_PASSWORD "s3cret" CACHE INTERNAL "His password (a test value)")
+set(ZELVANO_DOCSERVICE_ACCOUNT_USER zelvano-docs CACHE INTERNAL "The host's account on the document service")
+set(ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD "cuenta-de-servicio" CACHE INTERNAL "Its password (a test value)")
+set(ZELVANO_DOCSERVICE_ACCOUNT_FILE ${ZELVANO_PAM_DIR}/cuenta-docservicio CACHE INTERNAL "Its credentials file")
+file(WRITE ${ZELVANO_DOCSERVICE_ACCOUNT_FILE}
+  "${ZELVANO_DOCSERVICE_ACCOUNT_USER}:${ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD}\n")
+file(CHMOD ${ZELVANO_DOCSERVICE_ACCOUNT_FILE} PERMISSIONS OWNER_READ OWNER_WRITE)
 
 # pam_matrix's passdb lines are user:password:service. jperez may use the
-# zelvano service; mgomez exists but only for another service. Both appear
-# in the plain and the domain-qualified form, for either user format.
+# zelvano service; mgomez exists but only for another service; zelvano-docs
+# is the host's service account. All appear in the plain and the
+# domain-qualified form, for either user format.
 file(WRITE ${ZELVANO_PAM_DIR}/passdb
   "QUENDARIS\\${ZELVANO_TEST_WINDOWS_USER}:${ZELVANO_TEST_WINDOWS_PASSWORD}:zelvano\n"
   "${ZELVANO_TEST_WINDOWS_USER}:${ZELVANO_TEST_WINDOWS_PASSWORD}:zelvano\n"
+  "QUENDARIS\\${ZELVANO_DOCSERVICE_ACCOUNT_USER}:${ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD}:zelvano\n"
+  "${ZELVANO_DOCSERVICE_ACCOUNT_USER}:${ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD}:zelvano\n"
   "QUENDARIS\\mgomez:otra-clave:contabilidad\n"
   "mgomez:otra-clave:contabilidad\n")
 function(zelvano_pam_service name passdb)
@@ -83,7 +95,10 @@ function(zelvano_requires_docservice)
       ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
       ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
       ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
-      ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD})
+      ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD}
+      ZELVANO_DOCSERVICE_ACCOUNT_FILE=${ZELVANO_DOCSERVICE_ACCOUNT_FILE}
+      ZELVANO_DOCSERVICE_ACCOUNT_USER=${ZELVANO_DOCSERVICE_ACCOUNT_USER}
+      ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD=${ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD})
   endforeach()
   zelvano_requires_pam(${ARGN})
 endfunction()

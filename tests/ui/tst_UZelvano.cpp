@@ -6,6 +6,7 @@
 // route; the mail log through the shell (recorded, nothing is started); and
 // a screenshot of the form with a pending request, saved in the build folder.
 
+#include "DocServiceAccount.h"
 #include "DZelvano.h"
 #include "DZelvanoDataSets.h"
 #include "Dialogs.h"
@@ -172,6 +173,10 @@ void tst_UZelvano::initTestCase()
     QVERIFY(m_drive.isValid() && m_folderRoute.isValid());
     QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("Integracion")));
     QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("Velbor/Vevi/nm/wrk")));
+    QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("Velbor/Version")));
+    QFile textos(m_drive.path() + QStringLiteral("/Velbor/Version/Textos.ini"));
+    QVERIFY(textos.open(QIODevice::WriteOnly) && textos.write(DocServiceAccountSection().toUtf8()) > 0);
+    textos.close();
     SetDriveRoot(QLatin1Char('C'), m_drive.path());
     qputenv("ZELVANO_TEXT_VIEWER", "mousepad --new-window");
     qputenv("ZELVANO_SHELL_PROGRAM", "xdg-open");

@@ -8,6 +8,7 @@
 // mounted over the folder, full or read-only; the slow service is a port
 // that accepts connections and never answers.
 
+#include "DocServiceAccount.h"
 #include "Exception.h"
 #include "MountedFolder.h"
 #include "THTTPrioClientObject.h"
@@ -66,6 +67,7 @@ private slots:
     void nameOnDiskReduced();
     void serviceRecordsPeticion();
     void oversizedRequestRefused();
+    void credentialsNeverOverPlainHttpToRemote_data();
     void credentialsNeverOverPlainHttpToRemote();
     void addressErrors_data();
     void addressErrors();
@@ -93,7 +95,7 @@ private:
     void put(const QString &store, int caso, const QString &name, const QByteArray &bytes);
     static void fill(THTTPrioClientObject &client, int caso);
     static QString integrated(const QString &store, int caso, const QString &name);
-    // Section DOCUMENTOS of C:\VELBOR\Version\Textos.ini; empty: no file.
+    // Section DOCUMENTOS of C:\VELBOR\Version\Textos.ini: the service account and lines.
     void setLimits(const QString &lines);
 
     QString m_url;
@@ -111,11 +113,11 @@ void tst_THTTPrioClientObject::initTestCase()
     QVERIFY(m_work.isValid() && m_folder.isValid() && m_drive.isValid());
     QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("Documentos/Solicitudes")));
     SetDriveRoot(QLatin1Char('C'), m_drive.path());
+    setLimits(QString());
 }
 
 void tst_THTTPrioClientObject::cleanupTestCase()
 {
-    setLimits(QString());
     if (m_tlsService.state() != QProcess::NotRunning) {
         m_tlsService.terminate();
         m_tlsService.waitForFinished(5000);
@@ -421,32 +423,56 @@ void tst_THTTPrioClientObject::oversizedRequestRefused()
     QCOMPARE(client.Respuesta().HayError, 0);
 }
 
+// Every request carries credentials, so none goes to a server off loopback
+// over plain HTTP unless SINCIFRAR names that server.
+void tst_THTTPrioClientObject::credentialsNeverOverPlainHttpToRemote_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("sinCifrar");
+    QTest::addColumn<bool>("sent"); // false: refused before connecting
+    for (const char *operation : {"archivo", "nombre", "integracion", "borrar"}) {
+        QTest::addRow("%s, no setting", operation) << operation << "" << false;
+        QTest::addRow("%s, another server named", operation) << operation << "otro.invalid" << false;
+        QTest::addRow("%s, this server named", operation) << operation << "DOCUMENTOS.invalid" << true;
+    }
+}
+
 void tst_THTTPrioClientObject::credentialsNeverOverPlainHttpToRemote()
 {
+    QFETCH(QString, operation);
+    QFETCH(QString, sinCifrar);
+    QFETCH(bool, sent);
     // An address that cannot be reached: had anything been sent, the error
     // would be the connection's, not the refusal.
     const QString remote = QStringLiteral("http://documentos.invalid:8750/");
+    setLimits(sinCifrar.isEmpty() ? QString() : QStringLiteral("SINCIFRAR=%1\r\n").arg(sinCifrar));
     THTTPrioClientObject client;
     fill(client, nextCaso());
     client.Peticion().Usuario = QStringLiteral("jperez");
     client.Peticion().Clave = QStringLiteral("s3cret");
+    QString message;
     try {
-        client.LoadInIntegrationServer("x", remote);
-        QFAIL("credentials were sent over plain HTTP");
+        if (operation == QLatin1String("archivo"))
+            client.GetFileUploadByKey(remote);
+        else if (operation == QLatin1String("nombre"))
+            client.GetFileNameByKey(remote);
+        else if (operation == QLatin1String("integracion"))
+            client.LoadInIntegrationServer("x", remote);
+        else
+            client.DeleteFileByKey(remote);
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Las credenciales de Windows no se envían sin cifrar a "
-                                             "documentos.invalid: la dirección del servicio de documentos "
-                                             "debe ser https://."));
+        message = e.Message();
     }
-    // Operations without credentials go ahead (and fail to connect).
-    try {
-        client.GetFileUploadByKey(remote);
-        QFAIL("an unreachable service answered");
-    } catch (const Exception &e) {
-        QVERIFY2(e.Message().startsWith(QLatin1String("No se pudo comunicar con el servicio de documentos "
-                                                      "http://documentos.invalid:8750/: ")),
-                 qPrintable(e.Message()));
-    }
+    setLimits(QString());
+    if (sent)
+        QVERIFY2(message.startsWith(QLatin1String("No se pudo comunicar con el servicio de documentos "
+                                                  "http://documentos.invalid:8750/: ")),
+                 qPrintable(message));
+    else
+        QCOMPARE(message, QStringLiteral("Las credenciales no se envían sin cifrar a documentos.invalid: la "
+                                         "dirección del servicio de documentos debe ser https://, salvo que un "
+                                         "administrador nombre ese servidor en SINCIFRAR de la sección "
+                                         "DOCUMENTOS de C:\\VELBOR\\Version\\Textos.ini."));
 }
 
 void tst_THTTPrioClientObject::addressErrors_data()
@@ -569,14 +595,10 @@ void tst_THTTPrioClientObject::localFiles()
 void tst_THTTPrioClientObject::setLimits(const QString &lines)
 {
     const QString folder = m_drive.filePath(QStringLiteral("VELBOR/Version"));
-    if (lines.isEmpty()) {
-        QDir(m_drive.filePath(QStringLiteral("VELBOR"))).removeRecursively();
-        return;
-    }
     QVERIFY(QDir().mkpath(folder));
     QFile ini(folder + QStringLiteral("/Textos.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write((QStringLiteral("[DOCUMENTOS]\r\n") + lines).toUtf8());
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write((DocServiceAccountSection() + lines).toUtf8());
 }
 
 // What others may leave in the download folder under the document's name is
