@@ -10,10 +10,10 @@ TLoginThrottle::Duration TLoginThrottle::Delay(const std::string &address) const
 {
     const std::lock_guard lock(m_mutex);
     const auto found = m_failures.find(address);
-    if (found == m_failures.end())
+    if (found == m_failures.end() || found->second.count < 2)
         return Duration::zero();
     Duration delay = FirstDelay;
-    for (int i = 1; i < found->second.count && delay < MaxDelay; ++i)
+    for (int i = 2; i < found->second.count && delay < MaxDelay; ++i)
         delay *= 2;
     return std::min(delay, MaxDelay);
 }

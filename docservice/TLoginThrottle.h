@@ -1,8 +1,9 @@
 #pragma once
 
-// Slows down password guessing: each address's failed logons in a row make
-// its next check wait longer (doubling from FirstDelay up to MaxDelay); a
-// successful logon clears the address. At most MaxAddresses are remembered:
+// Slows down password guessing: from the second failed logon in a row, each
+// one makes the address's next check wait longer (doubling from FirstDelay up
+// to MaxDelay); a single slip costs nothing, and a successful logon clears
+// the address. At most MaxAddresses are remembered:
 // a new one then takes the place of the one that failed longest ago.
 
 #include <chrono>

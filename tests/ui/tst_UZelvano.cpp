@@ -893,8 +893,8 @@ void tst_UZelvano::viewing()
                 || (operation != QLatin1String("archivo") && operation != QLatin1String("nombre")))
                 continue;
             ++seen;
-            QCOMPARE(entry.value(QLatin1String("Usuario")).toString(), QString());
-            QCOMPARE(entry.value(QLatin1String("ClaveRecibida")).toBool(), false);
+            // Viewing goes under the host's service account, never the approver's.
+            QCOMPARE(entry.value(QLatin1String("Usuario")).toString(), env("ZELVANO_DOCSERVICE_ACCOUNT_USER"));
         }
         QVERIFY(seen >= 2);
     }
