@@ -67,6 +67,8 @@ private slots:
     void nameOnDiskReduced();
     void serviceRecordsPeticion();
     void oversizedRequestRefused();
+    void serviceAccount_data();
+    void serviceAccount();
     void credentialsNeverOverPlainHttpToRemote_data();
     void credentialsNeverOverPlainHttpToRemote();
     void addressErrors_data();
@@ -421,6 +423,68 @@ void tst_THTTPrioClientObject::oversizedRequestRefused()
     // Exactly the limit is accepted.
     client.LoadInIntegrationServer(QByteArray(limit, 'x'), m_url);
     QCOMPARE(client.Respuesta().HayError, 0);
+}
+
+// Reading goes under the service account of the file CREDENCIALES names;
+// a file others may read is refused before it is read, as are one that
+// holds no account and a missing setting. The service refuses a wrong one.
+void tst_THTTPrioClientObject::serviceAccount_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: CREDENCIALES not set
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("error"); // %1: the file; empty: read
+    const QByteArray user = env("ZELVANO_DOCSERVICE_ACCOUNT_USER").toUtf8();
+    const QByteArray password = env("ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD").toUtf8();
+    const QString othersRead = QStringLiteral("El archivo de credenciales %1 puede ser leído por otros usuarios; "
+                                              "quítele los permisos de grupo y de otros (chmod 600).");
+    const QString badForm = QStringLiteral("El archivo de credenciales %1 no tiene la forma \"usuario:clave\" "
+                                           "ni el usuario y la clave en dos líneas.");
+    QTest::newRow("usuario:clave") << user + ':' + password + '\n' << 0600 << "";
+    QTest::newRow("two lines, CRLF") << user + "\r\n" + password + "\r\n" << 0400 << "";
+    QTest::newRow("readable by the group") << user + ':' + password << 0640 << othersRead;
+    QTest::newRow("readable by others") << user + ':' + password << 0604 << othersRead;
+    QTest::newRow("no password") << user + ":\n" << 0600 << badForm;
+    QTest::newRow("no separator") << user << 0600 << badForm;
+    QTest::newRow("three lines") << user + '\n' + password + "\nmas\n" << 0600 << badForm;
+    QTest::newRow("wrong password") << user + ":otra" << 0600
+                                    << "Error del servicio de documentos (HTTP 401): Credenciales de Windows "
+                                       "rechazadas para QUENDARIS\\zelvano-docs: Authentication failure";
+    QTest::newRow("not set") << QByteArray() << 0600
+                             << "No se ha configurado la cuenta del servicio de documentos (CREDENCIALES de la "
+                                "sección DOCUMENTOS de C:\\VELBOR\\Version\\Textos.ini).";
+}
+
+void tst_THTTPrioClientObject::serviceAccount()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QString, error);
+    const int caso = nextCaso();
+    put(env("ZELVANO_DOCSERVICE_STORE"), caso, QStringLiteral("cuenta.pdf"), "con la cuenta");
+    const QString account = m_work.filePath(QStringLiteral("cuenta.cred"));
+    QFile::remove(account);
+    QFile file(account);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    QCOMPARE(::chmod(QFile::encodeName(account).constData(), mode_t(mode)), 0);
+    QFile ini(m_drive.filePath(QStringLiteral("VELBOR/Version/Textos.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(content.isEmpty() ? QByteArray("[DOCUMENTOS]\r\nTIEMPOCONEXION=5\r\n")
+                                : QStringLiteral("[DOCUMENTOS]\r\nCREDENCIALES=%1\r\n").arg(account).toUtf8());
+    ini.close();
+
+    THTTPrioClientObject client;
+    fill(client, caso);
+    QString message;
+    QByteArray bytes;
+    try {
+        bytes = client.GetFileUploadByKey(m_url);
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    setLimits(QString());
+    QCOMPARE(message, error.contains(QLatin1String("%1")) ? error.arg(account) : error);
+    QCOMPARE(bytes, error.isEmpty() ? QByteArray("con la cuenta") : QByteArray());
 }
 
 // Every request carries credentials, so none goes to a server off loopback
