@@ -3,7 +3,9 @@
 // command line overrides the key, and a missing file or a bad value stops the
 // service with a message that names it.
 
+#include "DocServiceAccount.h"
 #include "THTTPrioClientObject.h"
+#include "WinPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,11 @@ void tst_ServiceSettings::initTestCase()
         QVERIFY(QDir(m_work.path()).mkpath(QLatin1String(store)));
     put(m_work.filePath(QStringLiteral("configurado")), QStringLiteral("del-archivo.pdf"));
     put(m_work.filePath(QStringLiteral("ordenado")), QStringLiteral("de-la-orden.pdf"));
+    // The client reads under the host's service account.
+    QVERIFY(QDir(m_work.path()).mkpath(QStringLiteral("c/VELBOR/Version")));
+    QFile textos(m_work.filePath(QStringLiteral("c/VELBOR/Version/Textos.ini")));
+    QVERIFY(textos.open(QIODevice::WriteOnly) && textos.write(DocServiceAccountSection().toUtf8()) > 0);
+    SetDriveRoot(QLatin1Char('C'), m_work.filePath(QStringLiteral("c")));
 }
 
 void tst_ServiceSettings::cleanup()

@@ -12,6 +12,7 @@
 #include "Exception.h"
 #include "MountedFolder.h"
 #include "THTTPrioClientObject.h"
+#include "TestCertificates.h"
 #include "WinPath.h"
 
 #include <netinet/in.h>
@@ -587,25 +588,8 @@ void tst_THTTPrioClientObject::https()
     const QString ready = tls + QStringLiteral("/url");
     if (m_tlsService.state() == QProcess::NotRunning) {
         QVERIFY(QDir().mkpath(tls + QStringLiteral("/store")));
-        QFile ext(tls + QStringLiteral("/ext.cnf"));
-        QVERIFY(ext.open(QIODevice::WriteOnly));
-        ext.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
-        ext.close();
-        const QList<QStringList> steps = {
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Zelvano Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"},
-            {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             "srv.key", "-out", "srv.csr", "-subj", "/CN=127.0.0.1"},
-            {"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-             "-out", "srv.pem", "-days", "2", "-extfile", "ext.cnf"}};
-        for (const QStringList &args : steps) {
-            QProcess openssl;
-            openssl.setWorkingDirectory(tls);
-            openssl.start(QStringLiteral("openssl"), args);
-            QVERIFY(openssl.waitForFinished(20000));
-            QVERIFY2(openssl.exitCode() == 0, openssl.readAllStandardError().constData());
-        }
+        const QString failure = MakeTestCertificates(tls, QStringLiteral("127.0.0.1"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         put(tls + QStringLiteral("/store"), 1, QStringLiteral("seguro.pdf"), "por TLS");
         m_tlsService.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_tlsService.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
