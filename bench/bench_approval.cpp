@@ -68,6 +68,9 @@ namespace {
 
 const char *const kUser = "jperez";
 const char *const kPassword = "s3cret";
+// The host's account on the document service, for reading and deleting.
+const char *const kServiceUser = "zelvano-docs";
+const char *const kServicePassword = "cuenta-de-servicio";
 const char *const kSmtpUser = "bench@zelvano.test";
 const char *const kSmtpPassword = "bench-clave";
 constexpr double kApplicant = 1032456789;
@@ -80,7 +83,7 @@ constexpr double kResponsible = 79845123;
 }
 
 // Runs again with pam_wrapper preloaded and a PAM service of its own that
-// accepts kUser; the folder goes when the run ends.
+// accepts kUser and kServiceUser; the folder goes when the run ends.
 void preloadPam(char **argv)
 {
     if (qEnvironmentVariableIsSet("BENCH_APPROVAL_PAM_DIR"))
@@ -95,6 +98,9 @@ void preloadPam(char **argv)
     if (!passdb.open(QIODevice::WriteOnly))
         fail(QStringLiteral("cannot write %1").arg(passdb.fileName()));
     passdb.write(QStringLiteral("QUENDARIS\\%1:%2:zelvano\n").arg(QLatin1String(kUser), QLatin1String(kPassword)).toUtf8());
+    passdb.write(QStringLiteral("QUENDARIS\\%1:%2:zelvano\n")
+                     .arg(QLatin1String(kServiceUser), QLatin1String(kServicePassword))
+                     .toUtf8());
     passdb.close();
     for (const char *service : {"zelvano", "other"}) {
         QFile file(root + QStringLiteral("/services/") + QLatin1String(service));
@@ -245,9 +251,17 @@ int main(int argc, char **argv)
         QFile ini(root.filePath(QStringLiteral("c/Velbor/Version/Textos.ini")));
         if (!ini.open(QIODevice::WriteOnly))
             fail(QStringLiteral("cannot write Textos.ini"));
-        ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=127.0.0.1\r\nPORT=%1\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n")
+        const QString account = root.filePath(QStringLiteral("c/Velbor/Version/docservicio.cred"));
+        ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=127.0.0.1\r\nPORT=%1\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n"
+                                 "[DOCUMENTOS]\r\nCREDENCIALES=%2\r\n")
                       .arg(smtpPort)
+                      .arg(account)
                       .toUtf8());
+        QFile credentials(account);
+        if (!credentials.open(QIODevice::WriteOnly)
+            || !credentials.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            fail(QStringLiteral("cannot write %1").arg(account));
+        credentials.write(QStringLiteral("%1:%2\n").arg(QLatin1String(kServiceUser), QLatin1String(kServicePassword)).toUtf8());
     }
     SetDriveRoot(u'C', root.filePath(QStringLiteral("c")));
     const QString mailLog = ResolveWindowsPath(QStringLiteral("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt"));
