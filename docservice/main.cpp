@@ -7,11 +7,13 @@
 //   zelvano-docservice put --store DIR --empresa N --empleado N --caso N --tabla NAME
 //                      [--nombre NAME] [--max-bytes N] FILE
 //
-// "serve" listens on loopback (port 8750) unless told otherwise; --port 0
-// picks a free port. Once listening it prints the URL on standard output and
+// "serve" listens on loopback (port 8750) unless told otherwise, and on any
+// other address only with --tls-cert and --tls-key; --port 0 picks a free
+// port. Once listening it prints the URL on standard output and
 // writes it to the ready file, then serves until SIGTERM or SIGINT. The
-// filings go to DIR/integracion unless --integration is given. Logon settings
-// come from the ZELVANO_PAM_* variables (TLogonSettings.h) and the options.
+// filings go to DIR/integracion unless --integration is given. Every request's
+// credentials are checked through PAM, whose settings come from the
+// ZELVANO_PAM_* variables (TLogonSettings.h) and the options.
 //
 // --config names a settings file whose [docservice] section gives any of the
 // options by its long name ("port=8443", "store=/var/lib/..."); an option on
