@@ -393,8 +393,9 @@ QString TFrmZelvano::CodiUsua() const
 
 void TFrmZelvano::MostrarMailLog()
 {
-    TShell::Execute(0, QStringLiteral("open"), QStringLiteral("notepad.exe"), {ResolveWindowsPath(kMailLog)},
-                    QString(), SW_SHOWNORMAL);
+    const QString log = ResolveWindowsPath(kMailLog);
+    if (!TShell::Execute(0, QStringLiteral("open"), QStringLiteral("notepad.exe"), {log}, QString(), SW_SHOWNORMAL))
+        ShowMessage(QStringLiteral("Ningún programa pudo abrir el registro de correo; está en %1").arg(log));
 }
 
 void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
@@ -431,7 +432,8 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
                         .arg(name, kIntegracion));
         return;
     }
-    TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL);
+    if (!TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL))
+        ShowMessage(QStringLiteral("Ningún programa pudo abrir el documento; está guardado en %1").arg(gStRutaArchivo));
 }
 
 void TFrmZelvano::BitBtnAprobarClick(QObject *)

@@ -44,8 +44,9 @@ class VELBORPLATFORM_EXPORT TShell
 public:
     using TRecorder = std::function<void(const TShellCall &call)>;
 
-    // True when the program was started (or the call recorded); the callers
-    // of the host do not examine it, as they do not examine ShellExecute's.
+    // True when the program was started (or the call recorded); false when
+    // it could not be (no such program, not runnable), so that the caller
+    // can say where the file is instead.
     static bool Execute(quintptr owner, const QString &operation, const QString &file,
                         const QStringList &parameters = {}, const QString &directory = {},
                         int showCommand = SW_SHOWNORMAL);

@@ -45,6 +45,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -142,6 +143,8 @@ private slots:
     void unusableName();
     void programStoredNotOpened_data();
     void programStoredNotOpened();
+    void noOpenerNamesThePath_data();
+    void noOpenerNamesThePath();
     void missingFolder();
     void screenshot();
 
@@ -986,6 +989,47 @@ void tst_UZelvano::programStoredNotOpened()
     QCOMPARE(m_dialogs.size(), 1);
     QVERIFY(m_dialogs.first().contains(QStringLiteral("no se abre")));
     QFile::remove(path);
+}
+
+void tst_UZelvano::noOpenerNamesThePath_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("document") << QByteArray("ZELVANO_SHELL_PROGRAM") << "document";
+    QTest::newRow("mail log") << QByteArray("ZELVANO_TEXT_VIEWER") << "mail log";
+}
+
+// The opener really started, and missing: the approver is told where the
+// file is instead of nothing happening.
+void tst_UZelvano::noOpenerNamesThePath()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, opened);
+    const QByteArray saved = qgetenv(variable);
+    qputenv(variable, QByteArrayLiteral("/nonexistent/zelvano-opener --new-window"));
+    TShell::SetRecorder({});
+    const auto restore = qScopeGuard([&] {
+        qputenv(variable, saved);
+        TShell::SetRecorder([this](const TShellCall &call) { m_shell << call; });
+    });
+
+    QString path;
+    if (opened == QLatin1String("document")) {
+        useRoute(QStringLiteral("carpeta"));
+        select(1001);
+        put(QStringLiteral("carpeta"), 1001, QStringLiteral("certificado.pdf"), "%PDF-1.4 x");
+        QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
+        path = integracion() + QStringLiteral("/certificado.pdf");
+        QCOMPARE(FrmZelvano->gStRutaArchivo, path);
+    } else {
+        FrmZelvano->MostrarMailLog();
+        path = m_drive.path() + QStringLiteral("/Velbor/Vevi/nm/wrk/MailLog.txt");
+    }
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    QCOMPARE(m_dialogs.size(), 1);
+    QVERIFY2(m_dialogs.first().startsWith(QStringLiteral("Ningún programa pudo abrir")), qPrintable(m_dialogs.first()));
+    QVERIFY2(m_dialogs.first().endsWith(path), qPrintable(m_dialogs.first()));
+    QFile::remove(integracion() + QStringLiteral("/certificado.pdf"));
 }
 
 void tst_UZelvano::missingFolder()
