@@ -45,7 +45,7 @@ void tst_TDBGridModel::init()
     m_bound = std::make_unique<BoundDataSet>(kEmployees, 2);
     m_employees = &m_bound->DataSet();
     m_model = std::make_unique<TDBGridModel>();
-    m_model->setColumns({{QStringLiteral("COD_EMPL"), -1, QStringLiteral("Empleado")}, {QStringLiteral("NOM_EMPL")}});
+    m_model->setColumns({{QStringLiteral("COD_EMPL"), -1, QStringLiteral("Empleado")}, {QStringLiteral("NOM_EMPL"), -1, {}}});
     m_model->setDataSource(m_bound->Source());
 }
 
@@ -85,7 +85,7 @@ void tst_TDBGridModel::titlesAreTheColumnsOrTheFieldsLabel()
     QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Empleado"));
     QCOMPARE(m_model->headerData(1, Qt::Horizontal).toString(),
              m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->DisplayLabel());
-    m_model->setColumns({{QStringLiteral("NO_EXISTE")}});
+    m_model->setColumns({{QStringLiteral("NO_EXISTE"), -1, {}}});
     QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NO_EXISTE"));
     QVERIFY(!m_model->index(0, 0).data().isValid());
 }
