@@ -4,8 +4,8 @@
 # Debian 12 root and starts the installed document service there the way its
 # installed unit does (ExecStart=, User=, Group=, StateDirectory=,
 # LogsDirectory=, UMask=, NoNewPrivileges=), in a network namespace of its
-# own (nothing is sent anywhere else). Checks that a read endpoint answers
-# and a filing is checked through PAM; that every endpoint answers 401
+# own (nothing is sent anywhere else). Checks that the database tool has
+# its drivers, that a read endpoint answers and a filing is checked through PAM; that every endpoint answers 401
 # without credentials and 200 with them; that off loopback the service
 # listens only with TLS.
 #
@@ -16,7 +16,7 @@
 # (ZELVANO_DEBIAN_MIRROR, default deb.debian.org) cannot be reached. A part
 # the installed service does not enforce yet is skipped with its reason.
 set -euo pipefail
-build=$1 cache=$2
+build=$(realpath "$1") cache=$(realpath -m "$2")
 mirror=${ZELVANO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 suite=bookworm
 
@@ -228,6 +228,19 @@ check_tls_off_loopback() {
   echo "ok: on $outside the service answers HTTPS and not plain HTTP"
 }
 
+# The database tool opens both kinds of database with the installed packages
+# alone: the schema and the demo data on SQLite; PostgreSQL's driver is there
+# (a closed port is the connection's failure, not a missing driver).
+check_database_tool() {
+  inroot zelvano-dbinit --sqlite /tmp/zelvano.db --seed >"$work/dbinit.log" 2>&1 \
+    || { cat "$work/dbinit.log"; fail "the installed zelvano-dbinit cannot make a SQLite database"; }
+  ! ZELVANO_DB_PASSWORD=x innet chroot "$root" zelvano-dbinit --pg 127.0.0.1:1 zelvano zelvano >"$work/dbinit.log" 2>&1 \
+    || fail "zelvano-dbinit reaches a closed port"
+  ! grep -qi 'driver not loaded' "$work/dbinit.log" || { cat "$work/dbinit.log"; fail "the installed packages miss a database driver"; }
+  echo "ok: the installed zelvano-dbinit opens SQLite and PostgreSQL"
+}
+
+check_database_tool
 start_service || fail "the installed service does not start with the unit's command line"
 check_service_answers
 check_credentials_demanded
