@@ -69,15 +69,18 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$suite $include" ]; then
   mkdir -p "$cache/apt"
   debootstrap --variant=minbase --cache-dir="$cache/apt" --include="$include" \
     "$suite" "$base" "$mirror" >"$work/debootstrap.log" 2>&1 \
-    || { tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed"; }
+    || { curl -fsS --max-time 20 -o /dev/null "$mirror/dists/$suite/Release" \
+           || skip "the package mirror $mirror went away during debootstrap"
+         tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed"; }
   echo "$suite $include" >"$stamp"
   echo "minimal root made in $((SECONDS - started)) s"
 fi
 
-# This run's root: an overlay on the minimal one, gone with the run.
+# This run's root: an overlay on the minimal one (a copy where overlays
+# cannot be mounted), gone with the run.
 mkdir -p "$work/root" "$work/upper" "$work/overlay"
-mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay" "$work/root" \
-  || fail "cannot mount an overlay on the minimal root"
+mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay" "$work/root" 2>/dev/null \
+  || cp -a --reflink=auto "$base/." "$work/root/"
 root=$work/root
 # The loader finds the programs' libraries through $ORIGIN, which it reads
 # from /proc/self/exe.
@@ -158,9 +161,12 @@ credentials=(-u 'jperez:s3cret')
 # A request's uploaded document, put in the store as the service's user.
 request="empresa=1&empleado=7&caso=3&tabla=SOLICITUD"
 echo 'informe de la solicitud' >"$root/tmp/informe.txt"
-inroot setpriv --reuid="$user" --regid="$group" --init-groups \
-  zelvano-docservice put --store "$store" --empresa 1 --empleado 7 --caso 3 --tabla SOLICITUD /tmp/informe.txt >/dev/null \
-  || fail "zelvano-docservice put cannot put a document in the installed store"
+put_document() {
+  inroot setpriv --reuid="$user" --regid="$group" --init-groups \
+    zelvano-docservice put --store "$store" --empresa 1 --empleado 7 --caso 3 --tabla SOLICITUD /tmp/informe.txt >/dev/null \
+    || fail "zelvano-docservice put cannot put a document in the installed store"
+}
+put_document
 
 skipped=()
 url=http://$address:$port
@@ -198,6 +204,7 @@ check_credentials_demanded() {
     code=$(status "$method" "$url$path?$request" "${credentials[@]}" "${body[@]}")
     [ "$code" = 200 ] || fail "$endpoint with credentials answers $code: $(cat "$work/body")"
   done
+  put_document
   echo "ok: every endpoint answers 401 without credentials and 200 with them"
 }
 
