@@ -5,6 +5,7 @@
 #include "WinPath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -13,6 +14,28 @@ bool looksLikeWindowsPath(const QString &path)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
     return drive.match(path).hasMatch() || path.contains(u'\\');
+}
+
+// The TLS settings of the PostgreSQL connection, checked before they reach
+// the connection string.
+void readTlsSettings(TDatabaseLocation &l)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                   QStringLiteral("verify-full")};
+    l.sslMode = qEnvironmentVariable("ZELVANO_DB_SSLMODE").trimmed();
+    if (!l.sslMode.isEmpty() && !modes.contains(l.sslMode))
+        throw EDatabaseError(QStringLiteral("El modo SSL de la base de datos (ZELVANO_DB_SSLMODE) no es válido: "
+                                            "\"%1\". Use %2.")
+                                 .arg(l.sslMode, modes.join(QStringLiteral(", "))));
+    l.sslRootCert = qEnvironmentVariable("ZELVANO_DB_SSLROOTCERT").trimmed();
+    if (l.sslRootCert.isEmpty())
+        return;
+    static const QRegularExpression unsafe(QStringLiteral("[';\\\\]"));
+    if (l.sslRootCert.contains(unsafe) || !QFileInfo(l.sslRootCert).isReadable())
+        throw EDatabaseError(QStringLiteral("No se puede leer el certificado raíz de la base de datos "
+                                            "(ZELVANO_DB_SSLROOTCERT): %1")
+                                 .arg(l.sslRootCert));
 }
 
 } // namespace
@@ -48,6 +71,7 @@ TDatabaseLocation TDatabaseLocation::fromParams(const TConnectionParams &params)
             throw EDatabaseError(QStringLiteral("Falta el nombre de la base de datos PostgreSQL (alias de conexión)."));
         l.user = params.usuario;
         l.password = params.clave;
+        readTlsSettings(l);
         return l;
     }
     throw EDatabaseError(

@@ -5,7 +5,9 @@
 //                                  ~/.local/share/velbor/zelvano.db; a Windows
 //                                  path is resolved with ResolveWindowsPath)
 //   protocol "POSTGRESQL"/"PG"  -> PostgreSQL; alias = database name,
-//                                  server = host or host:port, user, password
+//                                  server = host or host:port, user, password;
+//                                  TLS from ZELVANO_DB_SSLMODE (libpq's sslmode)
+//                                  and ZELVANO_DB_SSLROOTCERT (the authorities)
 // Any other protocol is refused with a Spanish message.
 
 #include "TDbDriver.h"
@@ -25,6 +27,8 @@ struct VZELVANOSERVER_EXPORT TDatabaseLocation
     QString user;
     QString password;   // never shown
     QString schema;     // PostgreSQL search path; empty: the user's default
+    QString sslMode;    // PostgreSQL: libpq's sslmode; empty: libpq's default
+    QString sslRootCert; // PostgreSQL: PEM file of trusted authorities; empty: libpq's default
     // SQLite: how long a write waits for another connection's write lock
     // before it fails as locked.
     int busyTimeoutMs = 10000;

@@ -153,5 +153,11 @@ void TPostgresDriver::configure(QSqlDatabase &db, const TDatabaseLocation &locat
             throw EDatabaseError(QStringLiteral("Nombre de esquema no válido: %1").arg(location.schema));
         searchPath = QStringLiteral(" -c search_path=") + location.schema;
     }
-    db.setConnectOptions(options.arg(searchPath));
+    QString connectOptions = options.arg(searchPath);
+    // Both were checked where they were read.
+    if (!location.sslMode.isEmpty())
+        connectOptions += QStringLiteral(";sslmode=") + location.sslMode;
+    if (!location.sslRootCert.isEmpty())
+        connectOptions += QStringLiteral(";sslrootcert='%1'").arg(location.sslRootCert);
+    db.setConnectOptions(connectOptions);
 }

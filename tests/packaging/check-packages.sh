@@ -33,7 +33,7 @@ for program in bin/zelvano-docservice bin/zelvano-dbinit bin/zelvano-host "$priv
     esac
   done < <(awk '/lib(Velbor|VZelvano)/ { print $3 }' "$work/ldd" | xargs -r realpath)
 done
-for file in share/zelvano/sql/schema.sql share/zelvano/sql/seed.sql include/zelvano/CZelvano.h; do
+for file in share/zelvano/sql/schema.sql share/zelvano/sql/seed.sql share/zelvano/sql/roles.sql include/zelvano/CZelvano.h; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
 # A host that loads the module compiles against the installed headers alone.

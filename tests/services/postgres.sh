@@ -54,7 +54,7 @@ start)
     serve "$real"
   fi
   echo "$port" > "$real/port"
-  statements=(-c "CREATE ROLE zelvano_test LOGIN PASSWORD 'zelvano_pw'")
+  statements=(-c "CREATE ROLE zelvano_test LOGIN CREATEROLE PASSWORD 'zelvano_pw'")
   for database in "${databases[@]}"; do
     statements+=(-c "CREATE DATABASE $database OWNER zelvano_test")
   done
