@@ -13,6 +13,14 @@
 // holding the approver's screen; absent or empty, the client's own time-outs
 // stand (30 s to connect, 60 s per reply).
 //
+// USEASSL=S asks for TLS (from the first byte on port 465, by STARTTLS
+// elsewhere). Otherwise the session still starts TLS when the server offers
+// STARTTLS, with the certificate verified, so the login and the notice are
+// not sent in clear to a server that could take them encrypted; a
+// certificate that fails ends the notice rather than falling back to plain.
+// The optional key SINCIFRAR names the one server off loopback that may get
+// the login over plain text (a LAN server with no TLS at all).
+//
 // The client logs in when it sends, not when it connects: ConfigurarSmtp
 // stands for reaching the server, and a mailbox the server refuses is an
 // error of the sending, with the server's reply and no connection prefix.
@@ -184,6 +192,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
         QString lStUsaSsl;
         QString lStUsaExchange;
         QString lStEspera;
+        QString lStSinCifrar;
         {
             const TIniFile ini(ResolveWindowsPath(kIniFile.toString()));
             const QString section = kSection.toString();
@@ -192,6 +201,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
             lStUsaSsl = ini.ReadString(section, QStringLiteral("USEASSL"), QStringLiteral("N"));
             lStUsaExchange = ini.ReadString(section, QStringLiteral("USEAEXCHANGE"), QStringLiteral("N"));
             lStEspera = ini.ReadString(section, QStringLiteral("TIMEOUT"), QString());
+            lStSinCifrar = ini.ReadString(section, QStringLiteral("SINCIFRAR"), QString());
         }
         if (Trim(lStServidor).isEmpty())
             throw Exception(QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini"));
@@ -211,10 +221,11 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
         if (!lStClave.isEmpty())
             Smtp->SetPassword(lStClave);
         // TLS 1.2 or later, client role, chain and name verified: the
-        // handler's own settings. Attached, it starts TLS on connecting
-        // (from the first byte on port 465, by STARTTLS elsewhere).
-        if (lStUsaSsl == u"S")
-            Smtp->SetIOHandler(Ssl.get());
+        // handler's own settings.
+        Smtp->SetIOHandler(Ssl.get());
+        if (lStUsaSsl != u"S")
+            Smtp->SetTlsMode(TSmtpTlsMode::IfOffered);
+        Smtp->SetPlainTextServer(Trim(lStSinCifrar));
         const int lInExchange = (lStUsaExchange == u"S" || lStUsaExchange.isEmpty()) ? 0 : 1;
         Smtp->SetAuthType(lInExchange == 0 ? TSmtpAuthType::None : TSmtpAuthType::Default);
         Smtp->Connect();

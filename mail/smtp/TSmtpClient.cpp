@@ -71,6 +71,12 @@ bool TSmtpClient::implicitTls() const
     return m_tlsMode == TSmtpTlsMode::Implicit || (m_tlsMode == TSmtpTlsMode::Auto && m_port == 465);
 }
 
+bool TSmtpClient::plainTextLoginAllowed() const
+{
+    return m_socket->peerAddress().isLoopback()
+           || (!m_plainTextServer.isEmpty() && m_host.compare(m_plainTextServer, Qt::CaseInsensitive) == 0);
+}
+
 void TSmtpClient::abortConnection()
 {
     if (m_socket)
@@ -218,9 +224,11 @@ void TSmtpClient::login()
     const QStringList mechanisms = authMechanisms();
     if (mechanisms.isEmpty())
         return;
-    if (!m_socket->isEncrypted() && !m_socket->peerAddress().isLoopback())
+    if (!m_socket->isEncrypted() && !plainTextLoginAllowed())
         throw ESmtpError(QStringLiteral("No se envían credenciales sin cifrar al servidor SMTP %1; "
-                                        "se requiere conexión segura (TLS).").arg(m_host));
+                                        "se requiere conexión segura (TLS), salvo que un administrador nombre "
+                                        "ese servidor en SINCIFRAR de la sección CORREO de "
+                                        "C:\\VELBOR\\Version\\Textos.ini.").arg(m_host));
     const QByteArray user = m_username.toUtf8();
     const QByteArray password = m_password.toUtf8();
     const QString refused = QStringLiteral("El servidor SMTP rechazó el usuario o la contraseña");
@@ -263,7 +271,8 @@ void TSmtpClient::Connect()
         m_usable = true;
         expect(readReply(), {220}, QStringLiteral("El servidor SMTP %1 rechazó la conexión").arg(where));
         greet();
-        if (m_tls && !implicitTls())
+        if (m_tls && !implicitTls()
+            && (m_tlsMode != TSmtpTlsMode::IfOffered || offers(QStringLiteral("STARTTLS"))))
             startTls();
         m_connected = true;
     } catch (const ESmtpError &) {

@@ -7,14 +7,16 @@
 // The transport is plain TCP unless a TLS handler is attached (not owned).
 // With a handler, TLS starts from the first byte on port 465 and by STARTTLS
 // (RFC 3207) on any other port, unless SetTlsMode says otherwise; a server
-// that does not offer STARTTLS then is an error, never plain text.
+// that does not offer STARTTLS then is an error, never plain text. In the
+// mode IfOffered, STARTTLS starts when the server offers it and the session
+// stays plain otherwise; a certificate that fails is an error all the same.
 //
 // Login (RFC 4954) happens when sending, once per session, not on connecting:
 // a connection stands whatever the mailbox, and a refused login is a refusal
 // of the sending. It uses PLAIN or LOGIN, whichever the server offers, and
 // only when a user name is set and the authentication type is Default.
-// Credentials go over plain text only to a server on the loopback interface;
-// elsewhere they need TLS. A server that offers no AUTH at all gets no login,
+// Credentials go over plain text only to a server on the loopback interface
+// or to the one server SetPlainTextServer names; elsewhere they need TLS. A server that offers no AUTH at all gets no login,
 // and refuses the mail itself if it needs one.
 
 #include <QByteArray>
@@ -33,7 +35,7 @@ class TTlsHandler;
 // Default logs in as described above.
 enum class TSmtpAuthType { None = 0, Default = 1 };
 
-enum class TSmtpTlsMode { Auto, Implicit, StartTls };
+enum class TSmtpTlsMode { Auto, Implicit, StartTls, IfOffered };
 
 class TSmtpClient
 {
@@ -56,6 +58,10 @@ public:
     void SetIOHandler(TTlsHandler *handler) { m_tls = handler; }
     TTlsHandler *IOHandler() const { return m_tls; }
     void SetTlsMode(TSmtpTlsMode mode) { m_tlsMode = mode; }
+    TSmtpTlsMode TlsMode() const { return m_tlsMode; }
+    // The one server besides loopback that may get the login over plain
+    // text, compared with the host set, case aside; empty: none.
+    void SetPlainTextServer(const QString &host) { m_plainTextServer = host; }
 
     // The name given in EHLO/HELO; the machine's host name by default.
     void SetHeloName(const QString &name) { m_heloName = name; }
@@ -103,6 +109,7 @@ private:
     QStringList authMechanisms() const;
     void abortConnection();
     bool implicitTls() const;
+    bool plainTextLoginAllowed() const;
 
     QString m_host;
     quint16 m_port = 0;
@@ -111,6 +118,7 @@ private:
     TSmtpAuthType m_authType = TSmtpAuthType::Default;
     TTlsHandler *m_tls = nullptr;
     TSmtpTlsMode m_tlsMode = TSmtpTlsMode::Auto;
+    QString m_plainTextServer;
     QString m_heloName;
     int m_connectTimeout = 30000;
     int m_readTimeout = 60000;

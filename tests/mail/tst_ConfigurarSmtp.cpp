@@ -258,8 +258,8 @@ private slots:
         QVERIFY(!o.smtp->Connected());
     }
 
-    // Only "S" attaches the TLS handler; anything else stays on plain TCP
-    // (on the plain listener, where a TLS client could not connect).
+    // Only "S" asks for TLS; anything else takes it only when the server
+    // offers STARTTLS, and so stays on plain TCP on the plain listener.
     void useSsl_data()
     {
         QTest::addColumn<QString>("value");
@@ -286,7 +286,8 @@ private slots:
         Objects o;
         QVERIFY(TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
         QVERIFY(o.smtp->Connected());
-        QCOMPARE(o.smtp->IOHandler(), tls ? o.ssl.get() : nullptr);
+        QCOMPARE(o.smtp->IOHandler(), o.ssl.get());
+        QCOMPARE(o.smtp->TlsMode(), tls ? TSmtpTlsMode::Auto : TSmtpTlsMode::IfOffered);
         sendThrough(o);
         o.smtp->Disconnect();
 
@@ -294,6 +295,78 @@ private slots:
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(sessions[0].value(u"tls").toBool(), tls);
         QCOMPARE(sessions[0].value(u"auth_user").toString(), m_env.smtpUser());
+    }
+
+    // USEASSL=N off loopback: the login goes in clear only to the server that
+    // SINCIFRAR names; a server that offers STARTTLS gets it over TLS first,
+    // with its certificate verified and no plain fall-back when that fails.
+    void plainTextLogin_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<QString>("sinCifrar");    // null: key absent; "@": the server's own address
+        QTest::addColumn<QString>("connectError"); // after the prefix, the start of it; empty: connects
+        QTest::addColumn<QString>("sendError");    // empty: sent
+        QTest::addColumn<bool>("tls");
+
+        const QString refused = QStringLiteral("No se envían credenciales sin cifrar al servidor SMTP %1; se requiere "
+                                               "conexión segura (TLS), salvo que un administrador nombre ese "
+                                               "servidor en SINCIFRAR de la sección CORREO de "
+                                               "C:\\VELBOR\\Version\\Textos.ini.")
+                                    .arg(qEnvironmentVariable("ZELVANO_SMTP_REMOTE_HOST"));
+        QTest::newRow("plain, no setting: refused") << "REMOTEPLAIN" << QString() << "" << refused << false;
+        QTest::newRow("plain, setting empty: refused") << "REMOTEPLAIN" << "" << "" << refused << false;
+        QTest::newRow("plain, another server named: refused")
+            << "REMOTEPLAIN" << "otro.velbor.test" << "" << refused << false;
+        QTest::newRow("plain, this server named: sent") << "REMOTEPLAIN" << "@" << "" << "" << false;
+        QTest::newRow("STARTTLS offered: TLS before the login") << "REMOTESTARTTLS" << QString() << "" << "" << true;
+        QTest::newRow("STARTTLS offered, server named: TLS all the same")
+            << "REMOTESTARTTLS" << "@" << "" << "" << true;
+        QTest::newRow("STARTTLS with an untrusted certificate: no plain fall-back")
+            << "REMOTEUNTRUSTED" << "@" << "No se pudo establecer la conexión segura (TLS) con "
+            << "" << true;
+    }
+
+    void plainTextLogin()
+    {
+        QFETCH(QString, listener);
+        QFETCH(QString, sinCifrar);
+        QFETCH(QString, connectError);
+        QFETCH(QString, sendError);
+        QFETCH(bool, tls);
+        const QString remote = qEnvironmentVariable("ZELVANO_SMTP_REMOTE_HOST");
+        if (remote.isEmpty())
+            QSKIP("This machine has no global IPv4 address, so the test server cannot listen off loopback.");
+        m_quitExpected = connectError.isEmpty();
+
+        m_env.addSender(QStringLiteral("Buzón de pruebas"));
+        qputenv(TTlsHandler::CaFileVariable(), m_env.testCa().toUtf8());
+        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", remote},
+                                                   {"PORT", m_env.port(listener)},
+                                                   {"USEASSL", "N"},
+                                                   {"USEAEXCHANGE", "N"},
+                                                   {"SINCIFRAR", sinCifrar == u"@" ? remote : sinCifrar}}));
+        Objects o;
+        QString error;
+        try {
+            TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl);
+            sendThrough(o);
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        if (!connectError.isEmpty())
+            QVERIFY2(error.startsWith(kPrefix + connectError + remote), qPrintable(error));
+        else
+            QCOMPARE(error, sendError);
+        o.smtp->Disconnect();
+
+        const QList<QJsonObject> sessions = m_env.connections();
+        QCOMPARE(sessions.size(), 1);
+        const bool sent = connectError.isEmpty() && sendError.isEmpty();
+        QCOMPARE(sessions[0].value(u"auth_user").toString(), sent ? m_env.smtpUser() : QString());
+        QCOMPARE(sessions[0].value(u"auth_tls").toBool(), sent && tls);
+        QCOMPARE(m_env.messages().size(), sent ? 1 : 0);
+        if (connectError.isEmpty())
+            QCOMPARE(sessions[0].value(u"tls").toBool(), tls);
     }
 
     // Exchange flag 0 ("S" or empty) sends no login; 1 logs in with the

@@ -10,6 +10,12 @@
 #   ZELVANO_SMTP_PORT_WRONGNAME       implicit TLS, certificate for mail.invalid
 #   ZELVANO_SMTP_PORT_LOGINONLY       STARTTLS, AUTH LOGIN only
 #   ZELVANO_SMTP_PORT_HELOONLY        plain, refuses EHLO
+#   ZELVANO_SMTP_REMOTE_HOST          the machine's first global IPv4 address, on
+#                                     which the three below listen; empty when
+#                                     there is none (those tests skip then)
+#   ZELVANO_SMTP_PORT_REMOTEPLAIN     plain, AUTH offered on plain text
+#   ZELVANO_SMTP_PORT_REMOTESTARTTLS  STARTTLS offered, not required; AUTH also on plain
+#   ZELVANO_SMTP_PORT_REMOTEUNTRUSTED the same with a self-signed certificate
 #   ZELVANO_SMTP_TEST_CA              the server's certificate authority (PEM); a
 #                                     test trusts it explicitly, e.g. through
 #                                     ZELVANO_SMTP_CA_FILE for the product code

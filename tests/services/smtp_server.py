@@ -4,7 +4,7 @@
   smtp_server.py run DIR USER PASSWORD PROGRAM [ARGS...]
       Test fixture, one test's own server: makes a throw-away certificate
       authority and server certificates in DIR/tls with the openssl CLI, starts
-      the listeners below on six free consecutive ports, runs PROGRAM with the
+      the listeners below on nine free consecutive ports, runs PROGRAM with the
       ZELVANO_SMTP_* environment that tells it where they are (see
       tests/services/SmtpService.cmake), stops the server, keeps DIR for
       inspection and exits as PROGRAM did. DIR/port holds BASEPORT.
@@ -20,10 +20,16 @@ Fixture listeners, all on 127.0.0.1:
   BASEPORT+3  wrongname  implicit TLS with a certificate for mail.invalid only
   BASEPORT+4  loginonly  STARTTLS; AUTH LOGIN only
   BASEPORT+5  heloonly   plain; refuses EHLO so the client must fall back to HELO
+Off loopback, on the machine's first global IPv4 address when it has one
+(ZELVANO_SMTP_REMOTE_HOST, empty otherwise), AUTH offered on plain text on each:
+  BASEPORT+6  remoteplain      no TLS
+  BASEPORT+7  remotestarttls   STARTTLS offered, not required; the fixture's certificate
+  BASEPORT+8  remoteuntrusted  STARTTLS offered, not required; a self-signed certificate
 
 What it writes, one JSON file per item, each replaced atomically:
   DIR/connections/<id>.json  listener, peer_port, helo, tls, auth_user,
-                             auth_mechanism, quit (QUIT received), closed
+                             auth_mechanism, auth_tls (the login came over
+                             TLS), quit (QUIT received), closed
   DIR/messages/<id>-<n>.json the connection's fields plus mail_from, rcpt_tos,
                              content_base64 (the raw message as received) and
                              decoded (fields, subject, from, to, body, defects
@@ -217,7 +223,8 @@ def authenticator(user, password):
             user is None or (auth_data.login == user.encode() and auth_data.password == password.encode()))
         if ok:
             server.recorder.update(auth_user=auth_data.login.decode("utf-8", "replace"),
-                                   auth_mechanism=mechanism)
+                                   auth_mechanism=mechanism,
+                                   auth_tls=server.transport.get_extra_info("ssl_object") is not None)
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
     return check
 
@@ -239,14 +246,26 @@ def openssl(*args, cwd):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_certificates(tls: Path) -> None:
-    """A certificate authority for this run and two server certificates it signs."""
+def remote_host() -> str:
+    """The machine's first global IPv4 address, or "" when it has none."""
+    try:
+        out = subprocess.run(["ip", "-o", "-4", "addr", "show", "scope", "global"], capture_output=True,
+                             text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+    found = re.search(r"\binet (\d+\.\d+\.\d+\.\d+)/", out)
+    return found.group(1) if found else ""
+
+
+def make_certificates(tls: Path, remote: str) -> None:
+    """A certificate authority for this run, two server certificates it signs and a self-signed one."""
     tls.mkdir(parents=True, exist_ok=True)
     openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
             "-subj", "/CN=Zelvano test CA", "-keyout", "ca.key", "-out", "ca.pem",
             "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=tls)
-    for name, alt in (("server", "DNS:localhost,IP:127.0.0.1"), ("wrongname", "DNS:mail.invalid")):
+    server_alt = "DNS:localhost,IP:127.0.0.1" + (f",IP:{remote}" if remote else "")
+    for name, alt in (("server", server_alt), ("wrongname", "DNS:mail.invalid")):
         (tls / f"{name}.ext").write_text(
             f"subjectAltName={alt}\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n")
         openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", f"/CN={alt.split(',')[0][4:]}",
@@ -254,6 +273,9 @@ def make_certificates(tls: Path) -> None:
         openssl("x509", "-req", "-in", f"{name}.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                 "-CAcreateserial", "-days", "2", "-extfile", f"{name}.ext", "-out", f"{name}.pem", cwd=tls)
     (tls / "ca.key").unlink()
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+            "-subj", "/CN=localhost", "-keyout", "untrusted.key", "-out", "untrusted.pem",
+            "-addext", f"subjectAltName={server_alt}", cwd=tls)
 
 
 def server_context(tls: Path, name: str) -> ssl.SSLContext:
@@ -270,12 +292,22 @@ def prepare(out: Path) -> None:
     logging.getLogger("mail.log").setLevel(logging.ERROR)
 
 
-def fixture_controllers(out: Path, base: int, user: str, password: str):
+def fixture_controllers(out: Path, base: int, user: str, password: str, remote: str):
     tls = out / "tls"
     auth = authenticator(user, password)
     common = dict(hostname="127.0.0.1", authenticator=auth, enable_SMTPUTF8=False)
     starttls = server_context(tls, "server")
-    return [
+    remote_listeners = []
+    if remote:
+        offered = dict(common, hostname=remote, auth_require_tls=False)
+        remote_listeners = [
+            RecordingController(Handler(), listener="remoteplain", out=out, port=base + 6, **offered),
+            RecordingController(Handler(), listener="remotestarttls", out=out, port=base + 7,
+                                tls_context=starttls, **offered),
+            RecordingController(Handler(), listener="remoteuntrusted", out=out, port=base + 8,
+                                tls_context=server_context(tls, "untrusted"), **offered),
+        ]
+    return remote_listeners + [
         RecordingController(Handler(), listener="plain", out=out, port=base,
                             auth_require_tls=False, **common),
         RecordingController(Handler(), listener="starttls", out=out, port=base + 1,
@@ -336,12 +368,13 @@ def stop_fixture(out: Path) -> None:
         time.sleep(0.05)
 
 
-def serve_fixture(out: Path, base: int, user: str, password: str) -> bool:
-    """Starts the fixture's listeners on base..base+5 in the background; true once they answer."""
+def serve_fixture(out: Path, base: int, user: str, password: str, remote: str) -> bool:
+    """Starts the fixture's listeners on base..base+8 in the background; true once they answer."""
     ready = out / "server.ready"
     ready.unlink(missing_ok=True)
     with open(out / "server.log", "wb") as log:
-        proc = subprocess.Popen([sys.executable, __file__, "fixture-run", str(out), str(base), user, password],
+        proc = subprocess.Popen([sys.executable, __file__, "fixture-run", str(out), str(base), user, password,
+                             remote],
                                 stdout=log, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True)
     (out / "server.pid").write_text(str(proc.pid))
     for _ in range(200):
@@ -355,38 +388,41 @@ def serve_fixture(out: Path, base: int, user: str, password: str) -> bool:
     return False
 
 
-def start_fixture(out: Path, user: str, password: str) -> int:
-    """The fixture on six free consecutive ports; the first of them, or 0."""
+def start_fixture(out: Path, user: str, password: str, remote: str) -> int:
+    """The fixture on nine free consecutive ports; the first of them, or 0."""
     stop_fixture(out)
     for sub in ("connections", "messages", "tls"):
         subprocess.run(["rm", "-rf", str(out / sub)], check=True)
     out.mkdir(parents=True, exist_ok=True)
-    make_certificates(out / "tls")
+    make_certificates(out / "tls", remote)
     # Below the kernel's ephemeral range (32768-60999) and apart from the fixed
     # ports of the runs (25432, 25520.., 26000..): another test may take the
-    # six tried first, hence a few tries.
+    # nine tried first, hence a few tries.
     for _ in range(20):
-        base = random.randrange(21000, 24994)
-        if not any(port_open(port) for port in range(base, base + 6)) and serve_fixture(out, base, user, password):
+        base = random.randrange(21000, 24991)
+        if not any(port_open(port) for port in range(base, base + 9)) and serve_fixture(out, base, user, password,
+                                                                                       remote):
             return base
     return 0
 
 
-def fixture_environment(out: Path, base: int, user: str, password: str) -> dict:
-    listeners = ("PLAIN", "STARTTLS", "TLS", "WRONGNAME", "LOGINONLY", "HELOONLY")
+def fixture_environment(out: Path, base: int, user: str, password: str, remote: str) -> dict:
+    listeners = ("PLAIN", "STARTTLS", "TLS", "WRONGNAME", "LOGINONLY", "HELOONLY",
+                 "REMOTEPLAIN", "REMOTESTARTTLS", "REMOTEUNTRUSTED")
     env = {f"ZELVANO_SMTP_PORT_{name}": str(base + i) for i, name in enumerate(listeners)}
-    env.update(ZELVANO_SMTP_HOST="127.0.0.1", ZELVANO_SMTP_TEST_CA=str(out / "tls" / "ca.pem"),
+    env.update(ZELVANO_SMTP_HOST="127.0.0.1", ZELVANO_SMTP_REMOTE_HOST=remote, ZELVANO_SMTP_TEST_CA=str(out / "tls" / "ca.pem"),
                ZELVANO_SMTP_USER=user, ZELVANO_SMTP_PASSWORD=password, ZELVANO_SMTP_OUTPUT=str(out))
     return env
 
 
 def run_with_fixture(out: Path, user: str, password: str, command: list) -> int:
-    base = start_fixture(out, user, password)
+    remote = remote_host()
+    base = start_fixture(out, user, password, remote)
     if not base:
         print("smtp_server: the server did not start; see " + str(out / "server.log"), file=sys.stderr)
         return 1
     try:
-        code = subprocess.call(command, env={**os.environ, **fixture_environment(out, base, user, password)})
+        code = subprocess.call(command, env={**os.environ, **fixture_environment(out, base, user, password, remote)})
     finally:
         stop_fixture(out)
     return code if code >= 0 else 128 - code
@@ -395,10 +431,10 @@ def run_with_fixture(out: Path, user: str, password: str, command: list) -> int:
 def main(argv) -> int:
     if len(argv) >= 5 and argv[0] == "run":
         return run_with_fixture(Path(argv[1]), argv[2], argv[3], argv[4:])
-    if len(argv) == 5 and argv[0] == "fixture-run":
+    if len(argv) == 6 and argv[0] == "fixture-run":
         out = Path(argv[1])
         prepare(out)
-        run(fixture_controllers(out, int(argv[2]), argv[3], argv[4]), out / "server.ready")
+        run(fixture_controllers(out, int(argv[2]), argv[3], argv[4], argv[5]), out / "server.ready")
         return 0
     if len(argv) in (3, 5) and argv[0] == "serve":
         out, port = Path(argv[1]), int(argv[2])
