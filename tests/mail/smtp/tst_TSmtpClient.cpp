@@ -149,6 +149,7 @@ private slots:
         QTest::newRow("plain, login on loopback") << "PLAIN" << false << automatic << true << "PLAIN";
         QTest::newRow("plain, no login") << "PLAIN" << false << automatic << false << "";
         QTest::newRow("starttls") << "STARTTLS" << true << automatic << true << "PLAIN";
+        QTest::newRow("starttls as offered") << "STARTTLS" << true << int(TSmtpTlsMode::IfOffered) << true << "PLAIN";
         QTest::newRow("implicit tls") << "TLS" << true << int(TSmtpTlsMode::Implicit) << true << "PLAIN";
         QTest::newRow("starttls, login only") << "LOGINONLY" << true << automatic << true << "LOGIN";
         QTest::newRow("helo fallback") << "HELOONLY" << false << automatic << true << "";
@@ -428,9 +429,8 @@ private slots:
         QCOMPARE(messagesOf(m_tags.last()).size(), 1);
     }
 
-    // The one case the test server cannot play, as it listens on loopback
-    // only: a plain-text server elsewhere that offers AUTH. A scripted peer on
-    // this machine's outside address shows that no AUTH line is sent.
+    // A plain-text server elsewhere that offers AUTH, scripted on this
+    // machine's outside address: not a single AUTH line is sent.
     void noCredentialsInPlainTextOffLoopback()
     {
         QHostAddress outside;
