@@ -302,6 +302,17 @@ void E2EFixture::clickRechazar()
     QTest::mouseClick(FrmZelvano->BitBtnRechazar, Qt::LeftButton);
 }
 
+void E2EFixture::decide(bool approve, const QString &reason)
+{
+    if (approve) {
+        scriptCredentials({{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), TButton::Aceptar, {}}});
+        clickAprobar();
+    } else {
+        typeReason(reason);
+        clickRechazar();
+    }
+}
+
 void E2EFixture::exec(const QString &sql, const QVariantList &values)
 {
     m_server.exec(*m_reader, sql, values);

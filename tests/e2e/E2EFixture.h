@@ -74,6 +74,9 @@ public:
     void typeReason(const QString &text);
     void clickAprobar();
     void clickRechazar();
+    // An approval with the domain password accepted at the credential dialog,
+    // or a rejection with this reason typed first.
+    void decide(bool approve, const QString &reason);
     // The answer to the next confirmations (Yes until told otherwise).
     void answerConfirmation(int modalResult) { m_confirmationAnswer = modalResult; }
     // The steps the approver takes at the credential dialog's next showings;

@@ -303,13 +303,7 @@ void tst_Decisiones::outcome()
                 identityDuringDecision = m_acting.Current();
         });
     }
-    if (aprobar) {
-        m_env.scriptCredentials(accepted());
-        m_env.clickAprobar();
-    } else {
-        m_env.typeReason(motivo);
-        m_env.clickRechazar();
-    }
+    m_env.decide(aprobar, motivo);
 
     // What the approver saw: the confirmation, the credentials once for an
     // approval, no error from the host, the log in the text viewer.
@@ -411,13 +405,7 @@ void tst_Decisiones::companySharingNumbers()
     m_env.addCompanySharingNumbers();
     m_env.view(1001);
     QCOMPARE(DtmZelvano->QryNmTeretCOD_EMPR->AsInteger(), 2);
-    if (aprobar) {
-        m_env.scriptCredentials(accepted());
-        m_env.clickAprobar();
-    } else {
-        m_env.typeReason(motivo);
-        m_env.clickRechazar();
-    }
+    m_env.decide(aprobar, motivo);
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));

@@ -386,13 +386,7 @@ void tst_FallasArchivos::deciding()
     if (service)
         service->Stop();
 
-    if (aprobar) {
-        m_env.scriptCredentials(accepted());
-        m_env.clickAprobar();
-    } else {
-        m_env.typeReason(QStringLiteral("Soporte ilegible."));
-        m_env.clickRechazar();
-    }
+    m_env.decide(aprobar, QStringLiteral("Soporte ilegible."));
     const QString url = service ? service->Url() : QString();
     service.reset();
 
