@@ -1,10 +1,10 @@
 #include "TBulkGenerator.h"
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "TDbConnection.h"
 #include "TStatementAdapter.h"
 
-#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <vector>
@@ -124,7 +124,9 @@ int TBulkGenerator::generate(const TDatabaseLocation &location, int requests, in
         }
         existing.finish();
 
-        const QDateTime start(QDate(2024, 1, 2), QTime(8, 0));
+        // Wall-clock readings: the same rows in every zone, none lost to a
+        // daylight-saving change.
+        const QDateTime start = NaiveDateTime(QDate(2024, 1, 2), QTime(8, 0));
         const char states[] = {'P', 'A', 'R'};
         for (int i = 0; i < requests; ++i) {
             const int caseNumber = firstCase + i;

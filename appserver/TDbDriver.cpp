@@ -1,13 +1,14 @@
 #include "TDbDriver.h"
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
 #include "TPostgresDriver.h"
 #include "TSqliteDriver.h"
 
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 std::unique_ptr<TDbDriver> TDbDriver::create(Kind kind)
 {
@@ -36,13 +37,14 @@ QVariant TDbDriver::toDatabase(const QVariant &value) const
 {
     // Date-times travel as wall-clock text on both databases: SQLite stores it
     // as it is, PostgreSQL reads it into timestamp(3) without any time zone.
+    // A QDateTime is written as it reads on its own clock.
     static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
     switch (value.metaType().id()) {
     case QMetaType::QDateTime:
         return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toDateTime().toString(format));
     case QMetaType::QDate:
         return value.isNull() ? QVariant(QMetaType::fromType<QString>())
-                              : QVariant(value.toDate().startOfDay().toString(format));
+                              : QVariant(NaiveDateTime(value.toDate()).toString(format));
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
@@ -70,7 +72,7 @@ QVariant TDbDriver::fromDatabase(const QVariant &value, const TColumnType &type)
     case QMetaType::Double:
         return QVariant(value.toDouble());
     case QMetaType::QDateTime:
-        return QVariant(value.toDateTime());
+        return QVariant(ToNaive(value.toDateTime()));
     case QMetaType::QByteArray:
         return QVariant(value.toByteArray());
     default:
@@ -80,6 +82,11 @@ QVariant TDbDriver::fromDatabase(const QVariant &value, const TColumnType &type)
     if (type.fixed && text.size() < type.size)
         text = text.leftJustified(type.size, u' ');
     return QVariant(text);
+}
+
+QVariant TDbDriver::columnValue(const QSqlQuery &query, int column, const TColumnType &type) const
+{
+    return fromDatabase(query.value(column), type);
 }
 
 QString TDbDriver::equalsCondition(const QString &column, const QString &placeholder,

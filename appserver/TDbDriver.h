@@ -4,7 +4,9 @@
 // PostgreSQL, and nothing else: the spelling of the module's dialect (Oracle's
 // placeholders, SYSDATE, TRUNC(SYSDATE), CONCAT), how a connection opens, how
 // values travel (SQLite keeps date-times as text), how result columns and
-// table columns are described, and how transactions begin.
+// table columns are described, and how transactions begin. Date-times stay
+// naive both ways (NaiveDateTime.h): what the database holds is what the
+// client gets, whatever zone either runs in.
 
 #include "TColumnType.h"
 #include "VZelvanoServerExport.h"
@@ -52,6 +54,8 @@ public:
     QVariant toDatabase(const QVariant &value) const;
     // A value as read from a column of the given type.
     virtual QVariant fromDatabase(const QVariant &value, const TColumnType &type) const;
+    // The value of column in the current row of query, as fromDatabase gives it.
+    virtual QVariant columnValue(const QSqlQuery &query, int column, const TColumnType &type) const;
 
     // Declared types of the columns of an executed query, in column order.
     virtual QList<TColumnType> describe(const QSqlQuery &query) const = 0;

@@ -1,6 +1,7 @@
 #include "TPostgresDriver.h"
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
 
 #include <QRegularExpression>
@@ -48,6 +49,16 @@ TColumnType typeOf(Oid oid, int typmod)
     return t;
 }
 
+// The libpq result behind an executed query; null when there is none.
+const PGresult *resultOf(const QSqlQuery &query)
+{
+    const QVariant handle = query.result()->handle();
+    // Qt names the handle after libpq's struct: "pg_result*".
+    const bool isResult = handle.isValid()
+        && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0);
+    return isResult ? *static_cast<PGresult *const *>(handle.constData()) : nullptr;
+}
+
 } // namespace
 
 QString TPostgresDriver::qtDriverName() const
@@ -77,17 +88,24 @@ QString TPostgresDriver::concat(const QString &left, const QString &right) const
     return QStringLiteral("CONCAT(CAST(%1 AS TEXT), CAST(%2 AS TEXT))").arg(left, right);
 }
 
+QVariant TPostgresDriver::columnValue(const QSqlQuery &query, int column, const TColumnType &type) const
+{
+    const PGresult *result = type.isDateTime() ? resultOf(query) : nullptr;
+    if (!result)
+        return TDbDriver::columnValue(query, column, type);
+    // A forward-only query holds one row per result (libpq's single-row
+    // mode); any other holds them all.
+    const int row = PQntuples(result) == 1 ? 0 : query.at();
+    if (PQgetisnull(result, row, column))
+        return QVariant(QMetaType(type.type));
+    return QVariant(NaiveFromText(QString::fromLatin1(PQgetvalue(result, row, column))));
+}
+
 QList<TColumnType> TPostgresDriver::describe(const QSqlQuery &query) const
 {
     QList<TColumnType> types;
     const int count = query.record().count();
-    const QVariant handle = query.result()->handle();
-    // Qt names the handle after libpq's struct: "pg_result*".
-    const bool isResult = handle.isValid()
-        && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0);
-    const PGresult *result = isResult
-        ? *static_cast<PGresult *const *>(handle.constData())
-        : nullptr;
+    const PGresult *result = resultOf(query);
     for (int i = 0; i < count; ++i)
         types.append(result ? typeOf(PQftype(result, i), PQfmod(result, i)) : TColumnType{});
     return types;

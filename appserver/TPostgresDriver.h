@@ -1,7 +1,9 @@
 #pragma once
 
-// A PostgreSQL server. Date-times are timestamp(3) without time zone and are
-// bound as wall-clock text, so no time-zone conversion happens on the way.
+// A PostgreSQL server. Date-times are timestamp(3) without time zone: bound
+// as wall-clock text and read from the text the server sends, so no time-zone
+// conversion happens on the way (Qt's driver would read them as local times,
+// and one that a daylight-saving change skips locally would be lost).
 
 #include "TDbDriver.h"
 
@@ -15,6 +17,8 @@ public:
     QString sysdate() const override;
     QString truncSysdate() const override;
     QString concat(const QString &left, const QString &right) const override;
+
+    QVariant columnValue(const QSqlQuery &query, int column, const TColumnType &type) const override;
 
     QList<TColumnType> describe(const QSqlQuery &query) const override;
     QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;

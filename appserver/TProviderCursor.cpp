@@ -79,7 +79,7 @@ TDataPacket TProviderCursor::fetch(int count)
         QVector<QVariant> row;
         row.reserve(m_shape.types.size());
         for (int i = 0; i < m_shape.types.size(); ++i)
-            row.append(m_driver.fromDatabase(m_query.value(i), m_shape.types.at(i)));
+            row.append(m_driver.columnValue(m_query, i, m_shape.types.at(i)));
         packet.rows.append(row);
         m_pending = m_query.next();
         if (!m_pending)

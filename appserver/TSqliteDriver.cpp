@@ -1,9 +1,9 @@
 #include "TSqliteDriver.h"
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
 
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,54 +20,6 @@ T *nativeHandle(const QVariant &handle, const char *typeName)
     if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
         return nullptr;
     return *static_cast<T *const *>(handle.constData());
-}
-
-// Digits at [at, at + count) as a number; -1 when any is not a digit.
-int digitsAt(QStringView text, qsizetype at, qsizetype count)
-{
-    if (at + count > text.size())
-        return -1;
-    int value = 0;
-    for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// Timestamps are stored as "YYYY-MM-DD HH:MM:SS.zzz" (shorter forms from
-// hand-written data too). Read by position: the generic date parser costs
-// more than the rest of a row, and lists read thousands of them.
-QDateTime parseStored(const QString &text)
-{
-    const QStringView t(text);
-    const int year = digitsAt(t, 0, 4), month = digitsAt(t, 5, 2), day = digitsAt(t, 8, 2);
-    const bool dateShape = t.size() >= 10 && t[4] == u'-' && t[7] == u'-';
-    if (dateShape && year >= 0 && month >= 0 && day >= 0) {
-        int hour = 0, minute = 0, second = 0, msec = 0;
-        bool ok = true;
-        if (t.size() > 10) {
-            ok = (t[10] == u' ' || t[10] == u'T') && t.size() >= 16 && t[13] == u':';
-            hour = digitsAt(t, 11, 2);
-            minute = digitsAt(t, 14, 2);
-            if (ok && t.size() > 16) {
-                ok = t.size() >= 19 && t[16] == u':';
-                second = digitsAt(t, 17, 2);
-                if (ok && t.size() > 19) {
-                    ok = t[19] == u'.' && t.size() == 23;
-                    msec = digitsAt(t, 20, 3);
-                }
-            }
-            ok = ok && hour >= 0 && minute >= 0 && second >= 0 && msec >= 0;
-        }
-        const QDate date(year, month, day);
-        const QTime time(hour, minute, second, msec);
-        if (ok && date.isValid() && time.isValid())
-            return QDateTime(date, time);
-    }
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -102,7 +54,7 @@ QString TSqliteDriver::concat(const QString &left, const QString &right) const
 QVariant TSqliteDriver::fromDatabase(const QVariant &value, const TColumnType &type) const
 {
     if (type.isDateTime() && !value.isNull() && value.metaType().id() == QMetaType::QString)
-        return QVariant(parseStored(value.toString()));
+        return QVariant(NaiveFromText(value.toString()));
     return TDbDriver::fromDatabase(value, type);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The embedded SQLite database. Date-times are stored as text
-// 'YYYY-MM-DD HH:MM:SS.zzz' and turned back into QDateTime by the column's
-// declared type, which SQLite keeps for every result column it can trace to
-// a table. The file runs in WAL mode, so open cursors do not block writers.
+// 'YYYY-MM-DD HH:MM:SS.zzz' and turned back into naive date-times by the
+// column's declared type, which SQLite keeps for every result column it can
+// trace to a table. The file runs in WAL mode, so open cursors do not block writers.
 
 #include "TDbDriver.h"
 

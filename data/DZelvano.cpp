@@ -4,6 +4,7 @@
 
 #include "CreationSteps.h"
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "StatementArray.h"
@@ -338,7 +339,7 @@ void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
         {QStringLiteral("P_NRO_CONT"), insertText(QryNmTeretNRO_CONT->AsString())},
         {QStringLiteral("P_NRO_CONS"), values.consecutive},
         {QStringLiteral("P_TIP_RETI"), insertText(QryNmTeretTIP_RETI->AsString())},
-        {QStringLiteral("P_FEC_LEGA"), QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
+        {QStringLiteral("P_FEC_LEGA"), NaiveDateTime(QDate(9999, 12, 31))},
         {QStringLiteral("P_COD_RETI"), insertText(QryNmTeretCOD_RETI->AsString())},
         {QStringLiteral("P_FEC_VENC"), values.expiryDate},
         {QStringLiteral("P_VAL_MONT"), QryNmTeretVAL_MONT->AsFloat()},
@@ -358,21 +359,23 @@ void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
 
 void TDtmZelvano::decideRequest(const QString &state)
 {
+    const QDateTime now = NaiveNow();
     QryNmTeret->Edit();
     QryNmTeretACT_USUA->setAsString(m_userCode);
-    QryNmTeretACT_HORA->setAsDateTime(QDateTime::currentDateTime());
+    QryNmTeretACT_HORA->setAsDateTime(now);
     QryNmTeretACT_ESTA->setAsString(QStringLiteral("M"));
     QryNmTeretEST_SOLI->setAsString(state);
-    QryNmTeretFEC_FINA->setAsDateTime(QDateTime::currentDateTime());
+    QryNmTeretFEC_FINA->setAsDateTime(now);
     QryNmTeret->Post();
     setDecisionAllowed(false);
 }
 
 void TDtmZelvano::insertTask(int decision)
 {
+    const QDateTime now = NaiveNow();
     const QVariantList statement = BuildStatementArray(kTaskInsert, {
         {QStringLiteral("P_ACT_USUA"), insertText(m_userCode)},
-        {QStringLiteral("P_ACT_HORA"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_ACT_HORA"), now},
         {QStringLiteral("P_ACT_ESTA"), QStringLiteral("A")},
         {QStringLiteral("P_COD_EMPR"), qint32(companyCode())},
         {QStringLiteral("P_CAS_CONT"), qint32(QryNmTeretCAS_CONT->AsInteger())},
@@ -383,7 +386,7 @@ void TDtmZelvano::insertTask(int decision)
         {QStringLiteral("P_COD_RESP"), QryWfNhtarCOD_RESP->AsFloat()},
         {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()},
         {QStringLiteral("P_NRO_CONT"), insertText(QryNmTeretNRO_CONT->AsString())},
-        {QStringLiteral("P_FEC_REGI"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_FEC_REGI"), now},
         {QStringLiteral("P_COD_ESTA"), qint32(decision)},
     });
     executeStatement(appServer(), statement, QStringLiteral("Error al insertar en WF_NHTAR. "));

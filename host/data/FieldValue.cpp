@@ -7,7 +7,6 @@
 #include "FormatFloat.h"
 #include "TDateTimeValue.h"
 
-#include <QDateTime>
 #include <cmath>
 #include <limits>
 
@@ -49,26 +48,34 @@ int toInteger(const QVariant &value, qint64 low, qint64 high)
     return int(d);
 }
 
+// "dd/MM/yyyy[ hh:mm:ss]" as the approver types it, else as a server writes
+// it. The date and the time are read apart: read together they would be a
+// local time, which a daylight-saving change may skip.
+QDateTime textToDateTime(const QString &text)
+{
+    const qsizetype blank = text.indexOf(u' ');
+    const QDate day = QDate::fromString(blank < 0 ? text : text.left(blank), QStringLiteral("dd/MM/yyyy"));
+    if (day.isValid()) {
+        if (blank < 0)
+            return NaiveDateTime(day);
+        const QTime time = QTime::fromString(text.mid(blank + 1), QStringLiteral("hh:mm:ss"));
+        if (time.isValid())
+            return NaiveDateTime(day, time);
+    }
+    return NaiveFromText(text);
+}
+
 QDateTime toDateTime(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::QDateTime:
-        return value.toDateTime();
+        return ToNaive(value.toDateTime());
     case QMetaType::QDate:
-        return value.toDate().startOfDay();
+        return NaiveDateTime(value.toDate());
     case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        static const char *const formats[] = {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy",
-                                              "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss",
-                                              "yyyy-MM-dd"};
-        for (const char *format : formats) {
-            const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
-            if (dt.isValid())
-                return dt;
-        }
-        const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (iso.isValid())
-            return iso;
+        const QDateTime dt = textToDateTime(value.toString().trimmed());
+        if (dt.isValid())
+            return dt;
         throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(value.toString()));
     }
     default:

@@ -1,8 +1,9 @@
 #pragma once
 
 // Conversion of a value to the stored form of a field or parameter type:
-// int for the integer types, double, QString for texts, QDateTime. Shared by
-// fields, parameters and the rows that come from the server.
+// int for the integer types, double, QString for texts, a naive QDateTime
+// (NaiveDateTime.h). Shared by fields, parameters and the rows that come from
+// the server.
 
 #include "TFieldType.h"
 #include "VelborDataExport.h"

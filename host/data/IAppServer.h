@@ -38,7 +38,7 @@ struct TProviderColumn
 struct TDataPacket
 {
     QList<TProviderColumn> columns;
-    QList<QVector<QVariant>> rows;   // values in column order; QDateTime for date-times
+    QList<QVector<QVariant>> rows;   // values in column order; naive QDateTime (Qt::UTC) for date-times
     bool eof = true;                 // no rows left after these
 };
 

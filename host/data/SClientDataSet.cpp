@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "FieldValue.h"
 #include "HostGlobals.h"
+#include "NaiveDateTime.h"
 #include "ParamMarkers.h"
 #include "SDCOMConnection.h"
 #include "TApplication.h"
@@ -631,7 +632,7 @@ void SClientDataSet::stampAuditFields()
             m_editBuffer->data[f->m_slot] = f->ToFieldValue(value);
     };
     stamp(QStringLiteral("ACT_USUA"), Globals().gStCodiUsua);
-    stamp(QStringLiteral("ACT_HORA"), QDateTime::currentDateTime());
+    stamp(QStringLiteral("ACT_HORA"), NaiveNow());
 }
 
 void SClientDataSet::checkRequired() const

@@ -36,5 +36,5 @@ QDateTime DayCountToDateTime(TDateTime value)
         ms -= msPerDay;
         whole += 1;
     }
-    return QDateTime(dayZero().addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return NaiveDateTime(dayZero().addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }

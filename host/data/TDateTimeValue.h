@@ -6,15 +6,14 @@
 // a positive amount, so -1.25 is 29 December 1899 06:00. Trunc of a day count
 // is its date.
 
+#include "NaiveDateTime.h"
 #include "VelborDataExport.h"
-
-#include <QDateTime>
 
 using TDateTime = double;
 
-// Exact to the millisecond from 1 January 0001 to 31 December 9999.
-// An invalid QDateTime gives 0.
+// Exact to the millisecond from 1 January 0001 to 31 December 9999; the
+// reading of value on its own clock counts. An invalid QDateTime gives 0.
 VELBORDATA_EXPORT TDateTime DateTimeToDayCount(const QDateTime &value);
 
-// The local date and time of a day count, rounded to the millisecond.
+// The naive date-time of a day count, rounded to the millisecond.
 VELBORDATA_EXPORT QDateTime DayCountToDateTime(TDateTime value);

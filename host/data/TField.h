@@ -48,7 +48,7 @@ public:
     QString AsString() const;
     int AsInteger() const;
     double AsFloat() const;
-    QDateTime AsDateTime() const;
+    QDateTime AsDateTime() const;   // naive (NaiveDateTime.h)
     // Formatted for display: DisplayFormat, else currency, else the plain text;
     // date-times as dd/MM/yyyy, with " hh:mm:ss" when the time is not midnight.
     QString DisplayText() const;
@@ -61,7 +61,7 @@ public:
     void setAsString(const QString &value);
     void setAsInteger(int value);
     void setAsFloat(double value);
-    void setAsDateTime(const QDateTime &value);
+    void setAsDateTime(const QDateTime &value);   // its reading on its own clock
     void Clear();
 
     // Converts a value to this field's stored form (null stays null).

@@ -5,6 +5,7 @@
 
 #include "FieldValue.h"
 #include "IAppServer.h"
+#include "NaiveDateTime.h"
 
 TParam::TParam(const QString &name, TFieldType dataType) : m_name(name), m_dataType(dataType) {}
 
@@ -48,7 +49,7 @@ void TParam::setAsString(const QString &value)
 void TParam::setAsDateTime(const QDateTime &value)
 {
     m_dataType = ftDateTime;
-    m_value = value.isValid() ? QVariant(value) : QVariant();
+    m_value = value.isValid() ? QVariant(ToNaive(value)) : QVariant();
 }
 
 void TParam::Clear()

@@ -33,7 +33,7 @@ public:
     void setAsInteger(qint32 value);
     void setAsFloat(double value);
     void setAsString(const QString &value);
-    void setAsDateTime(const QDateTime &value);
+    void setAsDateTime(const QDateTime &value);   // its reading on its own clock, kept naive
     void Clear();
 
     QString AsString() const;

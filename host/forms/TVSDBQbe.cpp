@@ -1,6 +1,7 @@
 #include "TVSDBQbe.h"
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "TApplication.h"
 #include "TConditionClause.h"
 #include "TField.h"
@@ -146,8 +147,10 @@ QString TVSDBQbe::fieldCondition(const TField *field, const QString &column, con
         const QDate day = QDate::fromString(c.value.trimmed(), QStringLiteral("d/M/yyyy"));
         if (!day.isValid())
             throw invalid();
-        const QDateTime start(day, QTime(0, 0));
-        const QDateTime next(day.addDays(1), QTime(0, 0));
+        // Naive: where a daylight-saving change skips midnight, a local
+        // midnight would not exist.
+        const QDateTime start = NaiveDateTime(day);
+        const QDateTime next = NaiveDateTime(day.addDays(1));
         if (c.op == QLatin1String("="))
             return QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, bind(start), bind(next));
         if (c.op == QLatin1String("<>"))
