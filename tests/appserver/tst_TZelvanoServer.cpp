@@ -4,6 +4,7 @@
 // freshly created tables and the demo data.
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "ServerRegistry.h"
 #include "TBulkGenerator.h"
 #include "TDatabaseLocation.h"
@@ -327,8 +328,8 @@ void tst_ZelvanoServer::columnTypes()
         QVERIFY2(c.size == e.size, e.name);
         QVERIFY2(c.fixed == e.fixed, e.name);
     }
-    QCOMPARE(value(packet, 0, "ACT_HORA"), QVariant(QDateTime(QDate(2024, 5, 2), QTime(8, 31, 12))));
-    QCOMPARE(value(packet, 0, "FEC_ESCR"), QVariant(QDateTime(QDate(2024, 4, 26), QTime(15, 45))));
+    QCOMPARE(value(packet, 0, "ACT_HORA"), QVariant(NaiveDateTime(QDate(2024, 5, 2), QTime(8, 31, 12))));
+    QCOMPARE(value(packet, 0, "FEC_ESCR"), QVariant(NaiveDateTime(QDate(2024, 4, 26), QTime(15, 45))));
     QCOMPARE(value(packet, 0, "FEC_FINA").metaType().id(), QMetaType::QDateTime);
     QVERIFY(value(packet, 0, "FEC_FINA").isNull());
     QCOMPARE(value(packet, 0, "COD_EMPL"), QVariant(1032456789.0));
@@ -644,13 +645,13 @@ void tst_ZelvanoServer::decisionInserts()
         QStringLiteral("SELECT * FROM NM_RETCE WHERE COD_EMPR = :E AND NRO_CONS = :N"),
         {param("E", QMetaType::Int, 1), param("N", QMetaType::Int, 2)});
     QCOMPARE(p.rows.size(), 1);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = NaiveNow();
     const QDateTime stamped = value(p, 0, "ACT_HORA").toDateTime();
     QVERIFY2(qAbs(stamped.secsTo(now)) < 120, qPrintable(stamped.toString(Qt::ISODate)));
-    QCOMPARE(value(p, 0, "FEC_DOCU").toDateTime(), now.date().startOfDay());
+    QCOMPARE(value(p, 0, "FEC_DOCU").toDateTime(), NaiveDateTime(now.date()));
     QCOMPARE(value(p, 0, "ACT_ESTA"), QVariant("A"));
-    QCOMPARE(value(p, 0, "FEC_LEGA").toDateTime(), QDateTime(QDate(9999, 12, 31), QTime(0, 0)));
-    QCOMPARE(value(p, 0, "FEC_VENC").toDateTime(), QDateTime(QDate(2024, 7, 25), QTime(0, 0)));
+    QCOMPARE(value(p, 0, "FEC_LEGA").toDateTime(), NaiveDateTime(QDate(9999, 12, 31)));
+    QCOMPARE(value(p, 0, "FEC_VENC").toDateTime(), NaiveDateTime(QDate(2024, 7, 25)));
     QCOMPARE(value(p, 0, "NUM_CASO"), QVariant("1001"));
     QCOMPARE(value(p, 0, "MAT_INMO"), QVariant("050C-1234567"));
     QCOMPARE(value(p, 0, "COD_EMPL"), QVariant(1032456789.0));
@@ -677,7 +678,7 @@ void tst_ZelvanoServer::sysdateAndBoundDateTimes()
     QCOMPARE(server.rows.size(), 1);
     const QDateTime stamped = value(server, 0, "ACT_HORA").toDateTime();
     const QDateTime today = value(server, 0, "FEC_REGI").toDateTime();
-    QCOMPARE(today, stamped.date().startOfDay());
+    QCOMPARE(today, NaiveDateTime(stamped.date()));
 
     // The same instant bound, half a second after it and half a second before.
     const QList<QPair<int, QDateTime>> bound{{12, stamped}, {13, stamped.addMSecs(500)}, {14, stamped.addMSecs(-500)}};
@@ -735,7 +736,7 @@ void tst_ZelvanoServer::applyUpdate()
         QStringLiteral("DtsPNmTeret"), -1, true,
         QString::fromLatin1(kRequestQuery) + QStringLiteral(" AND A.CAS_CONT = 1002"), {});
     QCOMPARE(before.rows.size(), 1);
-    const QDateTime decided = QDateTime::currentDateTime();
+    const QDateTime decided = NaiveNow();
     TRowUpdate u;
     u.table = QStringLiteral("nm_teret");
     u.key = {{"COD_EMPR", value(before, 0, "COD_EMPR")}, {"CAS_CONT", value(before, 0, "CAS_CONT")},

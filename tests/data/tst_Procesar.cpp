@@ -9,6 +9,7 @@
 #include "UZelvano.h"
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "TField.h"
@@ -29,7 +30,7 @@ const QStringList kJoinedColumns{QStringLiteral("COD_RESP"), QStringLiteral("NOM
 
 QDateTime day(int year, int month, int dayOfMonth)
 {
-    return QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0));
+    return NaiveDateTime(QDate(year, month, dayOfMonth));
 }
 
 // Procesar's failure message; empty when it succeeded.
@@ -254,10 +255,10 @@ void tst_Procesar::decisions()
                                          " ORDER BY RMT_CONT, FEC_REGI").arg(cas);
     const QList<QVariantMap> withdrawalsBefore = m_fixture.rows(withdrawals);
     const QList<QVariantMap> tasksBefore = m_fixture.rows(tasks);
-    const QDateTime from = QDateTime::currentDateTime();
+    const QDateTime from = NaiveNow();
 
     QCOMPARE(procesar(decision), QString());
-    const QDateTime to = QDateTime::currentDateTime();
+    const QDateTime to = NaiveNow();
 
     // The request.
     const QVariantMap after = request(cas);

@@ -4,6 +4,7 @@
 
 #include "Exception.h"
 #include "HostGlobals.h"
+#include "NaiveDateTime.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "ServerFixture.h"
@@ -131,7 +132,7 @@ void tst_SClientDataSet::opensAndReadsTypedFields()
     QCOMPARE(ds.FieldByName(QStringLiteral("COD_EMPL"))->DisplayText(), QStringLiteral(" 1032456789"));
     QCOMPARE(ds.FieldByName(QStringLiteral("EST_SOLI"))->AsString(), QStringLiteral("P"));
     QCOMPARE(ds.FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime(),
-             QDateTime(QDate(2024, 5, 2), QTime(8, 31, 12)));
+             NaiveDateTime(QDate(2024, 5, 2), QTime(8, 31, 12)));
     QCOMPARE(ds.FieldByName(QStringLiteral("ACT_HORA"))->DisplayText(), QStringLiteral("02/05/2024 08:31:12"));
     QCOMPARE(ds.FieldByName(QStringLiteral("NRO_CONT"))->AsString(), QStringLiteral("CT-2019-045"));
     QCOMPARE(ds.FieldByName(QStringLiteral("VAL_MONT"))->DisplayText(),
@@ -441,7 +442,7 @@ void tst_SClientDataSet::editPostCancel()
     QCOMPARE(storedText(m_server, 1008, QStringLiteral("DES_CRIP")), QString());
 
     // Post: the changed fields are stored, with the audit stamp.
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = NaiveNow().addSecs(-1);
     ds.Edit();
     QCOMPARE(ds.State(), dsEdit);
     ds.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("Retiro parcial para estudios"));
@@ -454,7 +455,7 @@ void tst_SClientDataSet::editPostCancel()
     QCOMPARE(states.count(), 4);
     QCOMPARE(ds.FieldByName(QStringLiteral("ACT_USUA"))->AsString(), QStringLiteral("PRUEBAS"));
     const QDateTime stamped = ds.FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime();
-    QVERIFY(stamped >= before && stamped <= QDateTime::currentDateTime());
+    QVERIFY(stamped >= before && stamped <= NaiveNow());
     QCOMPARE(storedText(m_server, 1008, QStringLiteral("DES_CRIP")), QStringLiteral("Retiro parcial para estudios"));
     QCOMPARE(storedText(m_server, 1008, QStringLiteral("MOT_RECH")), QStringLiteral("Falta el soporte de matrícula"));
     QCOMPARE(storedText(m_server, 1008, QStringLiteral("ACT_USUA")), QStringLiteral("PRUEBAS"));

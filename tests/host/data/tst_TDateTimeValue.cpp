@@ -23,7 +23,7 @@ void tst_TDateTimeValue::conversion_data()
     QTest::addColumn<double>("dayCount");
 
     const auto dt = [](int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-        return QDateTime(QDate(y, m, d), QTime(h, mi, s, ms));
+        return NaiveDateTime(QDate(y, m, d), QTime(h, mi, s, ms));
     };
     QTest::newRow("day 0") << dt(1899, 12, 30) << 0.0;
     QTest::newRow("day 1") << dt(1899, 12, 31) << 1.0;
@@ -59,7 +59,7 @@ void tst_TDateTimeValue::everyMillisecondSurvives()
     QFETCH(QDate, date);
     // A spread of times of day, each a different millisecond count.
     for (int ms = 0; ms < 86400000; ms += 86400000 / 997 + 1) {
-        const QDateTime value(date, QTime::fromMSecsSinceStartOfDay(ms));
+        const QDateTime value = NaiveDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
         const QDateTime back = DayCountToDateTime(DateTimeToDayCount(value));
         if (back != value)
             QFAIL(qPrintable(value.toString(Qt::ISODateWithMs) + " -> " + back.toString(Qt::ISODateWithMs)));
@@ -69,14 +69,14 @@ void tst_TDateTimeValue::everyMillisecondSurvives()
 void tst_TDateTimeValue::truncIsTheDate()
 {
     const double count = DateTimeToDayCount(QDateTime(QDate(2023, 5, 17), QTime(23, 59, 59, 999)));
-    QCOMPARE(DayCountToDateTime(std::trunc(count)), QDateTime(QDate(2023, 5, 17), QTime(0, 0)));
+    QCOMPARE(DayCountToDateTime(std::trunc(count)), NaiveDateTime(QDate(2023, 5, 17)));
 }
 
 void tst_TDateTimeValue::roundsToTheMillisecond()
 {
-    QCOMPARE(DayCountToDateTime(0.5 + 0.4 / 86400000.0), QDateTime(QDate(1899, 12, 30), QTime(12, 0)));
+    QCOMPARE(DayCountToDateTime(0.5 + 0.4 / 86400000.0), NaiveDateTime(QDate(1899, 12, 30), QTime(12, 0)));
     // Just short of midnight rounds up into the next day, not to 24:00.
-    QCOMPARE(DayCountToDateTime(1.0 - 0.1 / 86400000.0), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+    QCOMPARE(DayCountToDateTime(1.0 - 0.1 / 86400000.0), NaiveDateTime(QDate(1899, 12, 31)));
     QCOMPARE(DateTimeToDayCount(QDateTime()), 0.0);
 }
 

@@ -2,6 +2,7 @@
 // found by name, typed by their setters and sent in the server's form.
 
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "SClientDataSet.h"
 #include "TParam.h"
 #include "TParams.h"
@@ -96,7 +97,7 @@ void tst_TParams::settersGiveTypes_data()
     QTest::newRow("float") << 2 << int(QMetaType::Double) << QVariant(7.5);
     QTest::newRow("string") << 3 << int(QMetaType::QString) << QVariant(QStringLiteral("siete"));
     QTest::newRow("date-time") << 4 << int(QMetaType::QDateTime)
-                               << QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+                               << QVariant(NaiveDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
     QTest::newRow("cleared keeps type") << 5 << int(QMetaType::Int) << QVariant(QMetaType(QMetaType::Int));
 }
 
