@@ -83,7 +83,7 @@ QList<int> casesStartingAt(SDCOMConnection &connection, const std::function<void
 
 } // namespace
 
-class tst_NaiveDateTime : public QObject
+class tst_NaiveDateTimeRoundTrip : public QObject
 {
     Q_OBJECT
 private slots:
@@ -101,20 +101,20 @@ private:
     std::unique_ptr<SDCOMConnection> m_connection;
 };
 
-void tst_NaiveDateTime::initTestCase()
+void tst_NaiveDateTimeRoundTrip::initTestCase()
 {
     // The cases mean something only where 02:30 of 31 March 2024 is skipped.
     QVERIFY2(!QDateTime(QDate(2024, 3, 31), QTime(2, 30)).isValid(), "run with TZ=Europe/Madrid");
 }
 
-void tst_NaiveDateTime::init()
+void tst_NaiveDateTimeRoundTrip::init()
 {
     m_connection.reset();
     m_server.reset();
     m_connection = m_server.connect();
 }
 
-void tst_NaiveDateTime::roundTrip_data()
+void tst_NaiveDateTimeRoundTrip::roundTrip_data()
 {
     QTest::addColumn<QString>("typed");         // as the approver types and reads it
     QTest::addColumn<QString>("stored");        // as the database writes it
@@ -130,7 +130,7 @@ void tst_NaiveDateTime::roundTrip_data()
         << "15/01/2024 02:30:00" << "2024-01-15 02:30:00" << "15/01/2024 03:30:00" << "2024-01-15 03:30:00";
 }
 
-void tst_NaiveDateTime::roundTrip()
+void tst_NaiveDateTimeRoundTrip::roundTrip()
 {
     QFETCH(QString, typed);
     QFETCH(QString, stored);
@@ -171,7 +171,7 @@ void tst_NaiveDateTime::roundTrip()
     QCOMPARE(storedText(m_server, *other), laterStored);
 }
 
-void tst_NaiveDateTime::readsWhatTheDatabaseWrote_data()
+void tst_NaiveDateTimeRoundTrip::readsWhatTheDatabaseWrote_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
@@ -181,7 +181,7 @@ void tst_NaiveDateTime::readsWhatTheDatabaseWrote_data()
 
 // A value that the database holds without the module having written it is
 // shown as stored and is the original of the next post.
-void tst_NaiveDateTime::readsWhatTheDatabaseWrote()
+void tst_NaiveDateTimeRoundTrip::readsWhatTheDatabaseWrote()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
@@ -198,7 +198,7 @@ void tst_NaiveDateTime::readsWhatTheDatabaseWrote()
 // 02:30 of 27 October 2024 happens twice in Madrid, an hour apart; as a
 // wall-clock reading both are the same value, and giving a field the other
 // occurrence is no change.
-void tst_NaiveDateTime::bothOccurrencesOfARepeatedHourAreOneReading()
+void tst_NaiveDateTimeRoundTrip::bothOccurrencesOfARepeatedHourAreOneReading()
 {
     const QDateTime summer = QDateTime::fromString(QStringLiteral("2024-10-27T00:30:00Z"), Qt::ISODate).toLocalTime();
     const QDateTime winter = QDateTime::fromString(QStringLiteral("2024-10-27T01:30:00Z"), Qt::ISODate).toLocalTime();
@@ -224,5 +224,5 @@ void tst_NaiveDateTime::bothOccurrencesOfARepeatedHourAreOneReading()
     theirs->Cancel();
 }
 
-QTEST_GUILESS_MAIN(tst_NaiveDateTime)
-#include "tst_NaiveDateTime.moc"
+QTEST_GUILESS_MAIN(tst_NaiveDateTimeRoundTrip)
+#include "tst_NaiveDateTimeRoundTrip.moc"
