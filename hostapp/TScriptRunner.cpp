@@ -16,10 +16,14 @@
 #include "TComponent.h"
 #include "TfrmFormaMaestro.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QAbstractButton>
+#include <QAction>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
@@ -98,6 +102,9 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          }},
         {QStringLiteral("document"), 0, 0, QStringLiteral("document"), false,
          [this](const QStringList &) { return clickButton(QStringLiteral("document"), QStringLiteral("SpdBttnDocumentos")); }},
+        {QStringLiteral("preview"), 0, 1,
+         QStringLiteral("preview [SCREENSHOT.png] (the form with the preview beside it)"), false,
+         [this](const QStringList &args) { return preview(args.value(0)); }},
         {QStringLiteral("reason"), 1, 1, QStringLiteral("reason TEXT (\"\": empty the memo)"), false,
          [this](const QStringList &args) { return typeReason(args[0]); }},
         {QStringLiteral("answer"), 1, 2,
@@ -244,6 +251,54 @@ bool TScriptRunner::screenshot(const QString &path)
         return false;
     }
     m_report(QStringLiteral("screenshot: %1 %2").arg(path, sizeText(image.size())));
+    return true;
+}
+
+// Opens the module's preview (its menu item) unless it is open, and reads
+// what it shows from the window's properties.
+bool TScriptRunner::preview(const QString &path)
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("preview"));
+    if (!f)
+        return false;
+    auto *command = f->findChild<QAction *>(QStringLiteral("MniVistaPrevia"));
+    if (!command || !command->isEnabled()) {
+        m_report(QStringLiteral("preview: the module offers no preview"));
+        return false;
+    }
+    if (!command->isChecked())
+        command->trigger();
+    settle();
+    QWidget *window = f->findChild<QWidget *>(QStringLiteral("FrmVistaPrevia"));
+    if (!window || !window->isVisible()) {
+        m_report(QStringLiteral("preview: no preview window is open"));
+        return false;
+    }
+    const QString kind = window->property("kind").toString();
+    if (kind == QLatin1String("notice"))
+        m_report(QStringLiteral("preview: notice \"%1\"").arg(oneLine(window->property("notice").toString())));
+    else
+        m_report(QStringLiteral("preview: %1 %2, page %3 of %4, zoom %5%")
+                     .arg(kind, window->property("fileName").toString())
+                     .arg(window->property("page").toInt())
+                     .arg(window->property("pageCount").toInt())
+                     .arg(window->property("zoom").toInt()));
+    if (path.isEmpty())
+        return true;
+    // The module's window and the preview, side by side as the approver sees them.
+    const QPixmap module = f->grab();
+    const QPixmap beside = window->grab();
+    QPixmap image(module.width() + beside.width(), std::max(module.height(), beside.height()));
+    image.fill(f->palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, module);
+    painter.drawPixmap(module.width(), 0, beside);
+    painter.end();
+    if (!image.save(path, "PNG")) {
+        m_report(QStringLiteral("preview: cannot write %1").arg(path));
+        return false;
+    }
+    m_report(QStringLiteral("preview: screenshot %1 %2").arg(path, sizeText(image.size())));
     return true;
 }
 

@@ -12,7 +12,7 @@
 // host's own sequence (load, resize, unload, ...) it drives the module's
 // window as a user would: select a request by case number, move with the
 // navigator, filter by example, switch grid and detail, open the request's
-// document, type the rejection reason, press Aprobar or Rechazar, answer the
+// document or its preview, type the rejection reason, press Aprobar or Rechazar, answer the
 // confirmation (optionally pictured) and the credential dialog, and take a
 // screenshot; and it
 // reads what the approver would see: the message boxes and errors ("message:",
@@ -67,6 +67,7 @@ private:
 
     const TAction *find(const QString &name) const;
     bool screenshot(const QString &path);
+    bool preview(const QString &path);
     // The embedded module window as the framework's master form; reports
     // and returns null when none is embedded.
     TfrmFormaMaestro *form(const QString &action);

@@ -20,6 +20,7 @@
 #include "TDBMemo.h"
 #include "TDBRadioGroup.h"
 #include "TDataSource.h"
+#include "TDocumentLimits.h"
 #include "TField.h"
 #include "TFolderFile.h"
 #include "TFrmInfoP50.h"
@@ -251,6 +252,7 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
 
     buildGridColumns();
     buildDetail(ScBFrm->widget());
+    buildPreviewCommand();
     DefaultButton = BitBtnAprobar;
     CancelButton = BitBtnRechazar;
     if (DtmZelvano)
@@ -384,6 +386,9 @@ void TFrmZelvano::FormCreate(QObject *Sender)
     MniGuardar->setEnabled(false);
 
     gStSqlBase = kBaseQuery;
+
+    if (TDocumentLimits::FromTextosIni().Preview)
+        MostrarVistaPrevia(true);
 }
 
 QString TFrmZelvano::CodiUsua() const
@@ -399,6 +404,20 @@ void TFrmZelvano::MostrarMailLog()
 }
 
 void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
+{
+    const QString name = downloadDocument();
+
+    // A program or a script is kept for the decision but never started.
+    if (TShell::IsProgramFile(gStRutaArchivo)) {
+        ShowMessage(QStringLiteral("El documento %1 es un programa o un script: se guardó en %2 pero no se abre.")
+                        .arg(name, kIntegracion));
+        return;
+    }
+    if (!TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL))
+        ShowMessage(QStringLiteral("Ningún programa pudo abrir el documento; está guardado en %1").arg(gStRutaArchivo));
+}
+
+QString TFrmZelvano::downloadDocument()
 {
     newRequestClient();
 
@@ -425,15 +444,7 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
     _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
     m_viewedEmpresa = Application().Tag;
     m_viewedCaso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
-
-    // A program or a script is kept for the decision but never started.
-    if (TShell::IsProgramFile(gStRutaArchivo)) {
-        ShowMessage(QStringLiteral("El documento %1 es un programa o un script: se guardó en %2 pero no se abre.")
-                        .arg(name, kIntegracion));
-        return;
-    }
-    if (!TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL))
-        ShowMessage(QStringLiteral("Ningún programa pudo abrir el documento; está guardado en %1").arg(gStRutaArchivo));
+    return name;
 }
 
 void TFrmZelvano::BitBtnAprobarClick(QObject *)

@@ -35,6 +35,7 @@ class TDBEdit;
 class TDBMemo;
 class TDBRadioGroup;
 class TDtmZelvano;
+class TFrmVistaPrevia;
 class THTTPrioClientObject;
 struct TPeticion;
 
@@ -60,6 +61,12 @@ public:
     // Rejects the current request with the reason typed in DBMMotRech
     // (click handler of BitBtnRechazar).
     void BitBtnRechazarClick(QObject *Sender);
+    // Opens (true) or closes the document preview beside the form. While it
+    // is open it shows the current request's document, fetched and kept as
+    // the document button's viewing is, so that showing it counts as viewing
+    // it; a document it cannot show does not count. Menu item MniVistaPrevia
+    // ("Ver", Ctrl+Shift+V); VISTAPREVIA=S of Textos.ini opens it with the form.
+    void MostrarVistaPrevia(bool visible);
 
     // Detail view.
     QFrame *Panel1 = nullptr;
@@ -96,6 +103,9 @@ public:
     // The decision buttons, enabled while the data module allows a decision.
     QPushButton *BitBtnAprobar = nullptr;
     QPushButton *BitBtnRechazar = nullptr;
+    QAction *MniVistaPrevia = nullptr;
+    // The preview window; null until first opened.
+    TFrmVistaPrevia *VistaPrevia = nullptr;
 
 private:
     friend class tst_UZelvano;
@@ -106,6 +116,12 @@ private:
     void bindDataModule(TDtmZelvano &dataModule);
     void buildDetail(QWidget *detail);
     void buildGridColumns();
+    void buildPreviewCommand();
+    // Fetches the current request's document into the integration folder
+    // and marks it viewed; returns its file name.
+    QString downloadDocument();
+    void followCurrentRequest();
+    void previewCurrentRequest();
     void checkAuthorised(const QString &refusal) const;
     void checkViewed() const;
     bool confirmed(const QString &question) const;
@@ -124,6 +140,9 @@ private:
     // The request (company, case) whose document gStRutaArchivo holds.
     int m_viewedEmpresa = -1;
     int m_viewedCaso = -1;
+    // The request (company, case) the preview shows; -1: none.
+    int m_previewEmpresa = -1;
+    int m_previewCaso = -1;
     // A decision handler is running.
     bool m_deciding = false;
 };

@@ -26,6 +26,10 @@ TDocumentLimits TDocumentLimits::FromTextosIni()
     if (!account.isEmpty())
         limits.ServiceAccountFile = ResolveWindowsPath(account);
     limits.PlainTextServer = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("SINCIFRAR"), QString());
+    limits.Preview = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("VISTAPREVIA"), QString())
+                         .trimmed()
+                         .compare(QLatin1String("S"), Qt::CaseInsensitive)
+                     == 0;
     return limits;
 }
 

@@ -10,6 +10,8 @@
 //                          documents (TServiceAccount); no default
 //   SINCIFRAR=HOST         the one server other than loopback that may get
 //                          credentials over plain http://; none by default
+//   VISTAPREVIA=S          the approval form opens its document preview beside
+//                          it; any other value, or none, leaves it closed
 // A number that is not a positive whole number is ignored.
 
 #include "VelborDocClientExport.h"
@@ -24,6 +26,7 @@ struct VELBORDOCCLIENT_EXPORT TDocumentLimits
     qint64 MaxBytes = qint64(64) * 1024 * 1024;
     QString ServiceAccountFile; // local path (Windows form resolved)
     QString PlainTextServer;
+    bool Preview = false;
 
     // Raises EInOutError when Textos.ini exists but cannot be read.
     static TDocumentLimits FromTextosIni();

@@ -142,14 +142,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A menu item of the form, named name, whose shortcut works anywhere in
+    // the form and whose errors reach the application's display; a derived
+    // form adds its own commands with it.
+    QAction *command(QMenu *menu, const char *name, const QString &text, const QKeySequence &keys,
+                     std::function<void()> run);
 
 private:
     void buildMenuStrip();
     void buildGridArea();
     void buildAuditStrip();
     void buildMenus();
-    QAction *command(QMenu *menu, const char *name, const QString &text, const QKeySequence &keys,
-                     std::function<void()> run);
     void updateStatus();
 
     // The data set's command text when FormCreate ran, before any restriction.

@@ -105,7 +105,7 @@ void E2EFixture::writeTextos(const QString &port, const QString &moreLines)
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=%1\r\nPORT=%2\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n%3%4")
                   .arg(env("ZELVANO_SMTP_HOST"), port.isEmpty() ? env("ZELVANO_SMTP_PORT_PLAIN") : port, moreLines,
-                       DocServiceAccountSection())
+                       DocServiceAccountSection() + m_documentSettings)
                   .toUtf8());
 }
 
@@ -186,6 +186,7 @@ void E2EFixture::tearDown()
     m_application.reset();
     m_reader.reset();
     m_drive.reset();
+    m_documentSettings.clear();
 }
 
 int E2EFixture::confirm(const TDialogRequest &request)
@@ -274,14 +275,22 @@ void E2EFixture::view(int caso, const QString &name, bool place)
     select(caso);
     if (QTest::currentTestFailed())
         return;
-    const int empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
-    if (place) {
-        TDocumentStore store = serviceStore();
-        store.RemoveUpload(keyOf(empleado, caso));
-        QDir(store.IntegrationFolder(keyOf(empleado, caso))).removeRecursively();
-        store.PutUpload(keyOf(empleado, caso), name, documentBytes(caso));
-    }
+    if (place)
+        placeDocument(caso, name, documentBytes(caso));
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
+}
+
+void E2EFixture::placeDocument(int caso, const QString &name, const QByteArray &bytes)
+{
+    const int empleado =
+        row(QStringLiteral("SELECT COD_EMPL FROM NM_TERET WHERE COD_EMPR = %1 AND CAS_CONT = %2").arg(m_company).arg(caso))
+            .value(QStringLiteral("COD_EMPL"))
+            .toInt();
+    TDocumentStore store = serviceStore();
+    store.RemoveUpload(keyOf(empleado, caso));
+    QDir(store.IntegrationFolder(keyOf(empleado, caso))).removeRecursively();
+    if (!bytes.isNull())
+        store.PutUpload(keyOf(empleado, caso), name, bytes);
 }
 
 void E2EFixture::typeReason(const QString &text)

@@ -65,12 +65,18 @@ public:
     // Textos.ini's CORREO section for the SMTP server on this port (the
     // run's plain listener when empty), with these further "KEY=value" lines.
     void writeTextos(const QString &port = QString(), const QString &moreLines = QString());
+    // "KEY=value" lines of the DOCUMENTOS section of the Textos.ini that the
+    // next setUp writes (the module reads them as it is created).
+    void addDocumentSettings(const QString &lines) { m_documentSettings += lines; }
 
     // --- the approver's actions
     void select(int caso);
     // Places the request's document in the service (unless told not to) and
     // opens it with the document button.
     void view(int caso, const QString &name = QStringLiteral("soporte.pdf"), bool place = true);
+    // The request's document in the service, in place of any earlier one and
+    // of its filings; null bytes: none. The current request stays.
+    void placeDocument(int caso, const QString &name, const QByteArray &bytes);
     void typeReason(const QString &text);
     void clickAprobar();
     void clickRechazar();
@@ -136,6 +142,7 @@ private:
     qint64 m_requestLogStart = 0;
     int m_confirmationAnswer = 0;
     QList<TCredentialStep> m_steps;
+    QString m_documentSettings;
     std::function<void()> m_duringConfirmation;
     std::function<void()> m_duringCredentials;
 };

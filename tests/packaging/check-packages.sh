@@ -54,8 +54,10 @@ lintian --fail-on error "$work"/packages/*.deb > "$work/lintian.log" 2>&1 \
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 for package in zelvano-docservice zelvano-dbinit zelvano-common zelvano-appserver; do
   ! depends "$package" | grep -q libqt6widgets || fail "$package depends on the widgets: $(depends "$package")"
+  ! depends "$package" | grep -q libqt6pdf || fail "$package depends on Qt PDF: $(depends "$package")"
 done
 depends zelvano-host | grep -q libqt6widgets || fail "zelvano-host does not depend on the widgets"
+depends zelvano-host | grep -q libqt6pdf || fail "zelvano-host does not depend on Qt PDF"
 depends zelvano-docservice | grep -q 'zelvano-common (= ' || fail "zelvano-docservice does not depend on zelvano-common"
 dpkg-deb --info "$(deb zelvano-docservice)" conffiles | grep -qx /etc/zelvano/docservice.conf \
   || fail "the document service's settings are not a conffile"

@@ -1,0 +1,107 @@
+#pragma once
+
+// TFrmVistaPrevia, the document preview: a window of its own that shows one
+// file as the approver reads it, a PDF page by page (Qt PDF), an image
+// (Qt's image readers) or plain text, or else a notice in its place (no
+// document, or why it cannot be shown). It knows nothing of requests or of
+// the document service: the approval form hands it the file it downloaded.
+//
+// Keyboard, said in the window's tooltip and its status line: PgUp and PgDn
+// turn the page (in text, a screenful), Home and End go to the first and the
+// last page, + and - zoom in and out through fixed steps, Ctrl+0 goes back to
+// the real size.
+//
+// What it shows is readable as properties (kind, page, pageCount, zoom,
+// notice, fileName), so that a host reads it without linking the module.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPdfDocument;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+
+class TFrmVistaPrevia : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString kind READ KindName)
+    Q_PROPERTY(int page READ Page)
+    Q_PROPERTY(int pageCount READ PageCount)
+    Q_PROPERTY(int zoom READ Zoom)
+    Q_PROPERTY(QString notice READ Notice)
+    Q_PROPERTY(QString fileName READ FileName)
+public:
+    enum class TKind { Notice, Pdf, Image, Text };
+
+    explicit TFrmVistaPrevia(QWidget *parent = nullptr);
+    ~TFrmVistaPrevia() override;
+
+    // Shows the file at its first page, at the zoom chosen last. A file that is
+    // none of the three kinds, or that cannot be read as its kind, raises
+    // Exception with the reason, which the window then shows as its notice.
+    void Mostrar(const QString &path);
+    // Shows a text in place of a document.
+    void MostrarAviso(const QString &text);
+
+    TKind Kind() const { return m_kind; }
+    // "pdf", "image", "text" or "notice".
+    QString KindName() const;
+    // 1-based; 0 while a notice shows.
+    int Page() const { return m_kind == TKind::Notice ? 0 : m_page + 1; }
+    int PageCount() const;
+    // In percent.
+    int Zoom() const;
+    QString Notice() const;
+    QString FileName() const { return m_fileName; }
+    // The status line: kind, page n of m, zoom, and the keys.
+    QString Estado() const;
+
+    void NextPage();
+    void PriorPage();
+    void FirstPage();
+    void LastPage();
+    void ZoomIn();
+    void ZoomOut();
+    void RealSize();
+
+    // The page as rendered at the current zoom (PDF and image), on white.
+    QImage Rendering() const { return m_rendering; }
+
+signals:
+    // The approver closed the window.
+    void Cerrada();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showPdf(const QString &path);
+    void showImage(const QString &path);
+    void showText(const QString &path);
+    [[noreturn]] void refuse(const QString &reason);
+    void setPage(int page);
+    void setZoomStep(int step);
+    void render();
+    void updateStatus();
+
+    QStackedWidget *m_views = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_pageView = nullptr;
+    QPlainTextEdit *m_textView = nullptr;
+    QLabel *m_noticeView = nullptr;
+    QLabel *m_status = nullptr;
+
+    TKind m_kind = TKind::Notice;
+    QString m_fileName;
+    std::unique_ptr<QPdfDocument> m_pdf;
+    QImage m_image;
+    QImage m_rendering;
+    int m_page = 0;
+    int m_zoomStep = 0;
+    double m_textPointSize = 10.0;
+};
