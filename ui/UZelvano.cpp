@@ -387,8 +387,7 @@ void TFrmZelvano::FormCreate(QObject *Sender)
 
     gStSqlBase = kBaseQuery;
 
-    if (TDocumentLimits::FromTextosIni().Preview)
-        MostrarVistaPrevia(true);
+    m_previewOnShow = TDocumentLimits::FromTextosIni().Preview;
 }
 
 QString TFrmZelvano::CodiUsua() const

@@ -65,7 +65,8 @@ public:
     // is open it shows the current request's document, fetched and kept as
     // the document button's viewing is, so that showing it counts as viewing
     // it; a document it cannot show does not count. Menu item MniVistaPrevia
-    // ("Ver", Ctrl+Shift+V); VISTAPREVIA=S of Textos.ini opens it with the form.
+    // ("Ver", Ctrl+Shift+V); VISTAPREVIA=S of Textos.ini opens it when the
+    // form first shows.
     void MostrarVistaPrevia(bool visible);
 
     // Detail view.
@@ -107,6 +108,9 @@ public:
     // The preview window; null until first opened.
     TFrmVistaPrevia *VistaPrevia = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     friend class tst_UZelvano;
 
@@ -143,6 +147,8 @@ private:
     // The request (company, case) the preview shows; -1: none.
     int m_previewEmpresa = -1;
     int m_previewCaso = -1;
+    // The preview opens beside the form when it first shows.
+    bool m_previewOnShow = false;
     // A decision handler is running.
     bool m_deciding = false;
 };

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <utility>
+
 void TFrmZelvano::buildPreviewCommand()
 {
     auto *view = MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer"));
@@ -51,6 +53,13 @@ void TFrmZelvano::MostrarVistaPrevia(bool visible)
     VistaPrevia->show();
     VistaPrevia->raise();
     followCurrentRequest();
+}
+
+void TFrmZelvano::showEvent(QShowEvent *event)
+{
+    TfrmFormaMaestro::showEvent(event);
+    if (std::exchange(m_previewOnShow, false))
+        TApplication::Guarded([this] { MostrarVistaPrevia(true); });
 }
 
 // Fetches again only when another request became current: editing the
