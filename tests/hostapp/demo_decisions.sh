@@ -68,6 +68,10 @@ walkthrough)
            "maillog: Error Procesando (R)" "maillog: Armando Correo (R)" \
            "maillog: Enviando Correo (R): La cédula: 1020304050 no tiene parametrizada una dirección de correo válida"
   [ "$(grep -c '^   error: ' "$out")" -eq 1 ] || fail "an error besides the refusal was shown"
+  # The preview of case 1010: what it shows, and its screenshot.
+  in_order "> preview $run/screenshots/05-vista-previa-1010.png" \
+           "preview: pdf cotizacion-1010.pdf, page 1 of 1, zoom 100%" \
+           "preview: screenshot $run/screenshots/05-vista-previa-1010.png"
   # The report: rows, mail, the document service, the screenshots.
   expect_re "^   CAS_CONT 1001, COD_EMPL 1032456789, EST_SOLI A, ACT_USUA AGOMEZ, "
   expect_re "^   CAS_CONT 1010, COD_EMPL 1032456789, EST_SOLI R, ACT_USUA AGOMEZ, .*MOT_RECH La cotización no trae el NIT del contratista; adjúntela de nuevo, por favor\.$"
@@ -105,7 +109,7 @@ walkthrough)
   cmp -s "$run/docservice/store/integracion/1/1032456789/1001/VNmRetce/promesa-compraventa-1001.pdf" \
          "$source_dir/hostapp/demo/promesa-compraventa-1001.pdf" || fail "case 1001's document was not filed"
   expect 'Left in C:\Integracion: (nothing)'
-  for shot in 01-solicitud-1001 02-confirmacion 02-credenciales 03-aprobada-1001 04-lista; do
+  for shot in 01-solicitud-1001 02-confirmacion 02-credenciales 03-aprobada-1001 04-lista 05-vista-previa-1010; do
     expect "   $run/screenshots/$shot.png"
     [ "$(od -An -tx1 -N8 "$run/screenshots/$shot.png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$shot is not a PNG"
   done
