@@ -34,8 +34,8 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // The bytes looked at to tell text from binary content.
 constexpr qsizetype kSniffBytes = 64 * 1024;
 
-const QString kKeys = QStringLiteral("RePág/AvPág: página anterior/siguiente · Inicio/Fin: primera/última · "
-                                     "+/-: acercar/alejar · Ctrl+0: tamaño real");
+constexpr QStringView kKeys = u"RePág/AvPág: página anterior/siguiente · Inicio/Fin: primera/última · "
+                             u"+/-: acercar/alejar · Ctrl+0: tamaño real";
 
 bool isPdf(const QString &suffix, const QByteArray &start)
 {
@@ -84,7 +84,7 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("FrmVistaPrevia"));
     setWindowTitle(QStringLiteral("Vista previa del documento"));
     setFont(FormFont());
-    setToolTip(kKeys);
+    setToolTip(kKeys.toString());
     // The window takes every key itself: the views inside never get focus.
     setFocusPolicy(Qt::StrongFocus);
     resize(620, 655);
@@ -116,7 +116,7 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("LblEstado"));
-    m_status->setToolTip(kKeys);
+    m_status->setToolTip(kKeys.toString());
     m_status->setFrameShape(QFrame::Panel);
     m_status->setFrameShadow(QFrame::Sunken);
     // The keys' help wraps rather than widen the window.
@@ -262,7 +262,7 @@ QString TFrmVistaPrevia::Estado() const
 {
     static const QStringList kinds{QString(), QStringLiteral("PDF"), QStringLiteral("Imagen"), QStringLiteral("Texto")};
     if (m_kind == TKind::Notice)
-        return kKeys;
+        return kKeys.toString();
     return QStringLiteral("%1 · página %2 de %3 · %4 % · %5")
         .arg(kinds[int(m_kind)])
         .arg(Page())
