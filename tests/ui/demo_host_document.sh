@@ -11,19 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$dbinit" --sqlite "$work/zelvano.db" --seed >/dev/null
-export VELBOR_DRIVE_C=$work/c
-mkdir -p "$work/c/Integracion/Documentos"
+. "$(dirname "$0")/demo_host_world.sh"
 printf '%%PDF-1.4 escritura\n' > "$work/escritura.pdf"
-"$docservice" put --store "$work/c/Integracion/Documentos" --empresa 2 --empleado 43987654 --caso 2001 \
-  --tabla VNmRetce --nombre 'C:\Escaneos\escritura.pdf' "$work/escritura.pdf" >/dev/null
+put_document 2001 'C:\Escaneos\escritura.pdf' "$work/escritura.pdf"
 
-cat > "$work/host.ini" <<INI
-[carga]
-protocolo=SQLITE
-alias=$work/zelvano.db
-version=7.1;2024-05-01
-INI
 cat > "$work/script" <<SCRIPT
 load
 select 2002
@@ -39,12 +30,7 @@ select 2001
 unload
 SCRIPT
 
-status=0
-QT_QPA_PLATFORM=offscreen ZELVANO_SHELL_PROGRAM=xdg-open \
-  "$host" --login HZUNIGA 2 --settings "$work/host.ini" --script "$work/script" >"$work/out" 2>"$work/err" || status=$?
-cat "$work/out"
-[ "$status" -eq 0 ] || { cat "$work/err"; fail "the host ended with status $status"; }
-grep -q '^error:' "$work/out" && fail "an error was shown"
+run_script
 
 expect() { grep -qE -- "$1" "$work/out" || fail "missing line: $1"; }
 expect '^select: record [12] de 2, CAS_CONT 2002, EST_SOLI A, BitBtnAprobar disabled, BitBtnRechazar disabled$'

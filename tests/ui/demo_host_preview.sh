@@ -12,18 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$dbinit" --sqlite "$work/zelvano.db" --seed >/dev/null
-export VELBOR_DRIVE_C=$work/c
-mkdir -p "$work/c/Integracion/Documentos"
-"$docservice" put --store "$work/c/Integracion/Documentos" --empresa 2 --empleado 43987654 --caso 2001 \
-  --tabla VNmRetce --nombre promesa.pdf "$pdf" >/dev/null
+. "$(dirname "$0")/demo_host_world.sh"
+put_document 2001 promesa.pdf "$pdf"
 
-cat > "$work/host.ini" <<INI
-[carga]
-protocolo=SQLITE
-alias=$work/zelvano.db
-version=7.1;2024-05-01
-INI
 cat > "$work/script" <<SCRIPT
 load
 select 2001
@@ -33,12 +24,7 @@ preview
 unload
 SCRIPT
 
-status=0
-QT_QPA_PLATFORM=offscreen ZELVANO_SHELL_PROGRAM=xdg-open \
-  "$host" --login HZUNIGA 2 --settings "$work/host.ini" --script "$work/script" >"$work/out" 2>"$work/err" || status=$?
-cat "$work/out"
-[ "$status" -eq 0 ] || { cat "$work/err"; fail "the host ended with status $status"; }
-grep -q '^error:' "$work/out" && fail "an error was shown"
+run_script
 grep -q '^shell:' "$work/out" && fail "the shell was asked to open something"
 
 expect() { grep -qxE -- "$1" "$work/out" || fail "missing line: $1"; }
