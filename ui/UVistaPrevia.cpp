@@ -82,7 +82,6 @@ QString pdfError(QPdfDocument::Error error)
 TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FrmVistaPrevia"));
-    setWindowTitle(QStringLiteral("Vista previa del documento"));
     setFont(FormFont());
     setToolTip(kKeys.toString());
     // The window takes every key itself: the views inside never get focus.
@@ -209,9 +208,10 @@ void TFrmVistaPrevia::refuse(const QString &reason)
 void TFrmVistaPrevia::MostrarAviso(const QString &text)
 {
     m_kind = TKind::Notice;
+    m_fileName.clear();
+    setWindowTitle(QStringLiteral("Vista previa del documento"));
     m_pdf.reset();
     m_image = QImage();
-    m_rendering = QImage();
     m_pageView->clear();
     m_textView->clear();
     m_noticeView->setText(text);
@@ -358,11 +358,11 @@ void TFrmVistaPrevia::render()
     } else {
         return;
     }
-    m_rendering = QImage(page.size(), QImage::Format_RGB32);
-    m_rendering.fill(Qt::white);
-    QPainter(&m_rendering).drawImage(0, 0, page);
-    m_pageView->setPixmap(QPixmap::fromImage(m_rendering));
-    m_pageView->resize(m_rendering.size());
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, page);
+    m_pageView->setPixmap(QPixmap::fromImage(paper));
+    m_pageView->resize(paper.size());
 }
 
 void TFrmVistaPrevia::updateStatus()

@@ -56,6 +56,7 @@ public:
     // In percent.
     int Zoom() const;
     QString Notice() const;
+    // The file shown; empty while a notice shows.
     QString FileName() const { return m_fileName; }
     // The status line: kind, page n of m, zoom, and the keys.
     QString Estado() const;
@@ -67,9 +68,6 @@ public:
     void ZoomIn();
     void ZoomOut();
     void RealSize();
-
-    // The page as rendered at the current zoom (PDF and image), on white.
-    QImage Rendering() const { return m_rendering; }
 
 signals:
     // The approver closed the window.
@@ -100,7 +98,6 @@ private:
     QString m_fileName;
     std::unique_ptr<QPdfDocument> m_pdf;
     QImage m_image;
-    QImage m_rendering;
     int m_page = 0;
     int m_zoomStep = 0;
     double m_textPointSize = 10.0;
