@@ -84,6 +84,7 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("FrmVistaPrevia"));
     setFont(FormFont());
     setToolTip(kKeys.toString());
+    setAccessibleDescription(kKeys.toString());
     // The window takes every key itself: the views inside never get focus.
     setFocusPolicy(Qt::StrongFocus);
     resize(620, 655);
@@ -97,11 +98,13 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
     m_pageView = new QLabel;
     m_pageView->setObjectName(QStringLiteral("LblPagina"));
     m_pageView->setContentsMargins(0, 0, 0, 0);
+    m_pageView->setAccessibleName(QStringLiteral("Página del documento"));
     m_scroll->setWidget(m_pageView);
     m_textView = new QPlainTextEdit(m_views);
     m_textView->setObjectName(QStringLiteral("TxtVistaPrevia"));
     m_textView->setReadOnly(true);
     m_textView->setFocusPolicy(Qt::NoFocus);
+    m_textView->setAccessibleName(QStringLiteral("Texto del documento"));
     m_textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_textPointSize = m_textView->font().pointSizeF() > 0 ? m_textView->font().pointSizeF() : 10.0;
     m_noticeView = new QLabel(m_views);
@@ -109,6 +112,7 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
     m_noticeView->setAlignment(Qt::AlignCenter);
     m_noticeView->setWordWrap(true);
     m_noticeView->setMargin(24);
+    m_noticeView->setAccessibleName(QStringLiteral("Aviso de la vista previa"));
     m_views->addWidget(m_scroll);
     m_views->addWidget(m_textView);
     m_views->addWidget(m_noticeView);
@@ -116,6 +120,7 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("LblEstado"));
     m_status->setToolTip(kKeys.toString());
+    m_status->setAccessibleName(QStringLiteral("Estado de la vista previa"));
     m_status->setFrameShape(QFrame::Panel);
     m_status->setFrameShadow(QFrame::Sunken);
     // The keys' help wraps rather than widen the window.

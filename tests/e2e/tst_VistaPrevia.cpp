@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QTest>
 
@@ -85,6 +86,7 @@ private slots:
     void decisionAfterPreview();
     void followsCurrentRequest();
     void closedFollowsNothing();
+    void serviceGone();
 
 private:
     TFrmVistaPrevia *preview() const { return FrmZelvano->VistaPrevia; }
@@ -278,6 +280,42 @@ void tst_VistaPrevia::closedFollowsNothing()
     // Opened again, it shows the request now current.
     FrmZelvano->MniVistaPrevia->trigger();
     QCOMPARE(shows(), QStringLiteral("image recibo.png 1/1"));
+    QVERIFY(countsAsViewed());
+}
+
+// A service that is not there: the preview tells the client's error, the
+// form goes on, and the preview shows again once the service is back.
+void tst_VistaPrevia::serviceGone()
+{
+    m_env.setUp();
+    m_env.placeDocument(1001, QStringLiteral("promesa.pdf"), pdfBytes(1001));
+    m_env.placeDocument(1008, QStringLiteral("recibo.png"), pngBytes());
+    m_env.select(1008);
+    FrmZelvano->MniVistaPrevia->trigger();
+    QCOMPARE(shows(), QStringLiteral("image recibo.png 1/1"));
+
+    const QString url =
+        m_env.row(QStringLiteral("SELECT WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 1")).value(QStringLiteral("WES_URLU")).toString();
+    // A port nothing listens on: the connection is refused at once.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const auto useService = [&](const QString &address) {
+        m_env.exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {address});
+        DtmZelvano->QryGnWebse->Close();
+        DtmZelvano->QryGnWebse->Open();
+    };
+    useService(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    m_env.select(1001);
+    QVERIFY2(preview()->Kind() == TFrmVistaPrevia::TKind::Notice && !preview()->Notice().isEmpty(), qPrintable(shows()));
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY(!countsAsViewed());
+
+    useService(url);
+    m_env.select(1008);
+    m_env.select(1001);
+    QCOMPARE(shows(), QStringLiteral("pdf promesa.pdf 1/2"));
     QVERIFY(countsAsViewed());
 }
 
