@@ -5,7 +5,9 @@
 // binds it to the request data set of DtmZelvano, which it hands its
 // connection and the user code; its detail view shows one withdrawal request,
 // opens the request's document and carries the two decision buttons, enabled
-// while the data module allows a decision.
+// while the data module allows a decision. Its document preview, a window
+// beside it (ui/UZelvanoVistaPrevia.cpp), shows the current request's
+// document fetched as the document button fetches it.
 //
 // A decision (approve or reject) checks that the approver is the request's
 // responsible and has viewed this request's document, asks for confirmation
