@@ -31,6 +31,11 @@ static_assert(kZoomSteps[kRealSizeStep] == 100);
 // A PDF point is 1/72 inch; the screen is taken at 96 pixels per inch.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
+// The largest page drawn, in pixels (about 100 MB): a larger zoom is not
+// taken, and a page larger at the zoom chosen is drawn at the largest step
+// that stays below it. The largest page a PDF may have fits at 25 %.
+constexpr double kMaxPagePixels = 25e6;
+
 // The bytes looked at to tell text from binary content.
 constexpr qsizetype kSniffBytes = 64 * 1024;
 
@@ -335,16 +340,34 @@ void TFrmVistaPrevia::setPage(int page)
 
 void TFrmVistaPrevia::setZoomStep(int step)
 {
-    if (step < 0 || step >= int(kZoomSteps.size()))
+    if (step < 0 || step >= int(kZoomSteps.size()) || !fits(step))
         return;
     m_zoomStep = step;
     render();
     updateStatus();
 }
 
+// The page at the real size, in pixels (PDF and image).
+QSizeF TFrmVistaPrevia::pageSize() const
+{
+    if (m_kind == TKind::Pdf)
+        return m_pdf->pagePointSize(m_page) * kPixelsPerPoint;
+    if (m_kind == TKind::Image)
+        return QSizeF(m_image.size());
+    return {};
+}
+
+bool TFrmVistaPrevia::fits(int step) const
+{
+    const QSizeF size = pageSize() * (kZoomSteps[size_t(step)] / 100.0);
+    return size.width() * size.height() <= kMaxPagePixels;
+}
+
 // The page drawn at the zoom on white paper, as it is printed.
 void TFrmVistaPrevia::render()
 {
+    while (m_zoomStep > 0 && !fits(m_zoomStep))
+        --m_zoomStep;
     const double scale = Zoom() / 100.0;
     if (m_kind == TKind::Text) {
         QFont font = m_textView->font();
@@ -354,8 +377,7 @@ void TFrmVistaPrevia::render()
     }
     QImage page;
     if (m_kind == TKind::Pdf) {
-        const QSize size = (m_pdf->pagePointSize(m_page) * kPixelsPerPoint * scale).toSize();
-        page = m_pdf->render(m_page, size);
+        page = m_pdf->render(m_page, (pageSize() * scale).toSize());
     } else if (m_kind == TKind::Image) {
         page = scale == 1.0 ? m_image
                             : m_image.scaled((QSizeF(m_image.size()) * scale).toSize(), Qt::KeepAspectRatio,

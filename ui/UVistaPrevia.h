@@ -9,7 +9,8 @@
 // Keyboard, said in the window's tooltip and its status line: PgUp and PgDn
 // turn the page (in text, a screenful), Home and End go to the first and the
 // last page, + and - zoom in and out through fixed steps, Ctrl+0 goes back to
-// the real size.
+// the real size. A page too large to draw at a zoom is drawn at the largest
+// zoom step it fits.
 //
 // What it shows is readable as properties (kind, page, pageCount, zoom,
 // notice, fileName), so that a host reads it without linking the module.
@@ -84,6 +85,9 @@ private:
     [[noreturn]] void refuse(const QString &reason);
     void setPage(int page);
     void setZoomStep(int step);
+    QSizeF pageSize() const;
+    // Whether the page at this zoom step is not too large to draw.
+    bool fits(int step) const;
     void render();
     void updateStatus();
 

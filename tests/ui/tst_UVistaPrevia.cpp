@@ -94,6 +94,7 @@ private slots:
 
     void pdfPages();
     void pdfZoom();
+    void hugePage();
     void image();
     void text();
     void cannotShow_data();
@@ -173,6 +174,33 @@ void tst_UVistaPrevia::pdfZoom()
     m_preview->Mostrar(pdf);
     QCOMPARE(m_preview->Page(), 1);
     QCOMPARE(shown(*m_preview), pdfPage(pdf, 0, 0.9));
+}
+
+// A 5 m square page: at the real size it would take about 1.4 GB, so it is
+// drawn at the largest zoom step that stays within the limit, and + does not
+// go past it.
+void tst_UVistaPrevia::hugePage()
+{
+    const QString pdf = path(QStringLiteral("plano.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QSizeF(5000, 5000), QPageSize::Millimeter));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(100, 100, 2000, 2000), kPageColors[1]);
+    }
+    m_preview->Mostrar(pdf);
+    QCOMPARE(m_preview->Zoom(), 25);
+    QCOMPARE(shown(*m_preview), pdfPage(pdf, 0, 0.25));
+    QTest::keyClick(m_preview.get(), Qt::Key_Plus);
+    QCOMPARE(m_preview->Zoom(), 25);
+    QTest::keyClick(m_preview.get(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(m_preview->Zoom(), 25);
+    // A page of ordinary size goes on at that zoom and may grow again.
+    m_preview->Mostrar(path(QStringLiteral("promesa.pdf")));
+    QCOMPARE(m_preview->Zoom(), 25);
+    QTest::keyClick(m_preview.get(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(m_preview->Zoom(), 100);
 }
 
 void tst_UVistaPrevia::image()
