@@ -54,6 +54,19 @@ const TProviderDef kProviders[] = {
      "SELECT RMT_PROA, INI_PRTI FROM NM_PROAR WHERE COD_EMPR = :COD_EMPR AND COD_RESP = :COD_RESP"
      " ORDER BY RMT_PROA",
      false},
+    // The notices a resend has taken, by the token it took them with, oldest
+    // first. Neither outbox provider stores rows: the outbox changes only
+    // through its statements.
+    {"DtsPNmAvpen", "",
+     "SELECT NUM_AVIS, CAS_CONT, TIP_MAIL, COD_EMPL, COD_RESP, DIR_PARA, DIR_COPI, ASU_NTOM, CUE_RPOM"
+     " FROM NM_AVPEN WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_AVIS = 'R' AND TOK_RECL = :P_TOK_RECL"
+     " ORDER BY NUM_AVIS",
+     false},
+    // The notices still to be sent, those a resend is sending now included.
+    {"DtsPNmAvpenPend", "",
+     "SELECT NUM_AVIS, CAS_CONT, TIP_MAIL, DIR_PARA, ERR_ENVI, FEC_AVIS, FEC_ERRO FROM NM_AVPEN"
+     " WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_AVIS <> 'E' ORDER BY NUM_AVIS",
+     false},
 };
 
 } // namespace

@@ -106,38 +106,6 @@ QDateTime dateOf(TDateTime dayCount)
     return DayCountToDateTime(std::trunc(dayCount));
 }
 
-// Whether an EjecutarSQL result is the integer 1, in whichever integer type
-// the server returns it (a 64-bit one when it passes on PostgreSQL's).
-bool reportsFailure(const QVariant &result)
-{
-    switch (result.typeId()) {
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-        return result.toLongLong() == 1;
-    case QMetaType::ULongLong:
-        return result.toULongLong() == 1;
-    default:
-        return false;
-    }
-}
-
-// Runs one statement array through EjecutarSQL. Only the integer 1 reports a
-// failure; its reason comes back in the third argument.
-void executeStatement(IAppServer &server, const QVariantList &statement, const QString &failure)
-{
-    QVariantList args{QVariant(statement), QVariant(), QVariant(QStringLiteral(""))};
-    if (reportsFailure(server.Invoke(QStringLiteral("EjecutarSQL"), args)))
-        throw Exception(failure + QLatin1Char('\r') + args.value(2).toString());
-}
-
 } // namespace
 
 // What an approval writes beside the request's own values, read before
@@ -354,7 +322,7 @@ void TDtmZelvano::insertWithdrawal(const TApprovalValues &values)
         {QStringLiteral("P_FEC_ESCR"), values.deedDate},
         {QStringLiteral("p_MAT_INMO"), insertText(QryNmTeretDIR_INMU->AsString())},
     });
-    executeStatement(appServer(), statement, QStringLiteral("Error al insertar en NM_RETCE. "));
+    ExecuteStatement(appServer(), statement, QStringLiteral("Error al insertar en NM_RETCE. "));
 }
 
 void TDtmZelvano::decideRequest(const QString &state)
@@ -389,7 +357,7 @@ void TDtmZelvano::insertTask(int decision)
         {QStringLiteral("P_FEC_REGI"), now},
         {QStringLiteral("P_COD_ESTA"), qint32(decision)},
     });
-    executeStatement(appServer(), statement, QStringLiteral("Error al insertar en WF_NHTAR. "));
+    ExecuteStatement(appServer(), statement, QStringLiteral("Error al insertar en WF_NHTAR. "));
 }
 
 void TDtmZelvano::Procesar(const QString &pStEstado)

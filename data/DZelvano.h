@@ -156,7 +156,15 @@ public:
     TField *QryNmProarRMT_PROA;
     TField *QryNmProarINI_PRTI;
 
+    // The outbox of notices that could not be sent: the ones a resend took,
+    // and the ones still pending.
+    SClientDataSet *QryNmAvpen;
+    SClientDataSet *QryNmAvpenPend;
+
     TfrxPDFExport *frxPDFExport1;
+
+    // The application server behind the connection the form handed over.
+    IAppServer &appServer() const;
 
 signals:
     // Whether the current request may be decided now: it is pending and no
@@ -166,7 +174,6 @@ signals:
 private:
     struct TApprovalValues;
 
-    IAppServer &appServer() const;
     void setDecisionAllowed(bool allowed);
     SClientDataSet *newDataSet(const ZelvanoDataSets::TDataSetDefinition &definition);
     TApprovalValues approvalValues();

@@ -59,6 +59,7 @@ inline constexpr TParamDefinition kGnInfnoParams[] = {
 // These two carry their column names as parameter names, without "P_".
 inline constexpr TParamDefinition kNmPlacaParams[] = {{ftSmallint, u"COD_EMPR"}};
 inline constexpr TParamDefinition kNmProarParams[] = {{ftSmallint, u"COD_EMPR"}, {ftFloat, u"COD_RESP"}};
+inline constexpr TParamDefinition kNmAvpenParams[] = {{ftString, u"P_TOK_RECL"}};
 
 inline constexpr TFieldDefinition kNmTeretFields[] = {
     {&D::QryNmTeretACT_USUA, u"ACT_USUA", ftString, 8, true, u"Usuario"},
@@ -178,6 +179,10 @@ inline constexpr TDataSetDefinition kDataSets[] = {
     {&D::QryGnInfno, u"QryGnInfno", u"DtsPGnInfno", true, true, kGnInfnoParams, kGnInfnoFields},
     {&D::QryNmPlaca, u"QryNmPlaca", u"DtsPNmPlaca", false, false, kNmPlacaParams, kNmPlacaFields},
     {&D::QryNmProar, u"QryNmProar", u"DtsPNmProar", false, false, kNmProarParams, kNmProarFields},
+    // The outbox of notices that could not be sent (TNoticeStore): read by
+    // column name, as each use needs them.
+    {&D::QryNmAvpen, u"QryNmAvpen", u"DtsPNmAvpen", false, false, kNmAvpenParams, {}},
+    {&D::QryNmAvpenPend, u"QryNmAvpenPend", u"DtsPNmAvpenPend", false, false, {}, {}},
 };
 
 } // namespace ZelvanoDataSets

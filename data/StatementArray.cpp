@@ -1,6 +1,7 @@
 #include "StatementArray.h"
 
 #include "Exception.h"
+#include "IAppServer.h"
 #include "ParamMarkers.h"
 
 #include <QStringList>
@@ -62,6 +63,29 @@ const QVariant &valueOf(const QList<TNamedValue> &values, const QString &marker)
            })->value;
 }
 
+// Whether an EjecutarSQL result is the integer 1, in whichever integer type
+// the server returns it (a 64-bit one when it passes on PostgreSQL's).
+bool reportsFailure(const QVariant &result)
+{
+    switch (result.typeId()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+        return result.toLongLong() == 1;
+    case QMetaType::ULongLong:
+        return result.toULongLong() == 1;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QVariantList BuildStatementArray(const QString &text, const QList<TNamedValue> &values)
@@ -76,4 +100,11 @@ QVariantList BuildStatementArray(const QString &text, const QList<TNamedValue> &
     for (const TParamMarker &m : markers)
         array.append(valueOf(values, m.name));
     return array;
+}
+
+void ExecuteStatement(IAppServer &server, const QVariantList &statement, const QString &failure)
+{
+    QVariantList args{QVariant(statement), QVariant(), QVariant(QStringLiteral(""))};
+    if (reportsFailure(server.Invoke(QStringLiteral("EjecutarSQL"), args)))
+        throw Exception(failure + QLatin1Char('\r') + args.value(2).toString());
 }

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+class IAppServer;
+
 struct TNamedValue
 {
     QString marker; // the marker's name, without the colon
@@ -23,3 +25,8 @@ struct TNamedValue
 // everywhere in the data access. A marker that stands several times in the
 // text gets its value at each place. Throws Exception naming every mismatch.
 QVariantList BuildStatementArray(const QString &text, const QList<TNamedValue> &values);
+
+// Runs one statement array through the server's EjecutarSQL. Only the integer
+// 1 reports a failure: it raises Exception with failure, a carriage return and
+// the server's reason; what the server raises propagates unchanged.
+void ExecuteStatement(IAppServer &server, const QVariantList &statement, const QString &failure);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QAction>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -135,6 +136,10 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          }},
         {QStringLiteral("maillog"), 0, 0, QStringLiteral("maillog"), false,
          [this](const QStringList &) { printMailLog(); return true; }},
+        {QStringLiteral("outbox"), 0, 0, QStringLiteral("outbox (the notices still to be sent)"), false,
+         [this](const QStringList &) { return readNotices(QStringLiteral("outbox"), QStringLiteral("MniAvisosPendientes")); }},
+        {QStringLiteral("resend"), 0, 0, QStringLiteral("resend (the pending notices again)"), false,
+         [this](const QStringList &) { return readNotices(QStringLiteral("resend"), QStringLiteral("MniReenviarAvisos")); }},
         {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"), false,
          [this](const QStringList &) { m_host.Unload(); return true; }},
         {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"), false,
@@ -511,8 +516,47 @@ bool TScriptRunner::answer(const QString &choice, const QString &screenshot)
     return true;
 }
 
+// The module's menu item whose message box lists notices, one "Caso N: ..."
+// line each: printed one line per notice, a resend's as "sent" or
+// "not sent: " and the reason.
+bool TScriptRunner::readNotices(const QString &action, const QString &item)
+{
+    TfrmFormaMaestro *f = form(action);
+    if (!f)
+        return false;
+    auto *command = f->findChild<QAction *>(item);
+    if (!command || !command->isEnabled()) {
+        m_report(QStringLiteral("%1: %2 is not available").arg(action, item));
+        return false;
+    }
+    m_noticeReader = [this, action](const QString &text) {
+        static const QRegularExpression notice(QStringLiteral("^Caso (\\d+): (.*)$"));
+        bool listed = false;
+        for (const QString &line : text.split(u'\n')) {
+            const QRegularExpressionMatch match = notice.match(line);
+            if (!match.hasMatch())
+                continue;
+            listed = true;
+            QString what = match.captured(2);
+            if (action == QLatin1String("resend"))
+                what = what == QLatin1String("enviado.") ? QStringLiteral("sent")
+                                                         : QStringLiteral("not sent: ") + what.section(u' ', 2);
+            m_report(QStringLiteral("%1: %2 %3").arg(action, match.captured(1), what));
+        }
+        if (!listed)
+            m_report(action + QStringLiteral(": ") + oneLine(text));
+    };
+    command->trigger();
+    m_noticeReader = {};
+    return true;
+}
+
 int TScriptRunner::answerDialog(const TDialogRequest &request)
 {
+    if (!(request.buttons & (mbYes | mbNo | mbCancel)) && m_noticeReader) {
+        std::exchange(m_noticeReader, {})(request.text);
+        return mrOk;
+    }
     if (!(request.buttons & (mbYes | mbNo | mbCancel))) {
         m_report(QStringLiteral("message: ") + oneLine(request.text));
         return mrOk;

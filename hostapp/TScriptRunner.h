@@ -17,7 +17,8 @@
 // screenshot; and it
 // reads what the approver would see: the message boxes and errors ("message:",
 // "confirm:", "error:" lines as they happen), the mail log and the state of
-// the decision buttons. Texts that span lines are printed on one, with CR and
+// the decision buttons, and the module's notices that could not be sent
+// ("outbox", "resend": one line per notice). Texts that span lines are printed on one, with CR and
 // LF written as \r and \n. Passwords are never printed. An error that an
 // action runs into (a database gone away) goes to the application's exception
 // display, as in the window, and the script goes on.
@@ -79,6 +80,7 @@ private:
     bool typeReason(const QString &text);
     bool answer(const QString &choice, const QString &screenshot);
     void printMailLog();
+    bool readNotices(const QString &action, const QString &item);
     int answerDialog(const TDialogRequest &request);
     void reportRecord(const QString &action);
     void printGlobals();
@@ -93,4 +95,6 @@ private:
     // Where the next confirmation's box is pictured; empty: nowhere.
     QString m_answerScreenshot;
     bool m_quit = false;
+    // Reads the next plain message box of a notices action instead of printing it.
+    std::function<void(const QString &text)> m_noticeReader;
 };

@@ -93,85 +93,16 @@ SClientDataSet &temporal()
     return *DtmZelvano->QryTemporal;
 }
 
-// The three objects of one notice. Whatever way the notice ends, the client
-// is disconnected and then client, message and handler are released in this
-// order; the client only borrows the handler.
-struct TMailObjects
-{
-    std::unique_ptr<TSmtpClient> Smtp;
-    std::unique_ptr<TMailMessage> Mensaje;
-    std::unique_ptr<TTlsHandler> Ssl;
-
-    TMailObjects() = default;
-    TMailObjects(const TMailObjects &) = delete;
-    TMailObjects &operator=(const TMailObjects &) = delete;
-    ~TMailObjects()
-    {
-        if (Smtp && Smtp->Connected())
-            Smtp->Disconnect();
-        Smtp.reset();
-        Mensaje.reset();
-        Ssl.reset();
-    }
-};
-
-// Connects the notice's client and reads the sender's name and address.
-// ConfigurarSmtp has just accepted the same mailbox; one emptied in between
-// would leave the notice unsent yet reported as sent, so it fails instead.
-void conectar(const QString &userCode, TMailObjects &objects, QString &name, QString &account)
-{
-    TDtmCorreo::ConfigurarSmtp(userCode, objects.Smtp, objects.Mensaje, objects.Ssl);
-    QString password;
-    if (!TDtmCorreo::LeerMailBox(userCode, name, account, password))
-        throw Exception(mailboxMissing(userCode));
-}
-
-// BI_EMPLE.BOX_MAIL of the employee in the company, trimmed; validate for the
-// rejection, which needs addresses that pass ValidarCorreo.
-QString direccionEmpleado(qint16 company, double employee, bool validate)
-{
-    SClientDataSet &query = temporal();
-    query.Close();
-    query.setCommandText(kAddressQuery.toString());
-    query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-    query.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(employee);
-    query.Open();
-    const QString address = Trim(query.FieldByName(QStringLiteral("BOX_MAIL"))->AsString());
-    if (address.isEmpty())
-        throw Exception(QStringLiteral("La cédula: ") + FloatToStr(employee)
-                        + QStringLiteral(" no tiene parametrizado el campo Mail Box en el Maestro de Empleado.")
-                        + u'\r' + QStringLiteral("Revise por favor."));
-    if (validate && !TDtmCorreo::ValidarCorreo(address))
-        throw Exception(QStringLiteral("La cédula: ") + FloatToStr(employee)
-                        + QStringLiteral(" no tiene parametrizada una dirección de correo válida en el campo "
-                                         "Mail Box en el Maestro de Empleado.")
-                        + u'\r' + QStringLiteral("Revise por favor."));
-    return address;
-}
-
 // One notice from the user's mailbox to the employee and, for the rejection,
 // in blind copy to the responsible; the rejection's addresses are validated.
 void enviarAviso(const QString &userCode, const QString &subject, const QString &body, qint16 company,
                  double employee, std::optional<double> responsible)
 {
-    TMailObjects objects;
-    QString lStNombre;
-    QString lStCuenta;
-    conectar(userCode, objects, lStNombre, lStCuenta);
-
+    TMailSession session(userCode);
     const bool conCopia = responsible.has_value();
-    const QString lStPara = direccionEmpleado(company, employee, conCopia);
-    const QString lStCopia = conCopia ? direccionEmpleado(company, *responsible, true) : QString();
-
-    TMailMessage &mensaje = *objects.Mensaje;
-    mensaje.SetSubject(subject);
-    mensaje.SetFromAddress(lStCuenta);
-    mensaje.SetFromName(lStNombre);
-    mensaje.SetRecipientsText(lStPara);
-    if (conCopia)
-        mensaje.SetBccText(lStCopia);
-    mensaje.SetBodyText(body);
-    objects.Smtp->Send(mensaje);
+    const QString lStPara = TDtmCorreo::LeerDireccion(company, employee, conCopia);
+    const QString lStCopia = conCopia ? TDtmCorreo::LeerDireccion(company, *responsible, true) : QString();
+    session.Enviar(subject, lStPara, lStCopia, body);
 }
 
 } // namespace
@@ -287,4 +218,76 @@ bool TDtmCorreo::ValidarCorreo(const QString &pStCorreo)
     } catch (...) {
         return false;
     }
+}
+
+QString TDtmCorreo::LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar)
+{
+    SClientDataSet &query = temporal();
+    query.Close();
+    query.setCommandText(kAddressQuery.toString());
+    query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(pInCodEmpr);
+    query.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(pDbCodEmpl);
+    query.Open();
+    const QString address = Trim(query.FieldByName(QStringLiteral("BOX_MAIL"))->AsString());
+    if (address.isEmpty())
+        throw Exception(QStringLiteral("La cédula: ") + FloatToStr(pDbCodEmpl)
+                        + QStringLiteral(" no tiene parametrizado el campo Mail Box en el Maestro de Empleado.")
+                        + u'\r' + QStringLiteral("Revise por favor."));
+    if (pBoValidar && !ValidarCorreo(address))
+        throw Exception(QStringLiteral("La cédula: ") + FloatToStr(pDbCodEmpl)
+                        + QStringLiteral(" no tiene parametrizada una dirección de correo válida en el campo "
+                                         "Mail Box en el Maestro de Empleado.")
+                        + u'\r' + QStringLiteral("Revise por favor."));
+    return address;
+}
+
+// The three objects of the session. Whatever way it ends, the client is
+// disconnected and then client, message and handler are released in this
+// order; the client only borrows the handler.
+struct TMailSession::TObjects
+{
+    std::unique_ptr<TSmtpClient> Smtp;
+    std::unique_ptr<TMailMessage> Mensaje;
+    std::unique_ptr<TTlsHandler> Ssl;
+
+    ~TObjects()
+    {
+        if (Smtp && Smtp->Connected())
+            Smtp->Disconnect();
+        Smtp.reset();
+        Mensaje.reset();
+        Ssl.reset();
+    }
+};
+
+// ConfigurarSmtp has just accepted the same mailbox; one emptied in between
+// would leave the notice unsent yet reported as sent, so it fails instead.
+TMailSession::TMailSession(const QString &pStCodUsua) : m_objects(std::make_unique<TObjects>())
+{
+    TDtmCorreo::ConfigurarSmtp(pStCodUsua, m_objects->Smtp, m_objects->Mensaje, m_objects->Ssl);
+    QString password;
+    if (!TDtmCorreo::LeerMailBox(pStCodUsua, m_nombre, m_cuenta, password))
+        throw Exception(mailboxMissing(pStCodUsua));
+}
+
+TMailSession::~TMailSession() = default;
+
+void TMailSession::Enviar(const QString &pStAsunto, const QString &pStPara, const QString &pStCopia,
+                          const QString &pStMensaje)
+{
+    TMailMessage &mensaje = *m_objects->Mensaje;
+    mensaje = TMailMessage();
+    mensaje.SetSubject(pStAsunto);
+    mensaje.SetFromAddress(m_cuenta);
+    mensaje.SetFromName(m_nombre);
+    mensaje.SetRecipientsText(pStPara);
+    if (!pStCopia.isEmpty())
+        mensaje.SetBccText(pStCopia);
+    mensaje.SetBodyText(pStMensaje);
+    m_objects->Smtp->Send(mensaje);
+}
+
+bool TMailSession::Abierta() const
+{
+    return m_objects->Smtp->Connected();
 }

@@ -53,4 +53,35 @@ public:
     // True when the address, with A to Z lower-cased, matches the address
     // pattern; ASCII word characters only. Never raises.
     static bool ValidarCorreo(const QString &pStCorreo);
+
+    // BI_EMPLE.BOX_MAIL of the employee in the company, trimmed; raises the
+    // missing-address message, and with pBoValidar the invalid-address one.
+    static QString LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar);
+};
+
+// One SMTP session from a user's mailbox, as a notice opens it: connected by
+// ConfigurarSmtp and the sender read by LeerMailBox when it is made (raising
+// what they raise), disconnected and its three objects released when it goes.
+// It may carry several messages.
+class TMailSession
+{
+public:
+    explicit TMailSession(const QString &pStCodUsua);
+    ~TMailSession();
+    TMailSession(const TMailSession &) = delete;
+    TMailSession &operator=(const TMailSession &) = delete;
+
+    // A message from the mailbox to the To list, with the blind-copy list
+    // when not empty. Raises the SMTP layer's error; a refusal leaves the
+    // session open, a broken connection ends it.
+    void Enviar(const QString &pStAsunto, const QString &pStPara, const QString &pStCopia,
+                const QString &pStMensaje);
+    // Whether it can still carry a message.
+    bool Abierta() const;
+
+private:
+    struct TObjects;
+    std::unique_ptr<TObjects> m_objects;
+    QString m_nombre;
+    QString m_cuenta;
 };

@@ -26,6 +26,8 @@
 #include "TFrmInfoP50.h"
 #include "THTTPrioClientObject.h"
 #include "TLogon.h"
+#include "TNoticeOutbox.h"
+#include "TNoticeStore.h"
 #include "TParam.h"
 #include "TParams.h"
 #include "TShell.h"
@@ -34,6 +36,7 @@
 #include "TVSDBQbe.h"
 #include "TVelborDBgrid.h"
 #include "TextConvert.h"
+#include "UOutbox.h"
 #include "UUsuario.h"
 #include "WinPath.h"
 
@@ -43,6 +46,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -253,6 +258,7 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     buildGridColumns();
     buildDetail(ScBFrm->widget());
     buildPreviewCommand();
+    buildOutboxMenu();
     DefaultButton = BitBtnAprobar;
     CancelButton = BitBtnRechazar;
     if (DtmZelvano)
@@ -294,6 +300,17 @@ void TFrmZelvano::buildGridColumns()
         column("DIR_INMU", 64), column("ATE_LOCA", 64), column("FEC_ESCR", 64),
     });
     DBGFrm->SetTitleFont(FormFont());
+}
+
+void TFrmZelvano::buildOutboxMenu()
+{
+    QMenu *avisos = MMnFrm->addMenu(QStringLiteral("Av&isos"));
+    avisos->setObjectName(QStringLiteral("MnuAvisos"));
+    MniAvisosPendientes = command(avisos, "MniAvisosPendientes", QStringLiteral("&Ver avisos pendientes"),
+                                  QKeySequence(), [this] { AvisosPendientesClick(MniAvisosPendientes); });
+    MniReenviarAvisos = command(avisos, "MniReenviarAvisos", QStringLiteral("&Reenviar avisos pendientes"),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                                [this] { ReenviarAvisosClick(MniReenviarAvisos); });
 }
 
 void TFrmZelvano::buildDetail(QWidget *detail)
@@ -497,6 +514,19 @@ void TFrmZelvano::BitBtnRechazarClick(QObject *)
     processDecision({QStringLiteral("R"), QStringLiteral("RZ"), QStringLiteral("(R)"), true});
 }
 
+void TFrmZelvano::ReenviarAvisosClick(QObject *)
+{
+    if (m_deciding)
+        return;
+    const QScopedValueRollback deciding(m_deciding, true);
+    ShowMessage(TextoReenvio(TNoticeOutbox::Reenviar(CodiUsua())));
+}
+
+void TFrmZelvano::AvisosPendientesClick(QObject *)
+{
+    ShowMessage(TextoAvisosPendientes(TNoticeOutbox::Pendientes()));
+}
+
 void TFrmZelvano::checkAuthorised(const QString &refusal) const
 {
     const TField *approver = DtmZelvano->QryGnUsuarCOD_EMPL;
@@ -593,13 +623,28 @@ void TFrmZelvano::processDecision(const TDecision &decision)
     _MTOMClientObject->DeleteFileByKey(gStWebse);
 }
 
+// A notice that cannot be sent is kept in the outbox to be sent again; the
+// failure still ends the stage, as the log tells it.
 void TFrmZelvano::sendNotice(const TDecision &decision)
 {
     const qint16 company = qint16(Application().Tag);
     const double employee = DtmZelvano->QryNmTeretCOD_EMPL->AsFloat();
-    if (decision.conCopia)
-        TDtmCorreo::EnviarCorreoConCopia(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company, employee,
-                                         DtmZelvano->QryWfNhtarCOD_RESP->AsFloat());
-    else
-        TDtmCorreo::EnviarCorreo(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company, employee);
+    const double responsible = DtmZelvano->QryWfNhtarCOD_RESP->AsFloat();
+    try {
+        if (decision.conCopia)
+            TDtmCorreo::EnviarCorreoConCopia(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company,
+                                             employee, responsible);
+        else
+            TDtmCorreo::EnviarCorreo(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company, employee);
+    } catch (const std::exception &e) {
+        TNoticeRecord notice;
+        notice.caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+        notice.tipo = decision.tipoMail;
+        notice.empleado = employee;
+        notice.responsable = responsible;
+        notice.asunto = DtmZelvano->gStAsunto;
+        notice.mensaje = DtmZelvano->gStMensaje;
+        TNoticeOutbox::Guardar(notice, CodiUsua(), exceptionMessage(e));
+        throw;
+    }
 }

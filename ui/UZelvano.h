@@ -27,6 +27,7 @@
 #include <QString>
 #include <memory>
 
+class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -70,6 +71,11 @@ public:
     // ("Ver", Ctrl+Shift+V); VISTAPREVIA=S of Textos.ini opens it when the
     // form first shows.
     void MostrarVistaPrevia(bool visible);
+    // Sends the company's notices that could not be sent again, in one SMTP
+    // session, and shows what became of each (menu item MniReenviarAvisos,
+    // Ctrl+Shift+R); MniAvisosPendientes shows which are pending.
+    void ReenviarAvisosClick(QObject *Sender);
+    void AvisosPendientesClick(QObject *Sender);
 
     // Detail view.
     QFrame *Panel1 = nullptr;
@@ -109,6 +115,9 @@ public:
     QAction *MniVistaPrevia = nullptr;
     // The preview window; null until first opened.
     TFrmVistaPrevia *VistaPrevia = nullptr;
+    // Menu "Avisos" of the frame's menu bar.
+    QAction *MniAvisosPendientes = nullptr;
+    QAction *MniReenviarAvisos = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -128,6 +137,7 @@ private:
     QString downloadDocument();
     void followCurrentRequest();
     void previewCurrentRequest();
+    void buildOutboxMenu();
     void checkAuthorised(const QString &refusal) const;
     void checkViewed() const;
     bool confirmed(const QString &question) const;

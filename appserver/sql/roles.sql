@@ -28,5 +28,7 @@ BEGIN
     EXECUTE format('GRANT SELECT, INSERT ON NM_RETCE, WF_NHTAR TO %I', app);
     -- The number generator inserts or advances its counter.
     EXECUTE format('GRANT SELECT, INSERT, UPDATE ON GN_CONSE TO %I', app);
+    -- A notice that failed is kept, and a resend takes and marks it.
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE ON NM_AVPEN TO %I', app);
 END
 $$;

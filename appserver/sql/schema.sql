@@ -18,6 +18,7 @@ DROP TABLE IF EXISTS GN_INFNO;
 DROP TABLE IF EXISTS NM_VARIG;
 DROP TABLE IF EXISTS NM_RETCE;
 DROP TABLE IF EXISTS GN_CONSE;
+DROP TABLE IF EXISTS NM_AVPEN;
 
 -- Withdrawal requests of severance savings.
 CREATE TABLE NM_TERET (
@@ -226,7 +227,38 @@ CREATE TABLE GN_CONSE (
   PRIMARY KEY (COD_EMPR, NOM_TABL, NOM_COLU)
 );
 
+-- Decision notices that could not be sent, kept to be sent again: the notice
+-- as it was composed (recipients, subject, body; the recipients empty when
+-- they could not be read then), the request it tells about, and its last
+-- failure. EST_AVIS: 'P' pending; 'R' taken by the resend that wrote TOK_RECL
+-- at FEC_RECL (only one resend sends it); 'E' sent, at FEC_ENVI by USU_ENVI.
+CREATE TABLE NM_AVPEN (
+  COD_EMPR smallint         NOT NULL,
+  NUM_AVIS integer          NOT NULL,
+  CAS_CONT integer          NOT NULL,
+  TIP_MAIL varchar(2)       NOT NULL,
+  COD_EMPL double precision NOT NULL,
+  COD_RESP double precision NOT NULL,
+  DIR_PARA varchar(255)     NOT NULL,
+  DIR_COPI varchar(255)     NOT NULL,
+  ASU_NTOM varchar(255)     NOT NULL,
+  CUE_RPOM text             NOT NULL,
+  USU_DECI varchar(30)      NOT NULL,
+  FEC_AVIS timestamp(3)     NOT NULL,
+  ERR_ENVI text             NOT NULL,
+  FEC_ERRO timestamp(3)     NOT NULL,
+  EST_AVIS char(1)          NOT NULL,
+  TOK_RECL varchar(40),
+  USU_RECL varchar(30),
+  FEC_RECL timestamp(3),
+  USU_ENVI varchar(30),
+  FEC_ENVI timestamp(3),
+  PRIMARY KEY (COD_EMPR, NUM_AVIS)
+);
+
 CREATE INDEX WF_NHTAR_RESP ON WF_NHTAR (COD_EMPR, COD_RESP);
 -- The workflow task of the current request is looked up by its case alone.
 CREATE INDEX WF_NHTAR_CASO ON WF_NHTAR (CAS_CONT, RMT_CONT);
 CREATE INDEX NM_TERET_EMPL ON NM_TERET (COD_EMPR, COD_EMPL);
+-- A resend takes the company's pending notices.
+CREATE INDEX NM_AVPEN_ESTA ON NM_AVPEN (COD_EMPR, EST_AVIS);

@@ -63,7 +63,7 @@ TSmtpClient::~TSmtpClient()
 
 bool TSmtpClient::Connected() const
 {
-    return m_connected && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_connected && m_usable && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool TSmtpClient::implicitTls() const

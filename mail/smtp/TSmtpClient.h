@@ -84,6 +84,8 @@ public:
     void Send(const TMailMessage &message);
     // QUIT and close; never raises. Does nothing when not connected.
     void Disconnect();
+    // A session that can carry a message: false before Connect, after
+    // Disconnect, and once the stream broke (closed, silent, TLS failed).
     bool Connected() const;
 
     // The EHLO keywords of the current session ("AUTH PLAIN LOGIN", "STARTTLS").

@@ -1,0 +1,169 @@
+#include "TNoticeStore.h"
+
+#include "DZelvano.h"
+
+#include "IAppServer.h"
+#include "SClientDataSet.h"
+#include "StatementArray.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TParam.h"
+#include "TParams.h"
+
+#include <QUuid>
+#include <QVariantList>
+
+namespace {
+
+constexpr QLatin1StringView kNoticeInsert(
+    "INSERT INTO NM_AVPEN (COD_EMPR, NUM_AVIS, CAS_CONT, TIP_MAIL, COD_EMPL, COD_RESP, DIR_PARA, DIR_COPI,"
+    " ASU_NTOM, CUE_RPOM, USU_DECI, FEC_AVIS, ERR_ENVI, FEC_ERRO, EST_AVIS)"
+    " VALUES (:P_COD_EMPR, :P_NUM_AVIS, :P_CAS_CONT, :P_TIP_MAIL, :P_COD_EMPL, :P_COD_RESP, :P_DIR_PARA,"
+    " :P_DIR_COPI, :P_ASU_NTOM, :P_CUE_RPOM, :P_USU_DECI, :P_FEC_AVIS, :P_ERR_ENVI, :P_FEC_AVIS, 'P')");
+
+// Pending notices, and those a resend took more than kTakenFor ago (its
+// host ended before it marked them), become this resend's.
+constexpr QLatin1StringView kNoticeTake(
+    "UPDATE NM_AVPEN SET EST_AVIS = 'R', TOK_RECL = :P_TOK_RECL, USU_RECL = :P_USU_RECL,"
+    " FEC_RECL = :P_FEC_RECL WHERE COD_EMPR = :P_COD_EMPR"
+    " AND (EST_AVIS = 'P' OR (EST_AVIS = 'R' AND FEC_RECL < :P_FEC_VENC))");
+
+// Sent is sent, whoever holds the notice now.
+constexpr QLatin1StringView kNoticeSent(
+    "UPDATE NM_AVPEN SET EST_AVIS = 'E', DIR_PARA = :P_DIR_PARA, DIR_COPI = :P_DIR_COPI,"
+    " USU_ENVI = :P_USU_ENVI, FEC_ENVI = :P_FEC_ENVI, TOK_RECL = NULL"
+    " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS");
+
+constexpr QLatin1StringView kNoticeFailed(
+    "UPDATE NM_AVPEN SET EST_AVIS = 'P', ERR_ENVI = :P_ERR_ENVI, FEC_ERRO = :P_FEC_ERRO, TOK_RECL = NULL"
+    " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS AND EST_AVIS = 'R' AND TOK_RECL = :P_TOK_RECL");
+
+qint32 company()
+{
+    return qint32(qint16(Application().Tag));
+}
+
+// A text as the outbox stores it: never null (its columns take no nulls).
+QString stored(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString text(const SClientDataSet &dataSet, const char *column)
+{
+    return dataSet.FieldByName(QLatin1String(column))->AsString();
+}
+
+} // namespace
+
+TNoticeStore::TNoticeStore(TDtmZelvano &dataModule) : m_dataModule(dataModule)
+{
+}
+
+void TNoticeStore::Guardar(TNoticeRecord notice, const QString &userCode, const QString &error)
+{
+    IAppServer &server = m_dataModule.appServer();
+    QVariantList numbering{QVariant(company()), QVariant(QStringLiteral("NM_AVPEN")), QVariant(QStringLiteral("NUM_AVIS"))};
+    QVariantList args{QVariant(numbering)};
+    notice.numero = server.Invoke(QStringLiteral("GenerarRMT"), args).toInt();
+
+    const QVariantList statement = BuildStatementArray(kNoticeInsert, {
+        {QStringLiteral("P_COD_EMPR"), company()},
+        {QStringLiteral("P_NUM_AVIS"), notice.numero},
+        {QStringLiteral("P_CAS_CONT"), notice.caso},
+        {QStringLiteral("P_TIP_MAIL"), notice.tipo},
+        {QStringLiteral("P_COD_EMPL"), notice.empleado},
+        {QStringLiteral("P_COD_RESP"), notice.responsable},
+        {QStringLiteral("P_DIR_PARA"), stored(notice.para)},
+        {QStringLiteral("P_DIR_COPI"), stored(notice.copia)},
+        {QStringLiteral("P_ASU_NTOM"), stored(notice.asunto)},
+        {QStringLiteral("P_CUE_RPOM"), stored(notice.mensaje)},
+        {QStringLiteral("P_USU_DECI"), stored(userCode)},
+        {QStringLiteral("P_FEC_AVIS"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_ERR_ENVI"), stored(error)},
+    });
+    ExecuteStatement(server, statement, QStringLiteral("Error al guardar el aviso en NM_AVPEN. "));
+}
+
+QList<TNoticeRecord> TNoticeStore::Reclamar(const QString &userCode)
+{
+    m_token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_takenAt = QDateTime::currentDateTime();
+    const QVariantList statement = BuildStatementArray(kNoticeTake, {
+        {QStringLiteral("P_TOK_RECL"), m_token},
+        {QStringLiteral("P_USU_RECL"), stored(userCode)},
+        {QStringLiteral("P_FEC_RECL"), m_takenAt},
+        {QStringLiteral("P_COD_EMPR"), company()},
+        {QStringLiteral("P_FEC_VENC"), m_takenAt.addSecs(-std::chrono::seconds(kTakenFor).count())},
+    });
+    ExecuteStatement(m_dataModule.appServer(), statement, QStringLiteral("Error al tomar los avisos pendientes. "));
+
+    SClientDataSet &taken = *m_dataModule.QryNmAvpen;
+    taken.Close();
+    taken.Params().ParamByName(QStringLiteral("P_TOK_RECL")).setAsString(m_token);
+    taken.Open();
+    QList<TNoticeRecord> notices;
+    for (taken.First(); !taken.Eof(); taken.Next()) {
+        TNoticeRecord notice;
+        notice.numero = taken.FieldByName(QStringLiteral("NUM_AVIS"))->AsInteger();
+        notice.caso = taken.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+        notice.tipo = text(taken, "TIP_MAIL").trimmed();
+        notice.empleado = taken.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat();
+        notice.responsable = taken.FieldByName(QStringLiteral("COD_RESP"))->AsFloat();
+        notice.para = text(taken, "DIR_PARA");
+        notice.copia = text(taken, "DIR_COPI");
+        notice.asunto = text(taken, "ASU_NTOM");
+        notice.mensaje = text(taken, "CUE_RPOM");
+        notices.append(notice);
+    }
+    taken.Close();
+    return notices;
+}
+
+void TNoticeStore::MarcarEnviado(const TNoticeRecord &notice, const QString &userCode)
+{
+    const QVariantList statement = BuildStatementArray(kNoticeSent, {
+        {QStringLiteral("P_DIR_PARA"), stored(notice.para)},
+        {QStringLiteral("P_DIR_COPI"), stored(notice.copia)},
+        {QStringLiteral("P_USU_ENVI"), stored(userCode)},
+        {QStringLiteral("P_FEC_ENVI"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_COD_EMPR"), company()},
+        {QStringLiteral("P_NUM_AVIS"), notice.numero},
+    });
+    ExecuteStatement(m_dataModule.appServer(), statement,
+                     QStringLiteral("Error al marcar como enviado el aviso del caso %1. ").arg(notice.caso));
+}
+
+void TNoticeStore::MarcarFallido(const TNoticeRecord &notice, const QString &error)
+{
+    const QVariantList statement = BuildStatementArray(kNoticeFailed, {
+        {QStringLiteral("P_ERR_ENVI"), stored(error)},
+        {QStringLiteral("P_FEC_ERRO"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_COD_EMPR"), company()},
+        {QStringLiteral("P_NUM_AVIS"), notice.numero},
+        {QStringLiteral("P_TOK_RECL"), m_token},
+    });
+    ExecuteStatement(m_dataModule.appServer(), statement,
+                     QStringLiteral("Error al dejar pendiente el aviso del caso %1. ").arg(notice.caso));
+}
+
+QList<TPendingNotice> TNoticeStore::Pendientes()
+{
+    SClientDataSet &pending = *m_dataModule.QryNmAvpenPend;
+    pending.Close();
+    pending.Open();
+    QList<TPendingNotice> notices;
+    for (pending.First(); !pending.Eof(); pending.Next()) {
+        TPendingNotice notice;
+        notice.numero = pending.FieldByName(QStringLiteral("NUM_AVIS"))->AsInteger();
+        notice.caso = pending.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+        notice.tipo = text(pending, "TIP_MAIL").trimmed();
+        notice.para = text(pending, "DIR_PARA");
+        notice.error = text(pending, "ERR_ENVI");
+        notice.desde = pending.FieldByName(QStringLiteral("FEC_AVIS"))->AsDateTime();
+        notice.ultimoError = pending.FieldByName(QStringLiteral("FEC_ERRO"))->AsDateTime();
+        notices.append(notice);
+    }
+    pending.Close();
+    return notices;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// The outbox of the decision notices that could not be sent (table NM_AVPEN),
+// kept through the data module's application server: a notice whose sending
+// failed is added with its failure, a resend takes the company's pending
+// notices, and marks each one sent or, with its new failure, pending again.
+//
+// Taking is one UPDATE that writes this resend's token into every pending row
+// of the company; the database applies it to each row once (PostgreSQL locks
+// the row, and a second resend's UPDATE, checking the state again after the
+// first one's commit, leaves it; SQLite has one writer at a time), so two
+// resends never take the same notice. A notice stays taken for kTakenFor; one
+// that a resend took and never marked (the host ended, the database went)
+// can be taken again after that.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <chrono>
+
+class TDtmZelvano;
+
+// A notice as the outbox keeps it.
+struct TNoticeRecord
+{
+    qint32 numero = 0;      // NUM_AVIS, given when it is added
+    qint32 caso = 0;        // CAS_CONT of the request
+    QString tipo;           // "AP" or "RZ"
+    double empleado = 0;    // the applicant, the To recipient
+    double responsable = 0; // the request's responsible, the rejection's blind copy
+    QString para;           // the To address list; empty when it could not be read
+    QString copia;          // the blind-copy list (rejections only)
+    QString asunto;
+    QString mensaje;
+};
+
+// A notice still to be sent, as the approver is told about it.
+struct TPendingNotice
+{
+    qint32 numero = 0;
+    qint32 caso = 0;
+    QString tipo;
+    QString para;
+    QString error;          // the last failure
+    QDateTime desde;        // when it first failed
+    QDateTime ultimoError;  // when it last failed
+};
+
+class TNoticeStore
+{
+public:
+    // How long a resend holds the notices it took.
+    static constexpr std::chrono::minutes kTakenFor{60};
+
+    explicit TNoticeStore(TDtmZelvano &dataModule);
+
+    // Adds the notice, pending, with the failure that stopped it; its number
+    // comes from GenerarRMT. Raises what the server raises.
+    void Guardar(TNoticeRecord notice, const QString &userCode, const QString &error);
+    // Takes for this store every pending notice of the company, and every one
+    // whose taking lapsed; returns them, oldest first. Another store's call
+    // meanwhile takes none of them.
+    QList<TNoticeRecord> Reclamar(const QString &userCode);
+    // When the last Reclamar took its notices.
+    QDateTime ReclamadosEn() const { return m_takenAt; }
+    // The notice went out to these recipients.
+    void MarcarEnviado(const TNoticeRecord &notice, const QString &userCode);
+    // The notice is pending again with this failure, unless it is no longer
+    // this store's (its taking lapsed and another resend took it).
+    void MarcarFallido(const TNoticeRecord &notice, const QString &error);
+    // The company's notices not yet sent, those being sent now included, oldest first.
+    QList<TPendingNotice> Pendientes();
+
+private:
+    TDtmZelvano &m_dataModule;
+    QString m_token;
+    QDateTime m_takenAt;
+};

@@ -1,0 +1,112 @@
+// The outbox's sending side.
+//
+// The order of a resend is: take the notices (so that no other resend sends
+// them), send each one, mark it sent once the server has accepted it. A host
+// that ends between the server's acceptance and the mark leaves that notice
+// taken; once its taking lapses another resend sends it again. The employee
+// may then get that notice twice, never not at all: marking before the
+// server's acceptance would lose every notice whose sending then failed.
+
+#include "TNoticeOutbox.h"
+
+#include "DCorreos.h"
+#include "DZelvano.h"
+#include "Exception.h"
+#include "TApplication.h"
+#include "TNoticeStore.h"
+
+#include <QDateTime>
+#include <memory>
+
+namespace {
+
+// A resend stops sending well before the notices it took may be taken by
+// another one.
+constexpr std::chrono::seconds kSendingWindow = TNoticeStore::kTakenFor / 2;
+
+qint16 company()
+{
+    return qint16(Application().Tag);
+}
+
+bool esRechazo(const TNoticeRecord &notice)
+{
+    return notice.tipo == QLatin1String("RZ");
+}
+
+// The recipients as the sending reads them: the rejection's both validated.
+void leerDestinatarios(TNoticeRecord &notice)
+{
+    const bool conCopia = esRechazo(notice);
+    notice.para = TDtmCorreo::LeerDireccion(company(), notice.empleado, conCopia);
+    notice.copia = conCopia ? TDtmCorreo::LeerDireccion(company(), notice.responsable, true) : QString();
+}
+
+} // namespace
+
+void TNoticeOutbox::Guardar(TNoticeRecord notice, const QString &pStCodUsua, const QString &error)
+{
+    try {
+        leerDestinatarios(notice);
+    } catch (const Exception &) {
+        // Kept without them; the resend reads them again.
+        notice.para.clear();
+        notice.copia.clear();
+    }
+    try {
+        TNoticeStore(*DtmZelvano).Guardar(notice, pStCodUsua, error);
+    } catch (const std::exception &e) {
+        throw Exception(error + QStringLiteral("\r\nEl aviso no quedó guardado para reenviarlo: ")
+                        + exceptionMessage(e));
+    }
+}
+
+QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
+{
+    TNoticeStore store(*DtmZelvano);
+    QList<TNoticeRecord> notices = store.Reclamar(pStCodUsua);
+    QList<TResendOutcome> outcomes;
+    if (notices.isEmpty())
+        return outcomes;
+
+    // Once the session cannot carry more, every notice left gets its reason.
+    QString ended;
+    std::unique_ptr<TMailSession> session;
+    try {
+        session = std::make_unique<TMailSession>(pStCodUsua);
+    } catch (const std::exception &e) {
+        ended = exceptionMessage(e);
+    }
+    const QDateTime stopAt = store.ReclamadosEn().addSecs(kSendingWindow.count());
+    for (TNoticeRecord &notice : notices) {
+        TResendOutcome outcome{notice.caso, false, {}};
+        if (ended.isEmpty() && QDateTime::currentDateTime() > stopAt)
+            ended = QStringLiteral("El reenvío lleva más de %1 minutos; el aviso queda pendiente para el próximo.")
+                        .arg(kSendingWindow.count() / 60);
+        if (ended.isEmpty()) {
+            try {
+                if (notice.para.isEmpty())
+                    leerDestinatarios(notice);
+                session->Enviar(notice.asunto, notice.para, notice.copia, notice.mensaje);
+                outcome.enviado = true;
+            } catch (const std::exception &e) {
+                outcome.error = exceptionMessage(e);
+                if (!session->Abierta())
+                    ended = outcome.error;
+            }
+        } else {
+            outcome.error = ended;
+        }
+        if (outcome.enviado)
+            store.MarcarEnviado(notice, pStCodUsua);
+        else
+            store.MarcarFallido(notice, outcome.error);
+        outcomes.append(outcome);
+    }
+    return outcomes;
+}
+
+QList<TPendingNotice> TNoticeOutbox::Pendientes()
+{
+    return TNoticeStore(*DtmZelvano).Pendientes();
+}
