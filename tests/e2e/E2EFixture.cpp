@@ -322,6 +322,11 @@ void E2EFixture::decide(bool approve, const QString &reason)
     }
 }
 
+std::unique_ptr<SDCOMConnection> E2EFixture::connect() const
+{
+    return m_server.connect();
+}
+
 void E2EFixture::exec(const QString &sql, const QVariantList &values)
 {
     m_server.exec(*m_reader, sql, values);

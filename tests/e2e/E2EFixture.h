@@ -121,6 +121,8 @@ public:
     int progressWindows() const;
 
     TZelvanoServer &formServer();
+    // A connection of its own, as another approver's module has.
+    std::unique_ptr<SDCOMConnection> connect() const;
     // An error raised by the form's application server at its first
     // operation whose description starts with detail.
     void failAt(const QString &operation, const QString &detail, const QString &message);

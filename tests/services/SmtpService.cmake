@@ -21,6 +21,8 @@
 #                                     ZELVANO_SMTP_CA_FILE for the product code
 #   ZELVANO_SMTP_USER, ZELVANO_SMTP_PASSWORD   the one login the server accepts
 #   ZELVANO_SMTP_OUTPUT               folder with connections/ and messages/
+#   ZELVANO_SMTP_SCRIPT               the fixture's script, whose stop and start
+#                                     commands end the server and start it again
 # (format of those files: tests/services/smtp_server.py).
 include_guard(GLOBAL)
 

@@ -8,6 +8,12 @@
       ZELVANO_SMTP_* environment that tells it where they are (see
       tests/services/SmtpService.cmake), stops the server, keeps DIR for
       inspection and exits as PROGRAM did. DIR/port holds BASEPORT.
+  smtp_server.py stop DIR
+  smtp_server.py start DIR USER PASSWORD
+      A test stops its own fixture's server (DIR is ZELVANO_SMTP_OUTPUT) and
+      starts it again on the same ports, as a mail server goes away and comes
+      back; the records go on where they stopped. ZELVANO_SMTP_SCRIPT names
+      this file.
   smtp_server.py serve DIR PORT [USER PASSWORD]
       Stand-alone sink for the demo: one plain listener on 127.0.0.1:PORT that
       accepts any login (or only USER/PASSWORD when given), in the foreground;
@@ -207,8 +213,10 @@ class Handler:
 class ArrivalHandler:
     """The demo's sink: messages numbered from 1 in the order they arrive."""
 
-    def __init__(self):
-        self.arrivals = itertools.count(1)
+    def __init__(self, out: Path):
+        # A sink started again goes on numbering after what it kept.
+        kept = [int(p.stem) for p in (out / "messages").glob("*.json") if p.stem.isdigit()]
+        self.arrivals = itertools.count(max(kept, default=0) + 1)
 
     async def handle_DATA(self, server, session, envelope):
         with _lock:
@@ -286,8 +294,12 @@ def server_context(tls: Path, name: str) -> ssl.SSLContext:
 
 
 def prepare(out: Path) -> None:
+    global _ids
     (out / "connections").mkdir(parents=True, exist_ok=True)
     (out / "messages").mkdir(parents=True, exist_ok=True)
+    # A server started again goes on numbering its connections after the last one.
+    kept = [int(p.stem) for p in (out / "connections").glob("*.json") if p.stem.isdigit()]
+    _ids = itertools.count(max(kept, default=0) + 1)
     # One line per AUTH about a deprecated attribute: not ours to fix.
     logging.getLogger("mail.log").setLevel(logging.ERROR)
 
@@ -411,7 +423,8 @@ def fixture_environment(out: Path, base: int, user: str, password: str, remote: 
                  "REMOTEPLAIN", "REMOTESTARTTLS", "REMOTEUNTRUSTED")
     env = {f"ZELVANO_SMTP_PORT_{name}": str(base + i) for i, name in enumerate(listeners)}
     env.update(ZELVANO_SMTP_HOST="127.0.0.1", ZELVANO_SMTP_REMOTE_HOST=remote, ZELVANO_SMTP_TEST_CA=str(out / "tls" / "ca.pem"),
-               ZELVANO_SMTP_USER=user, ZELVANO_SMTP_PASSWORD=password, ZELVANO_SMTP_OUTPUT=str(out))
+               ZELVANO_SMTP_USER=user, ZELVANO_SMTP_PASSWORD=password, ZELVANO_SMTP_OUTPUT=str(out),
+               ZELVANO_SMTP_SCRIPT=str(Path(__file__).resolve()))
     return env
 
 
@@ -436,11 +449,18 @@ def main(argv) -> int:
         prepare(out)
         run(fixture_controllers(out, int(argv[2]), argv[3], argv[4], argv[5]), out / "server.ready")
         return 0
+    if len(argv) == 2 and argv[0] == "stop":
+        stop_fixture(Path(argv[1]))
+        return 0
+    if len(argv) == 4 and argv[0] == "start":
+        out = Path(argv[1])
+        base = int((out / "port").read_text())
+        return 0 if serve_fixture(out, base, argv[2], argv[3], remote_host()) else 1
     if len(argv) in (3, 5) and argv[0] == "serve":
         out, port = Path(argv[1]), int(argv[2])
         user, password = (argv[3], argv[4]) if len(argv) == 5 else (None, None)
         prepare(out)
-        controller = RecordingController(ArrivalHandler(), listener="plain", out=out, hostname="127.0.0.1", port=port,
+        controller = RecordingController(ArrivalHandler(out), listener="plain", out=out, hostname="127.0.0.1", port=port,
                                          authenticator=authenticator(user, password), auth_require_tls=False,
                                          enable_SMTPUTF8=False)
         print(f"smtp listening on 127.0.0.1:{port}, storing in {out}", flush=True)
