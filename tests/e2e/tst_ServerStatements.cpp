@@ -1,6 +1,7 @@
 // What the data module and the mail service send to the application server,
 // recorded at the server while the module lists the requests, approves one,
-// rejects another and mails both notices: every provider call, statement and
+// rejects another and mails both notices, then keeps two notices as failed
+// ones and sends them again: every provider call, statement and
 // method call, checked against one table of the texts as the module writes
 // them, with their parameters' names and types and the packet sizes. Nothing
 // outside the table is sent. Against the real application server (SQLite,
@@ -11,6 +12,8 @@
 
 #include "DCorreos.h"
 #include "DZelvano.h"
+#include "TNoticeOutbox.h"
+#include "TNoticeStore.h"
 #include "UZelvano.h"
 
 #include "HostGlobals.h"
@@ -42,6 +45,23 @@ const QString kMailNameQuery = QStringLiteral(
     " SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = ");
 const QString kAddressQuery = QStringLiteral(
     " SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) ");
+
+// The outbox's statements: a notice kept, the pending ones taken by a
+// resend, and each marked sent or pending again.
+const QString kNoticeInsert = QStringLiteral(
+    "INSERT INTO NM_AVPEN (COD_EMPR, NUM_AVIS, CAS_CONT, TIP_MAIL, COD_EMPL, COD_RESP, DIR_PARA, DIR_COPI, ASU_NTOM,"
+    " CUE_RPOM, USU_DECI, FEC_AVIS, ERR_ENVI, FEC_ERRO, EST_AVIS) VALUES (:P_COD_EMPR, :P_NUM_AVIS, :P_CAS_CONT,"
+    " :P_TIP_MAIL, :P_COD_EMPL, :P_COD_RESP, :P_DIR_PARA, :P_DIR_COPI, :P_ASU_NTOM, :P_CUE_RPOM, :P_USU_DECI,"
+    " :P_FEC_AVIS, :P_ERR_ENVI, :P_FEC_AVIS, 'P')");
+const QString kNoticeTake = QStringLiteral(
+    "UPDATE NM_AVPEN SET EST_AVIS = 'R', TOK_RECL = :P_TOK_RECL, USU_RECL = :P_USU_RECL, FEC_RECL = :P_FEC_RECL"
+    " WHERE COD_EMPR = :P_COD_EMPR AND (EST_AVIS = 'P' OR (EST_AVIS = 'R' AND FEC_RECL < :P_FEC_VENC))");
+const QString kNoticeSent = QStringLiteral(
+    "UPDATE NM_AVPEN SET EST_AVIS = 'E', DIR_PARA = :P_DIR_PARA, DIR_COPI = :P_DIR_COPI, USU_ENVI = :P_USU_ENVI,"
+    " FEC_ENVI = :P_FEC_ENVI, TOK_RECL = NULL WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS");
+const QString kNoticeFailed = QStringLiteral(
+    "UPDATE NM_AVPEN SET EST_AVIS = 'P', ERR_ENVI = :P_ERR_ENVI, FEC_ERRO = :P_FEC_ERRO, TOK_RECL = NULL"
+    " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS AND EST_AVIS = 'R' AND TOK_RECL = :P_TOK_RECL");
 
 // The request query as the master form sends it: restricted to the current
 // company, the module's own condition kept in parentheses.
@@ -120,6 +140,28 @@ const QList<QPair<const char *, TRecordedCall>> &expectedCalls()
         {"sender mailbox", records("DtsPTemporal", kMailboxQuery, {"P_COD_USUA QString"})},
         {"sender name variable", records("DtsPTemporal", kMailNameQuery + QStringLiteral("1"), {})},
         {"recipient address", records("DtsPTemporal", kAddressQuery, {"P_COD_EMPR short", "P_COD_EMPL double"})},
+        // Only when a notice fails, and when the pending ones are sent again.
+        {"outbox number", invokes("GenerarRMT", {}, {"1 int", "NM_AVPEN QString", "NUM_AVIS QString"})},
+        {"notice kept",
+         invokes("EjecutarSQL", kNoticeInsert,
+                 {"P_COD_EMPR int", "P_NUM_AVIS int", "P_CAS_CONT int", "P_TIP_MAIL QString", "P_COD_EMPL double",
+                  "P_COD_RESP double", "P_DIR_PARA QString", "P_DIR_COPI QString", "P_ASU_NTOM QString",
+                  "P_CUE_RPOM QString", "P_USU_DECI QString", "P_FEC_AVIS QDateTime", "P_ERR_ENVI QString",
+                  "P_FEC_AVIS QDateTime"})},
+        {"pending notices", records("DtsPNmAvpenPend", {}, {})},
+        {"notices taken",
+         invokes("EjecutarSQL", kNoticeTake,
+                 {"P_TOK_RECL QString", "P_USU_RECL QString", "P_FEC_RECL QDateTime", "P_COD_EMPR int",
+                  "P_FEC_VENC QDateTime"})},
+        {"taken notices", records("DtsPNmAvpen", {}, {"P_TOK_RECL QString"})},
+        {"notice sent",
+         invokes("EjecutarSQL", kNoticeSent,
+                 {"P_DIR_PARA QString", "P_DIR_COPI QString", "P_USU_ENVI QString", "P_FEC_ENVI QDateTime",
+                  "P_COD_EMPR int", "P_NUM_AVIS int"})},
+        {"notice pending again",
+         invokes("EjecutarSQL", kNoticeFailed,
+                 {"P_ERR_ENVI QString", "P_FEC_ERRO QDateTime", "P_COD_EMPR int", "P_NUM_AVIS int",
+                  "P_TOK_RECL QString"})},
     };
     return calls;
 }
@@ -178,6 +220,25 @@ void tst_ServerStatements::initTestCase()
     TDtmCorreo::EnviarCorreoConCopia(user, DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, 1,
                                      DtmZelvano->QryNmTeretCOD_EMPL->AsFloat(),
                                      DtmZelvano->QryWfNhtarCOD_RESP->AsFloat());
+
+    // Two notices kept as a failed sending keeps them, the second for an
+    // applicant without an address; sent again, the first goes out and the
+    // second stays pending.
+    TNoticeRecord notice;
+    notice.caso = 1001;
+    notice.tipo = QStringLiteral("AP");
+    notice.empleado = 1032456789;
+    notice.responsable = 79845123;
+    notice.asunto = DtmZelvano->gStAsunto;
+    notice.mensaje = DtmZelvano->gStMensaje;
+    TNoticeOutbox::Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
+    notice.caso = 1008;
+    notice.empleado = 80123456;
+    TNoticeOutbox::Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
+    QCOMPARE(TNoticeOutbox::Pendientes().size(), 2);
+    const QList<TResendOutcome> outcomes = TNoticeOutbox::Reenviar(user);
+    QCOMPARE(outcomes.size(), 2);
+    QVERIFY(outcomes[0].enviado && !outcomes[1].enviado);
 
     auto &server = dynamic_cast<TRecordingServer &>(m_fixture.formServer());
     for (const TRecordedCall &call : server.calls())
