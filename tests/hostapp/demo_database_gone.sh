@@ -39,23 +39,7 @@ VELBOR_DRIVE_C=$work/c ZELVANO_HOST_CLAVE=$ZELVANO_PG_PASSWORD QT_QPA_PLATFORM=o
 host_pid=$!
 exec 3>"$work/script"
 
-# Sends one action, then "identity", whose echo comes only once the action
-# and everything it showed are done; a host that ends meanwhile fails the test.
-lines_before=0
-act() {
-  lines_before=$(wc -l <"$out")
-  printf '%s\nidentity\n' "$1" >&3
-  local _
-  for _ in $(seq 600); do
-    last_all | grep -qx '> identity' && return 0
-    kill -0 "$host_pid" 2>/dev/null || fail "the host ended during: $1"
-    sleep 0.1
-  done
-  fail "no answer to: $1"
-}
-last_all() { tail -n +$((lines_before + 1)) "$out"; }
-# What the last action printed, up to the echo of "identity".
-last() { last_all | sed '/^> identity$/,$d'; }
+. "$(dirname "$0")/host_pipe.sh"
 errors_of_last() { last | grep -c '^error: ' || true; }
 
 act load

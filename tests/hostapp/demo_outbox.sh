@@ -51,22 +51,7 @@ mkfifo "$work/script"
 host_pid=$!
 exec 3>"$work/script"
 
-# Sends actions, then "identity", whose echo comes only once they and
-# everything they showed are done.
-lines_before=0
-act() {
-  lines_before=$(wc -l <"$out")
-  printf '%s\n' "$@" identity >&3
-  local _
-  for _ in $(seq 600); do
-    last_all | grep -qx '> identity' && return 0
-    kill -0 "$host_pid" 2>/dev/null || fail "the host ended during: $*"
-    sleep 0.1
-  done
-  fail "no answer to: $*"
-}
-last_all() { tail -n +$((lines_before + 1)) "$out"; }
-last() { last_all | sed '/^> identity$/,$d'; }
+. "$(dirname "$0")/host_pipe.sh"
 expect() { last | grep -qxF -- "$1" || fail "missing line: $1"; }
 expect_re() { last | grep -qE -- "$1" || fail "missing line: $1"; }
 count() { last | grep -c -- "$1" || true; }
