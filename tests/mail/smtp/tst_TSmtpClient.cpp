@@ -567,6 +567,64 @@ private slots:
         QVERIFY(!smtp.Connected());
     }
 
+    // A server that greets and then stops answering mid-way: the session
+    // ends with the time-out, and the next message is refused at once
+    // rather than waiting on the same silence again.
+    void silenceMidSessionEndsTheSession()
+    {
+        std::promise<quint16> listening;
+        std::promise<void> done;
+        std::thread peer([&] {
+            QTcpServer listener;
+            listening.set_value(listener.listen(QHostAddress::LocalHost) ? listener.serverPort() : 0);
+            if (!listener.waitForNewConnection(10000))
+                return;
+            QTcpSocket *s = listener.nextPendingConnection();
+            s->write("220 peer ESMTP\r\n");
+            s->waitForBytesWritten(5000);
+            while (!s->canReadLine() && s->waitForReadyRead(5000)) {
+            }
+            s->readLine();
+            s->write("250 peer\r\n");
+            s->waitForBytesWritten(5000);
+            done.get_future().wait();
+        });
+        TSmtpClient smtp;
+        smtp.SetHost(QStringLiteral("127.0.0.1"));
+        smtp.SetPort(listening.get_future().get());
+        smtp.SetReadTimeout(300);
+        TMailMessage mail;
+        mail.SetFromAddress(m_user);
+        mail.SetRecipientsText(QStringLiteral("ana@velbor.test"));
+        QString first;
+        QString second;
+        try {
+            smtp.Connect();
+            QVERIFY(smtp.Connected());
+            try {
+                smtp.Send(mail);
+            } catch (const ESmtpError &e) {
+                first = e.Message();
+            }
+            const bool connected = smtp.Connected();
+            try {
+                smtp.Send(mail);
+            } catch (const ESmtpError &e) {
+                second = e.Message();
+            }
+            smtp.Disconnect();
+            done.set_value();
+            peer.join();
+            QVERIFY(!connected);
+        } catch (...) {
+            done.set_value();
+            peer.join();
+            throw;
+        }
+        QVERIFY2(first.contains(QStringLiteral("no respondió")), qPrintable(first));
+        QCOMPARE(second, QStringLiteral("El cliente SMTP no está conectado."));
+    }
+
     void sendNeedsConnectionAndRecipients()
     {
         TMailMessage message;
