@@ -86,6 +86,7 @@ private slots:
     void failedNoticeIsKeptAndResentOnce();
     void resendFailingHalfWayLosesNothing();
     void concurrentResendsSendEachOnce();
+    void noticeWithoutAddressGoesOutOnceItHasOne();
     void noticeThatCannotBeKeptIsTold();
 
 private:
@@ -329,6 +330,33 @@ void tst_AvisosPendientes::concurrentResendsSendEachOnce()
     QCOMPARE(again, 0);
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("No hay avisos pendientes de envío."));
     verifyEachSentOnce({1001, 1002, 1008});
+}
+
+// The applicant's address is no address: the notice is kept without
+// recipients, still fails on a resend with the same reason, and goes out
+// once the employee master holds a valid one.
+void tst_AvisosPendientes::noticeWithoutAddressGoesOutOnceItHasOne()
+{
+    m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'angela.castano(en)correo' WHERE COD_EMPR = 1"
+                              " AND COD_EMPL = 1020304050"));
+    m_env.view(1002);
+    m_env.decide(false, QStringLiteral("Documento ilegible."));
+    const QString invalid = QStringLiteral("La cédula: 1020304050 no tiene parametrizada una dirección de correo válida "
+                                           "en el campo Mail Box en el Maestro de Empleado.");
+    QVERIFY2(text(m_env.mailLog()).startsWith(kEnviando + invalid + QStringLiteral("\rRevise por favor.")),
+             qPrintable(text(m_env.mailLog())));
+    QCOMPARE(estado(1002, "DIR_PARA"), QString());
+    QCOMPARE(estado(1002, "DIR_COPI"), QString());
+
+    QCOMPARE(pick(FrmZelvano->MniReenviarAvisos),
+             QStringLiteral("Reenvío de avisos pendientes:\nCaso 1002: sigue pendiente. ") + invalid
+                 + QStringLiteral(" Revise por favor."));
+    QVERIFY(m_env.mails().isEmpty());
+
+    m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = :A WHERE COD_EMPR = 1 AND COD_EMPL = 1020304050"), {kAngela});
+    QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("Reenvío de avisos pendientes:\nCaso 1002: enviado."));
+    verifyEachSentOnce({1002});
+    QCOMPARE(estado(1002, "DIR_PARA"), kAngela);
 }
 
 // When the outbox cannot take the notice, the mail log says so after the
