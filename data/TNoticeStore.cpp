@@ -3,6 +3,7 @@
 #include "DZelvano.h"
 
 #include "IAppServer.h"
+#include "NaiveDateTime.h"
 #include "SClientDataSet.h"
 #include "StatementArray.h"
 #include "TApplication.h"
@@ -79,7 +80,7 @@ void TNoticeStore::Guardar(TNoticeRecord notice, const QString &userCode, const 
         {QStringLiteral("P_ASU_NTOM"), stored(notice.asunto)},
         {QStringLiteral("P_CUE_RPOM"), stored(notice.mensaje)},
         {QStringLiteral("P_USU_DECI"), stored(userCode)},
-        {QStringLiteral("P_FEC_AVIS"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_FEC_AVIS"), NaiveNow()},
         {QStringLiteral("P_ERR_ENVI"), stored(error)},
     });
     ExecuteStatement(server, statement, QStringLiteral("Error al guardar el aviso en NM_AVPEN. "));
@@ -88,7 +89,7 @@ void TNoticeStore::Guardar(TNoticeRecord notice, const QString &userCode, const 
 QList<TNoticeRecord> TNoticeStore::Reclamar(const QString &userCode)
 {
     m_token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_takenAt = QDateTime::currentDateTime();
+    m_takenAt = NaiveNow();
     const QVariantList statement = BuildStatementArray(kNoticeTake, {
         {QStringLiteral("P_TOK_RECL"), m_token},
         {QStringLiteral("P_USU_RECL"), stored(userCode)},
@@ -126,7 +127,7 @@ void TNoticeStore::MarcarEnviado(const TNoticeRecord &notice, const QString &use
         {QStringLiteral("P_DIR_PARA"), stored(notice.para)},
         {QStringLiteral("P_DIR_COPI"), stored(notice.copia)},
         {QStringLiteral("P_USU_ENVI"), stored(userCode)},
-        {QStringLiteral("P_FEC_ENVI"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_FEC_ENVI"), NaiveNow()},
         {QStringLiteral("P_COD_EMPR"), company()},
         {QStringLiteral("P_NUM_AVIS"), notice.numero},
     });
@@ -138,7 +139,7 @@ void TNoticeStore::MarcarFallido(const TNoticeRecord &notice, const QString &err
 {
     const QVariantList statement = BuildStatementArray(kNoticeFailed, {
         {QStringLiteral("P_ERR_ENVI"), stored(error)},
-        {QStringLiteral("P_FEC_ERRO"), QDateTime::currentDateTime()},
+        {QStringLiteral("P_FEC_ERRO"), NaiveNow()},
         {QStringLiteral("P_COD_EMPR"), company()},
         {QStringLiteral("P_NUM_AVIS"), notice.numero},
         {QStringLiteral("P_TOK_RECL"), m_token},

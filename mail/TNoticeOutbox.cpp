@@ -12,6 +12,7 @@
 #include "DCorreos.h"
 #include "DZelvano.h"
 #include "Exception.h"
+#include "NaiveDateTime.h"
 #include "TApplication.h"
 #include "TNoticeStore.h"
 
@@ -80,7 +81,7 @@ QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
     const QDateTime stopAt = store.ReclamadosEn().addSecs(kSendingWindow.count());
     for (TNoticeRecord &notice : notices) {
         TResendOutcome outcome{notice.caso, false, {}};
-        if (ended.isEmpty() && QDateTime::currentDateTime() > stopAt)
+        if (ended.isEmpty() && NaiveNow() > stopAt)
             ended = QStringLiteral("El reenvío lleva más de %1 minutos; el aviso queda pendiente para el próximo.")
                         .arg(kSendingWindow.count() / 60);
         if (ended.isEmpty()) {

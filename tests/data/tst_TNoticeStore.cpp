@@ -10,6 +10,7 @@
 #include "TNoticeStore.h"
 
 #include "SDCOMConnection.h"
+#include "NaiveDateTime.h"
 #include "TApplication.h"
 
 #include <QMutex>
@@ -113,7 +114,7 @@ void tst_TNoticeStore::keepsTheNoticeAsComposed()
     QCOMPARE(pending[0].caso, 1001);
     QCOMPARE(pending[0].tipo, QStringLiteral("RZ"));
     QCOMPARE(pending[0].error, QStringLiteral("El servidor SMTP cerró la conexión."));
-    QVERIFY(qAbs(pending[0].desde.secsTo(QDateTime::currentDateTime())) < 600);
+    QVERIFY(qAbs(pending[0].desde.secsTo(NaiveNow())) < 600);
 
     const QList<TNoticeRecord> taken = m_second->store.Reclamar(QStringLiteral("LMARTINE"));
     QCOMPARE(taken.size(), 1);
@@ -161,10 +162,10 @@ void tst_TNoticeStore::lapsedTakingIsTakenAgain()
     m_first->store.Guardar(noticeOf(1001), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
     QCOMPARE(m_first->store.Reclamar(QStringLiteral("AGOMEZ")).size(), 1);
     m_fixture.exec(*m_first->connection, QStringLiteral("UPDATE NM_AVPEN SET FEC_RECL = :F"),
-                   {QDateTime::currentDateTime().addSecs(-60 * 59)});
+                   {NaiveNow().addSecs(-60 * 59)});
     QVERIFY(m_second->store.Reclamar(QStringLiteral("LMARTINE")).isEmpty());
     m_fixture.exec(*m_first->connection, QStringLiteral("UPDATE NM_AVPEN SET FEC_RECL = :F"),
-                   {QDateTime::currentDateTime().addSecs(-60 * 61)});
+                   {NaiveNow().addSecs(-60 * 61)});
     QCOMPARE(cases(m_second->store.Reclamar(QStringLiteral("LMARTINE"))), QList<int>{1001});
 }
 

@@ -10,6 +10,7 @@
 #include "SmtpServerControl.h"
 
 #include "DZelvano.h"
+#include "NaiveDateTime.h"
 #include "SDCOMConnection.h"
 #include "TNoticeOutbox.h"
 #include "TDBCheckBox.h"
@@ -223,7 +224,7 @@ void tst_AvisosPendientes::failedNoticeIsKeptAndResentOnce()
     QVERIFY(kept.value(QStringLiteral("CUE_RPOM")).toString().contains(QLatin1String("Documento ilegible.")));
     QCOMPARE(kept.value(QStringLiteral("USU_DECI")).toString(), QStringLiteral("AGOMEZ"));
     QVERIFY(kept.value(QStringLiteral("ERR_ENVI")).toString().startsWith(connectionRefused()));
-    QVERIFY(qAbs(kept.value(QStringLiteral("FEC_AVIS")).toDateTime().secsTo(QDateTime::currentDateTime())) < 600);
+    QVERIFY(qAbs(kept.value(QStringLiteral("FEC_AVIS")).toDateTime().secsTo(NaiveNow())) < 600);
     QCOMPARE(estado(1001, "DIR_COPI"), QString());
     // The mail log still says why, and only that.
     QVERIFY(text(m_env.mailLog()).startsWith(kEnviando + connectionRefused()));
