@@ -35,11 +35,19 @@ stop_sink() {
   for _ in $(seq 50); do port_open || return 0; sleep 0.1; done
   fail "the SMTP sink did not stop"
 }
+# A loaded machine may miss the sink's start-up time once: a few tries.
 start_sink() {
-  /usr/bin/python3 "$source_dir/tests/services/smtp_server.py" serve "$run/mail" "$port" \
-    aprobaciones@velbor.example Buzon.2024 >>"$run/mail/server.log" 2>&1 </dev/null &
-  sink_pid=$!
-  for _ in $(seq 100); do port_open && return 0; sleep 0.1; done
+  local _try
+  for _try in 1 2 3; do
+    /usr/bin/python3 "$source_dir/tests/services/smtp_server.py" serve "$run/mail" "$port" \
+      aprobaciones@velbor.example Buzon.2024 >>"$run/mail/server.log" 2>&1 </dev/null &
+    sink_pid=$!
+    for _ in $(seq 100); do
+      port_open && return 0
+      kill -0 "$sink_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
   fail "the SMTP sink did not start again"
 }
 

@@ -455,7 +455,10 @@ def main(argv) -> int:
     if len(argv) == 4 and argv[0] == "start":
         out = Path(argv[1])
         base = int((out / "port").read_text())
-        return 0 if serve_fixture(out, base, argv[2], argv[3], remote_host()) else 1
+        # A loaded machine may miss the listeners' start-up time once; the
+        # ports are the fixture's own, so trying again is safe.
+        remote = remote_host()
+        return 0 if any(serve_fixture(out, base, argv[2], argv[3], remote) for _ in range(5)) else 1
     if len(argv) in (3, 5) and argv[0] == "serve":
         out, port = Path(argv[1]), int(argv[2])
         user, password = (argv[3], argv[4]) if len(argv) == 5 else (None, None)
