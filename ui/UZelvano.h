@@ -19,7 +19,8 @@
 // recording it fails both copies stay, so the request, still pending, can be
 // decided again. While one decision runs, a further click on either decision
 // button (reaching the form from a dialog's or the progress window's event
-// processing) starts none.
+// processing) starts none. A notice that cannot be sent is kept in the
+// outbox; the menu Avisos lists the pending ones and sends them again.
 
 #include "TfrmFormaMaestro.h"
 
