@@ -66,7 +66,9 @@ walkthrough)
            "maillog: Correo Enviado Exitosamente" \
            "reject: record 5 de 8, CAS_CONT 1002, EST_SOLI R, BitBtnAprobar disabled, BitBtnRechazar disabled" \
            "maillog: Error Procesando (R)" "maillog: Armando Correo (R)" \
-           "maillog: Enviando Correo (R): La cédula: 1020304050 no tiene parametrizada una dirección de correo válida"
+           "maillog: Enviando Correo (R): La cédula: 1020304050 no tiene parametrizada una dirección de correo válida" \
+           "outbox: 1002 aviso de rechazo sin enviar desde el " \
+           "resend: 1002 not sent: La cédula: 1020304050 no tiene parametrizada una dirección de correo válida"
   [ "$(grep -c '^   error: ' "$out")" -eq 1 ] || fail "an error besides the refusal was shown"
   # The preview of case 1010: what it shows, and its screenshot.
   in_order "> preview $run/screenshots/05-vista-previa-1010.png" \
