@@ -67,6 +67,19 @@ const TProviderDef kProviders[] = {
      "SELECT NUM_AVIS, CAS_CONT, TIP_MAIL, DIR_PARA, ERR_ENVI, FEC_AVIS, FEC_ERRO FROM NM_AVPEN"
      " WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_AVIS <> 'E' ORDER BY NUM_AVIS",
      false},
+    // The history of a case of the connection's company, newest first; it
+    // stores nothing. A workflow row keeps no reason of its own: a
+    // rejection's is the one its request holds.
+    {"DtsPWfHistorial", "",
+     "SELECT W.FEC_REGI, W.COD_RESP, CONCAT(CONCAT(E.NOM_EMPL, ' '), E.APE_EMPL) AS NOM_RESP,"
+     " CASE W.COD_ESTA WHEN 1 THEN 'Pendiente' WHEN 2 THEN 'Aprobada' WHEN 3 THEN 'Rechazada' END AS DES_ESTA,"
+     " CASE WHEN W.COD_ESTA = 3 THEN (SELECT MAX(T.MOT_RECH) FROM NM_TERET T"
+     " WHERE T.COD_EMPR = W.COD_EMPR AND T.CAS_CONT = W.CAS_CONT) END AS MOT_RECH,"
+     " W.ACT_USUA FROM WF_NHTAR W"
+     " LEFT JOIN BI_EMPLE E ON E.COD_EMPR = W.COD_EMPR AND E.COD_EMPL = W.COD_RESP"
+     " WHERE W.COD_EMPR = :EMPRESA_CONEXION AND W.CAS_CONT = :P_CAS_CONT"
+     " ORDER BY W.FEC_REGI DESC, W.RMT_CONT DESC",
+     false},
 };
 
 } // namespace

@@ -161,6 +161,15 @@ public:
     SClientDataSet *QryNmAvpen;
     SClientDataSet *QryNmAvpenPend;
 
+    // The workflow rows of one case, newest first: the request's history.
+    SClientDataSet *QryWfHistorial;
+    TField *QryWfHistorialFEC_REGI;
+    TField *QryWfHistorialCOD_RESP;
+    TField *QryWfHistorialNOM_RESP;
+    TField *QryWfHistorialDES_ESTA;
+    TField *QryWfHistorialMOT_RECH;
+    TField *QryWfHistorialACT_USUA;
+
     TfrxPDFExport *frxPDFExport1;
 
     // The application server behind the connection the form handed over.

@@ -166,6 +166,17 @@ inline constexpr TFieldDefinition kNmProarFields[] = {
     {&D::QryNmProarRMT_PROA, u"RMT_PROA", ftInteger, 0, true},
     {&D::QryNmProarINI_PRTI, u"INI_PRTI", ftString, 30, true},
 };
+// The history's columns as the approver reads them: the state in words and
+// the responsible's name, which the server puts together.
+inline constexpr TFieldDefinition kWfHistorialFields[] = {
+    {&D::QryWfHistorialFEC_REGI, u"FEC_REGI", ftDateTime, 0, true, u"Fecha"},
+    {&D::QryWfHistorialCOD_RESP, u"COD_RESP", ftFloat, 0, true, u"Responsable", fkData, u" 000"},
+    {&D::QryWfHistorialNOM_RESP, u"NOM_RESP", ftString, 51, false, u"Nombre Responsable"},
+    {&D::QryWfHistorialDES_ESTA, u"DES_ESTA", ftString, 9, false, u"Estado"},
+    {&D::QryWfHistorialMOT_RECH, u"MOT_RECH", ftMemo, 0, false, u"Motivo"},
+    {&D::QryWfHistorialACT_USUA, u"ACT_USUA", ftString, 8, true, u"Usuario"},
+};
+
 inline constexpr TDataSetDefinition kDataSets[] = {
     {&D::QryNmTeret, u"QryNmTeret", u"DtsPNmTeret", true, true, {}, kNmTeretFields},
     {&D::QryBiemple, u"QryBiemple", u"DtsPBiEmple", true, true, kBiempleParams, kBiempleFields},
@@ -183,6 +194,8 @@ inline constexpr TDataSetDefinition kDataSets[] = {
     // column name, as each use needs them.
     {&D::QryNmAvpen, u"QryNmAvpen", u"DtsPNmAvpen", false, false, kNmAvpenParams, {}},
     {&D::QryNmAvpenPend, u"QryNmAvpenPend", u"DtsPNmAvpenPend", false, false, {}, {}},
+    // Read only: the history is opened for the case alone, as the workflow task is.
+    {&D::QryWfHistorial, u"QryWfHistorial", u"DtsPWfHistorial", true, false, kWfNhtarParams, kWfHistorialFields},
 };
 
 } // namespace ZelvanoDataSets

@@ -21,7 +21,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QPainter>
@@ -140,6 +142,8 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          [this](const QStringList &) { return readNotices(QStringLiteral("outbox"), QStringLiteral("MniAvisosPendientes")); }},
         {QStringLiteral("resend"), 0, 0, QStringLiteral("resend (the pending notices again)"), false,
          [this](const QStringList &) { return readNotices(QStringLiteral("resend"), QStringLiteral("MniReenviarAvisos")); }},
+        {QStringLiteral("history"), 0, 0, QStringLiteral("history (the current request's, through the menu)"), false,
+         [this](const QStringList &) { return printHistory(); }},
         {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"), false,
          [this](const QStringList &) { m_host.Unload(); return true; }},
         {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"), false,
@@ -603,4 +607,42 @@ void TScriptRunner::printMailLog()
         text.chop(2);
     for (const QString &line : text.split(QStringLiteral("\r\n")))
         m_report(QStringLiteral("maillog: ") + oneLine(line));
+}
+
+// Opens the history as the approver does, through its menu item, and prints
+// what its window lists: the case, the column titles, then one row a line.
+bool TScriptRunner::printHistory()
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("history"));
+    if (!f)
+        return false;
+    auto *command = f->findChild<QAction *>(QStringLiteral("MniHistorial"));
+    if (!command || !command->isEnabled()) {
+        m_report(QStringLiteral("history: the module offers no history"));
+        return false;
+    }
+    command->trigger();
+    settle();
+    auto *window = f->findChild<QWidget *>(QStringLiteral("FrmHistorial"));
+    auto *list = window ? window->findChild<QAbstractItemView *>() : nullptr;
+    if (!list || !window->isVisible()) {
+        m_report(QStringLiteral("history: no history window shows"));
+        return false;
+    }
+    QAbstractItemModel *model = list->model();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    const auto *caso = window->findChild<QLabel *>(QStringLiteral("LblCaso"));
+    m_report(QStringLiteral("history: %1, %2 rows").arg(caso ? caso->text() : QString()).arg(model->rowCount()));
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    m_report(QStringLiteral("history: ") + titles.join(QStringLiteral(" | ")));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString().trimmed();
+        m_report(QStringLiteral("history: ") + oneLine(cells.join(QStringLiteral(" | "))));
+    }
+    return true;
 }

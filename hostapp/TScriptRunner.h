@@ -16,12 +16,13 @@
 // confirmation (optionally pictured) and the credential dialog, and take a
 // screenshot; and it
 // reads what the approver would see: the message boxes and errors ("message:",
-// "confirm:", "error:" lines as they happen), the mail log and the state of
-// the decision buttons, and the module's notices that could not be sent
-// ("outbox", "resend": one line per notice). Texts that span lines are printed on one, with CR and
-// LF written as \r and \n. Passwords are never printed. An error that an
-// action runs into (a database gone away) goes to the application's exception
-// display, as in the window, and the script goes on.
+// "confirm:", "error:" lines as they happen), the mail log, the state of
+// the decision buttons, the module's notices that could not be sent
+// ("outbox", "resend": one line per notice) and the current request's
+// history. Texts that span lines are printed on one, with CR and LF written
+// as \r and \n. Passwords are never printed. An error that an action runs
+// into (a database gone away) goes to the application's exception display,
+// as in the window, and the script goes on.
 
 #include <QList>
 #include <QString>
@@ -81,6 +82,7 @@ private:
     bool answer(const QString &choice, const QString &screenshot);
     void printMailLog();
     bool readNotices(const QString &action, const QString &item);
+    bool printHistory();
     int answerDialog(const TDialogRequest &request);
     void reportRecord(const QString &action);
     void printGlobals();

@@ -36,6 +36,7 @@
 #include "TVSDBQbe.h"
 #include "TVelborDBgrid.h"
 #include "TextConvert.h"
+#include "UHistorial.h"
 #include "UOutbox.h"
 #include "UUsuario.h"
 #include "WinPath.h"
@@ -284,6 +285,10 @@ void TFrmZelvano::bindDataModule(TDtmZelvano &dataModule)
     dataModule.setUserCode(CodiUsua());
     connect(&dataModule, &TDtmZelvano::decisionAllowed, BitBtnAprobar, &QWidget::setEnabled);
     connect(&dataModule, &TDtmZelvano::decisionAllowed, BitBtnRechazar, &QWidget::setEnabled);
+    FrmHistorial = new TFrmHistorial(dataModule, this);
+    MniHistorial = command(MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer")), "MniHistorial",
+                           QStringLiteral("&Historial de la solicitud"), QKeySequence(Qt::CTRL | Qt::Key_H),
+                           [this] { FrmHistorial->Mostrar(); });
 }
 
 void TFrmZelvano::buildGridColumns()
@@ -621,6 +626,7 @@ void TFrmZelvano::processDecision(const TDecision &decision)
         return;
     QFile::remove(gStRutaArchivo);
     _MTOMClientObject->DeleteFileByKey(gStWebse);
+    FrmHistorial->Refrescar();
 }
 
 // A notice that cannot be sent is kept in the outbox to be sent again; the

@@ -40,6 +40,7 @@ class TDBMemo;
 class TDBRadioGroup;
 class TDtmZelvano;
 class TFrmVistaPrevia;
+class TFrmHistorial;
 class THTTPrioClientObject;
 struct TPeticion;
 
@@ -119,6 +120,9 @@ public:
     // Menu "Avisos" of the frame's menu bar.
     QAction *MniAvisosPendientes = nullptr;
     QAction *MniReenviarAvisos = nullptr;
+    // The current request's history (Ver > Historial, Ctrl+H), beside the form.
+    TFrmHistorial *FrmHistorial = nullptr;
+    QAction *MniHistorial = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

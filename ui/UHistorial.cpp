@@ -1,0 +1,133 @@
+#include "UHistorial.h"
+
+#include "DZelvano.h"
+#include "FormFont.h"
+#include "SClientDataSet.h"
+#include "TApplication.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TParam.h"
+#include "TParams.h"
+#include "TVelborDBgrid.h"
+#include "UAccesibilidad.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr TControlAccesible kControles[] = {
+    {u"LblCaso", u"Solicitud", u"El caso cuyo historial se muestra"},
+    {u"DBGHistorial", u"Historial de la solicitud",
+     u"Los pasos del flujo de la solicitud, el más reciente primero: fecha, responsable, estado, motivo y usuario"},
+    {u"BitBtnCerrar", u"Cerrar", u"Cierra el historial"},
+};
+
+} // namespace
+
+TFrmHistorial::TFrmHistorial(TDtmZelvano &dataModule, QWidget *parent)
+    : TForm(parent), m_dataModule(dataModule), m_historial(new TDataSource(this)), m_solicitud(new TDataSource(this))
+{
+    setObjectName(QStringLiteral("FrmHistorial"));
+    setWindowFlags(Qt::Window);
+    setWindowTitle(QStringLiteral("Historial de la Solicitud"));
+    setFont(FormFont());
+    resize(760, 260);
+
+    LblCaso = new QLabel(this);
+    LblCaso->setObjectName(QStringLiteral("LblCaso"));
+    DBGHistorial = new TVelborDBgrid(this);
+    DBGHistorial->setObjectName(QStringLiteral("DBGHistorial"));
+    DBGHistorial->SetColumns({{QStringLiteral("FEC_REGI"), 130, {}},
+                              {QStringLiteral("COD_RESP"), 90, {}},
+                              {QStringLiteral("NOM_RESP"), 170, {}},
+                              {QStringLiteral("DES_ESTA"), 80, {}},
+                              {QStringLiteral("MOT_RECH"), 190, {}},
+                              {QStringLiteral("ACT_USUA"), 70, {}}});
+    DBGHistorial->SetTitleFont(FormFont());
+    m_historial->setDataSet(dataModule.QryWfHistorial);
+    DBGHistorial->setDataSource(m_historial);
+    BitBtnCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BitBtnCerrar->setObjectName(QStringLiteral("BitBtnCerrar"));
+    connect(BitBtnCerrar, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LblCaso);
+    layout->addWidget(DBGHistorial, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnCerrar);
+    layout->addLayout(buttons);
+    NombrarControles(*this, kControles);
+
+    // A move in the request list makes another request current.
+    m_solicitud->setDataSet(dataModule.QryNmTeret);
+    connect(m_solicitud, &TDataSource::DataChange, this, [this](TField *field) {
+        if (!field)
+            seguir();
+    });
+}
+
+TFrmHistorial::~TFrmHistorial() = default;
+
+void TFrmHistorial::Mostrar()
+{
+    show();
+    raise();
+    activateWindow();
+    abrir();
+    DBGHistorial->setFocus();
+}
+
+void TFrmHistorial::Refrescar()
+{
+    if (isVisible())
+        abrir();
+}
+
+int TFrmHistorial::casoActual() const
+{
+    const SClientDataSet *requests = m_dataModule.QryNmTeret;
+    if (!requests->Active() || requests->IsEmpty())
+        return -1;
+    return m_dataModule.QryNmTeretCAS_CONT->AsInteger();
+}
+
+// Runs inside the request data set's move: a failure is told once the move
+// is done.
+void TFrmHistorial::seguir()
+{
+    if (!isVisible() || casoActual() == m_caso)
+        return;
+    try {
+        abrir();
+    } catch (const std::exception &e) {
+        ReportExceptionLater(e);
+    }
+}
+
+void TFrmHistorial::abrir()
+{
+    SClientDataSet *history = m_dataModule.QryWfHistorial;
+    history->Close();
+    // Set first: a history that cannot be read is told once, not at every move.
+    m_caso = casoActual();
+    if (m_caso < 0) {
+        LblCaso->setText(QStringLiteral("No hay una solicitud actual."));
+        return;
+    }
+    LblCaso->setText(QStringLiteral("Caso %1").arg(m_caso));
+    history->Params().ParamByName(QStringLiteral("P_CAS_CONT")).setAsInteger(m_caso);
+    history->Open();
+}
+
+void TFrmHistorial::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
