@@ -1,11 +1,12 @@
 // What the data module and the mail service send to the application server,
 // recorded at the server while the module lists the requests, approves one,
-// rejects another and mails both notices, then keeps two notices as failed
-// ones and sends them again: every provider call, statement and
-// method call, checked against one table of the texts as the module writes
-// them, with their parameters' names and types and the packet sizes. Nothing
-// outside the table is sent. Against the real application server (SQLite,
-// and the same cases on PostgreSQL) and the run's SMTP server.
+// rejects another and mails both notices, with the request's history open
+// beside the form, then keeps two notices as failed ones and sends them
+// again: every provider call, statement and method call, checked against
+// one table of the texts as the module writes them, with their parameters'
+// names and types and the packet sizes. Nothing outside the table is sent.
+// Against the real application server (SQLite, and the same cases on
+// PostgreSQL) and the run's SMTP server.
 
 #include "DecisionFixture.h"
 #include "TRecordingServer.h"
@@ -21,6 +22,8 @@
 #include "SDCOMConnection.h"
 #include "TField.h"
 #include "WinPath.h"
+
+#include <QAction>
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +165,7 @@ const QList<QPair<const char *, TRecordedCall>> &expectedCalls()
          invokes("EjecutarSQL", kNoticeFailed,
                  {"P_ERR_ENVI QString", "P_FEC_ERRO QDateTime", "P_COD_EMPR int", "P_NUM_AVIS int",
                   "P_TOK_RECL QString"})},
+        {"request history", records("DtsPWfHistorial", {}, {"P_CAS_CONT int"})},
     };
     return calls;
 }
@@ -206,6 +210,8 @@ void tst_ServerStatements::initTestCase()
 
     const QString user = Globals().gStCodiUsua;
     QVERIFY(m_fixture.goTo(1001));
+    // The history, opened beside the form, follows the requests below.
+    FrmZelvano->MniHistorial->trigger();
     DtmZelvano->Procesar(QStringLiteral("A"));
     DtmZelvano->ArmarCorreo(QStringLiteral("AP"));
     TDtmCorreo::EnviarCorreo(user, DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, 1,
