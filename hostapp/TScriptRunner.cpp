@@ -633,7 +633,10 @@ bool TScriptRunner::printHistory()
     while (model->canFetchMore({}))
         model->fetchMore({});
     const auto *caso = window->findChild<QLabel *>(QStringLiteral("LblCaso"));
-    m_report(QStringLiteral("history: %1, %2 rows").arg(caso ? caso->text() : QString()).arg(model->rowCount()));
+    m_report(QStringLiteral("history: %1, %2 %3")
+                 .arg(caso ? caso->text() : QString())
+                 .arg(model->rowCount())
+                 .arg(model->rowCount() == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
     QStringList titles;
     for (int column = 0; column < model->columnCount(); ++column)
         titles << model->headerData(column, Qt::Horizontal).toString();
