@@ -10,6 +10,7 @@
 #include "TParams.h"
 #include "TVelborDBgrid.h"
 #include "UAccesibilidad.h"
+#include "UMarcoFoco.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -61,6 +62,7 @@ TFrmHistorial::TFrmHistorial(TDtmZelvano &dataModule, QWidget *parent)
     buttons->addWidget(BitBtnCerrar);
     layout->addLayout(buttons);
     NombrarControles(*this, kControles);
+    new TMarcoFoco(*this);
 
     // A move in the request list makes another request current.
     m_solicitud->setDataSet(dataModule.QryNmTeret);

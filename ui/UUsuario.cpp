@@ -10,6 +10,8 @@
 #include "TField.h"
 #include "TLogon.h"
 #include "TLogonSettings.h"
+#include "UAccesibilidad.h"
+#include "UMarcoFoco.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -47,6 +49,13 @@ QPushButton *button(QWidget *parent, const char *name, QStyle::StandardPixmap gl
     control->setGeometry(geometry);
     return control;
 }
+
+constexpr TControlAccesible kControles[] = {
+    {u"EdtUsuario", u"Usuario Windows", u"Su usuario de Windows en el dominio; Tab pasa a Aceptar"},
+    {u"EdtPass", u"Contraseña", u"La contraseña de su usuario de Windows; no se muestra. Enter acepta"},
+    {u"BitBtnAprobar", u"Aceptar", u"Valida el usuario y la contraseña en el dominio y sigue con la aprobación"},
+    {u"BitBtnRechazo", u"Cancelar", u"Cierra sin validar; la aprobación no sigue (Escape)"},
+};
 
 } // namespace
 
@@ -93,6 +102,8 @@ TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
     setTabOrder(EdtPass, EdtUsuario);
     setTabOrder(EdtUsuario, BitBtnAprobar);
     setTabOrder(BitBtnAprobar, BitBtnRechazo);
+    NombrarControles(*this, kControles);
+    new TMarcoFoco(*this);
 
     connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { TApplication::Guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });
     connect(BitBtnRechazo, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "UZelvano.h"
 
+#include "UZelvanoAccesible.h"
 #include "UZelvanoLayout.h"
 
 #include "ControlSupport.h"
@@ -37,6 +38,7 @@
 #include "TVelborDBgrid.h"
 #include "TextConvert.h"
 #include "UHistorial.h"
+#include "UMarcoFoco.h"
 #include "UOutbox.h"
 #include "UUsuario.h"
 #include "WinPath.h"
@@ -264,6 +266,13 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     CancelButton = BitBtnRechazar;
     if (DtmZelvano)
         bindDataModule(*DtmZelvano);
+    NombrarControles(*this, ZelvanoAccesible::kControles);
+    new TMarcoFoco(*this);
+    // The keyboard goes where the grid area shows: to the list, or to the
+    // document that a decision starts with.
+    connect(MniGrilla, &QAction::toggled, this, [this](bool grid) {
+        (grid ? static_cast<QWidget *>(DBGFrm) : SpdBttnDocumentos)->setFocus(Qt::TabFocusReason);
+    });
 
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
 }

@@ -227,7 +227,8 @@ QAction *TfrmFormaMaestro::command(QMenu *menu, const char *name, const QString 
 
 void TfrmFormaMaestro::buildMenus()
 {
-    QMenu *records = MMnFrm->addMenu(QStringLiteral("&Registro"));
+    // Alt+R is left to the derived forms' buttons (a "&Rechazar").
+    QMenu *records = MMnFrm->addMenu(QStringLiteral("R&egistro"));
     records->setObjectName(QStringLiteral("MnuRegistro"));
     MniPrimero = command(records, "MniPrimero", QStringLiteral("&Primero"), QKeySequence(Qt::CTRL | Qt::Key_Home),
                          [this] { VNvgdrFrm->BtnClick(nbFirst); });

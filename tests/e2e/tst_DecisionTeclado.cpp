@@ -1,0 +1,350 @@
+// A decision by keyboard alone, end to end on the offscreen display: every
+// key goes to the widget that has the focus (QTest::keyClick), no mouse and
+// no handler called, through the real document service, SMTP server and
+// domain logon (PAM). The approver selects the request in the grid, views
+// its document, types the reason, presses Aprobar or Rechazar by its
+// mnemonic, answers the confirmation and the credential dialog by keys; each
+// control that Tab leaves looked focused while it had the focus. And every
+// control of the approval form, the credential dialog and the history window
+// tells a screen reader its name and description.
+
+#include "E2EFixture.h"
+
+#include "DZelvano.h"
+#include "Dialogs.h"
+#include "MailDecode.h"
+#include "SClientDataSet.h"
+#include "TApplication.h"
+#include "TDBMemo.h"
+#include "TField.h"
+#include "TVelborDBgrid.h"
+#include "UHistorial.h"
+#include "UUsuario.h"
+#include "UZelvano.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+
+namespace {
+
+const QString kAprobar = QStringLiteral("¿Confirma la aprobación de la solicitud?");
+const QString kRechazar = QStringLiteral("¿Confirma el rechazo de la solicitud?");
+const QString kMotivo = QStringLiteral("Falta la firma del empleado en la página dos.");
+
+// The widget the keys go to: the focus of the window in front, a modal one
+// while it shows.
+QWidget *focused()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    return window ? window->focusWidget() : nullptr;
+}
+
+QString nameOf(const QWidget *widget)
+{
+    return widget ? widget->objectName() : QStringLiteral("(nothing)");
+}
+
+// The approver's hands on the keyboard. Keys go to the focused widget; a
+// control that Tab or Shift+Tab leaves must look different from when it had
+// the focus, or its focus did not show. Keys for a modal window are pressed
+// once it is in front.
+class TTeclado : public QObject
+{
+public:
+    TTeclado()
+    {
+        m_robot.setInterval(10);
+        connect(&m_robot, &QTimer::timeout, this, [this] { answerModal(); });
+        m_robot.start();
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *before = focused();
+        if (!before) {
+            problems << QStringLiteral("no focus for %1").arg(QKeySequence(key | modifiers).toString());
+            return;
+        }
+        const bool moves = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        const QImage withFocus = moves ? before->grab().toImage() : QImage();
+        const QPointer<QWidget> left = before;
+        QTest::keyClick(before, key, modifiers);
+        if (!moves || !left || focused() == left)
+            return;
+        if (left->grab().toImage() == withFocus)
+            problems << QStringLiteral("%1 showed no focus").arg(nameOf(left));
+        else
+            focusShown << nameOf(left);
+    }
+
+    // Key by key, each with its character (QTest::keyClicks knows ASCII only).
+    void type(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QWidget *target = focused();
+            if (!target) {
+                problems << QStringLiteral("no focus to type in");
+                return;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    // Moves the focus with Tab (or Shift+Tab) and checks where it lands.
+    void tabTo(const QString &name, bool back = false)
+    {
+        press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        if (nameOf(focused()) != name)
+            problems << QStringLiteral("Tab reached %1, not %2").arg(nameOf(focused()), name);
+    }
+
+    // What to press at the next modal window that is recognised.
+    void atModal(std::function<bool(QWidget *)> recognised, std::function<void()> keys)
+    {
+        m_modals.push_back({std::move(recognised), std::move(keys)});
+    }
+    bool modalsAnswered() const { return m_modals.empty() && !QApplication::activeModalWidget(); }
+
+    QStringList problems;
+    QStringList focusShown;
+
+private:
+    struct TModal
+    {
+        std::function<bool(QWidget *)> recognised;
+        std::function<void()> keys;
+    };
+
+    void answerModal()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (m_modals.empty() || !modal || !modal->isVisible() || !focused())
+            return;
+        if (!m_modals.front().recognised(modal)) {
+            problems << QStringLiteral("unexpected window %1").arg(modal->windowTitle());
+            m_modals.clear();
+            return;
+        }
+        const std::function<void()> keys = m_modals.front().keys;
+        m_modals.pop_front();
+        keys();
+    }
+
+    QTimer m_robot;
+    std::deque<TModal> m_modals;
+};
+
+bool isConfirmation(QWidget *window, const QString &text)
+{
+    auto *box = qobject_cast<QMessageBox *>(window);
+    return box && box->text() == text;
+}
+
+// The controls of a window as a screen reader meets them: what takes input
+// or acts, without the parts Qt builds inside them (scroll bars, headers,
+// the table's corner button, the tool bar's extension).
+QList<QWidget *> controlsOf(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QHeaderView *>(widget)
+            || qobject_cast<QAbstractItemView *>(widget->parentWidget()))
+            continue;
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+            || qobject_cast<QMenuBar *>(widget) || qobject_cast<QGroupBox *>(widget))
+            controls << widget;
+    }
+    return controls;
+}
+
+} // namespace
+
+class tst_DecisionTeclado : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_env.start(); }
+    void cleanupTestCase() { m_env.finish(); }
+    void init();
+    void cleanup() { m_env.tearDown(); }
+
+    void approvalByKeys();
+    void rejectionByKeys();
+    void accessibleNames_data();
+    void accessibleNames();
+
+private:
+    void selectInGrid(TTeclado &keys, int caso);
+
+    E2EFixture m_env;
+};
+
+// The module as loaded, in front, and the dialogs shown to the keyboard:
+// no scripted answers, the credential dialog with its own show handler.
+void tst_DecisionTeclado::init()
+{
+    m_env.setUp();
+    SetDialogResponder({});
+    FrmUsuario->OnShow = [](QObject *sender) { TApplication::Guarded([sender] { FrmUsuario->FormShow(sender); }); };
+    FrmZelvano->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FrmZelvano));
+}
+
+// Ctrl+G shows the list with the focus in it; the arrows reach the case;
+// Enter shows its detail with the focus on the document.
+void tst_DecisionTeclado::selectInGrid(TTeclado &keys, int caso)
+{
+    keys.press(Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(FrmZelvano->GrillaVisible());
+    QCOMPARE(nameOf(focused()), QStringLiteral("DBGFrm"));
+    keys.press(Qt::Key_Home, Qt::ControlModifier);
+    for (int moves = 0; moves < 20 && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso; ++moves)
+        keys.press(Qt::Key_Down);
+    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caso);
+    keys.press(Qt::Key_Return);
+    QVERIFY(!FrmZelvano->GrillaVisible());
+    QCOMPARE(nameOf(focused()), QStringLiteral("SpdBttnDocumentos"));
+}
+
+void tst_DecisionTeclado::approvalByKeys()
+{
+    TTeclado keys;
+    selectInGrid(keys, 1001);
+    m_env.placeDocument(1001, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(1001));
+    keys.press(Qt::Key_Space);
+    QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+
+    // The tab order of the decision: document, filing number, contingency,
+    // Aprobar, Rechazar; and back.
+    for (const char *name : {"DBEdit1", "DBCheckBox1", "BitBtnAprobar", "BitBtnRechazar"})
+        keys.tabTo(QLatin1String(name));
+    for (const char *name : {"BitBtnAprobar", "DBCheckBox1", "DBEdit1", "SpdBttnDocumentos"})
+        keys.tabTo(QLatin1String(name), true);
+
+    QString confirmFocus;
+    keys.atModal([](QWidget *w) { return isConfirmation(w, kAprobar); }, [&] {
+        confirmFocus = QString(qobject_cast<QAbstractButton *>(focused()) ? qobject_cast<QAbstractButton *>(focused())->text() : QString());
+        keys.press(Qt::Key_Return);
+    });
+    QStringList dialogChain;
+    keys.atModal([](QWidget *w) { return w == FrmUsuario; }, [&] {
+        dialogChain << nameOf(focused());
+        for (int i = 0; i < 4; ++i) {
+            keys.press(Qt::Key_Tab);
+            dialogChain << nameOf(focused());
+        }
+        keys.type(qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"));
+        keys.press(Qt::Key_Return);
+    });
+    keys.press(Qt::Key_A, Qt::AltModifier);
+
+    const int empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered() && !m_env.uploaded(empleado, 1001), 30000);
+    QCOMPARE(m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1001"))
+                 .value(QStringLiteral("EST_SOLI")).toString(),
+             QStringLiteral("A"));
+    QCOMPARE(confirmFocus.remove(u'&'), QStringLiteral("Yes"));
+    QCOMPARE(dialogChain, (QStringList{QStringLiteral("EdtPass"), QStringLiteral("EdtUsuario"),
+                                       QStringLiteral("BitBtnAprobar"), QStringLiteral("BitBtnRechazo"),
+                                       QStringLiteral("EdtPass")}));
+    QCOMPARE(m_env.mailLog(), QByteArray("Correo Enviado Exitosamente\r\n"));
+    QCOMPARE(m_env.mails().size(), 1);
+    QVERIFY(!m_env.integrated(empleado, 1001).isEmpty());
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
+    for (const char *name : {"EdtPass", "EdtUsuario", "BitBtnAprobar", "BitBtnRechazo", "SpdBttnDocumentos",
+                             "DBEdit1", "DBCheckBox1"})
+        QVERIFY2(keys.focusShown.contains(QLatin1String(name)), name);
+}
+
+void tst_DecisionTeclado::rejectionByKeys()
+{
+    TTeclado keys;
+    selectInGrid(keys, 1002);
+    m_env.placeDocument(1002, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(1002));
+    keys.press(Qt::Key_Space);
+    QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+
+    keys.tabTo(QStringLiteral("DBMMotRech"), true);
+    keys.type(kMotivo);
+    // Tab leaves the reason; it goes on to Rechazar.
+    for (const char *name : {"SpdBttnDocumentos", "DBEdit1", "DBCheckBox1", "BitBtnAprobar", "BitBtnRechazar"})
+        keys.tabTo(QLatin1String(name));
+
+    keys.atModal([](QWidget *w) { return isConfirmation(w, kRechazar); }, [&] { keys.press(Qt::Key_Return); });
+    keys.press(Qt::Key_R, Qt::AltModifier);
+
+    QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered() && !m_env.mailLog().isNull(), 30000);
+    const QVariantMap request =
+        m_env.row(QStringLiteral("SELECT EST_SOLI, MOT_RECH FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1002"));
+    QCOMPARE(request.value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("R"));
+    QCOMPARE(request.value(QStringLiteral("MOT_RECH")).toString(), kMotivo);
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
+    for (const char *name : {"DBMMotRech", "SpdBttnDocumentos", "DBEdit1", "DBCheckBox1", "BitBtnAprobar"})
+        QVERIFY2(keys.focusShown.contains(QLatin1String(name)), name);
+}
+
+void tst_DecisionTeclado::accessibleNames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("approval form") << "FrmZelvano" << "BitBtnAprobar" << "Aprobar";
+    QTest::newRow("credential dialog") << "FrmUsuario" << "EdtPass" << "Contraseña";
+    QTest::newRow("history") << "FrmHistorial" << "DBGHistorial" << "Historial de la solicitud";
+}
+
+// Every control has a name and a description; the window's named control
+// reads as its caption or label.
+void tst_DecisionTeclado::accessibleNames()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QWidget *top = window == QLatin1String("FrmZelvano") ? static_cast<QWidget *>(FrmZelvano)
+                   : window == QLatin1String("FrmUsuario") ? static_cast<QWidget *>(FrmUsuario)
+                                                           : static_cast<QWidget *>(FrmZelvano->FrmHistorial);
+    QStringList missing;
+    const QList<QWidget *> controls = controlsOf(top);
+    QVERIFY(controls.size() >= 2);
+    for (QWidget *widget : controls) {
+        // The history is a window of its own inside the form: its own row checks it.
+        if (widget->window() != top)
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+            missing << widget->objectName() + QStringLiteral(": no name");
+        if (accessible->text(QAccessible::Description).trimmed().isEmpty())
+            missing << widget->objectName() + QStringLiteral(": no description");
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+    auto *named = top->findChild<QWidget *>(control);
+    QVERIFY(named);
+    QCOMPARE(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name), name);
+}
+
+QTEST_MAIN(tst_DecisionTeclado)
+#include "tst_DecisionTeclado.moc"
