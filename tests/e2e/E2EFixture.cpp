@@ -65,9 +65,9 @@ int lastSmtpRecord()
     return last;
 }
 
-// Types text into a widget key by key, as a keyboard with every character
-// of it would (QTest::keyClicks knows ASCII only).
-void typeText(QWidget *widget, const QString &text)
+} // namespace
+
+void E2EFixture::typeText(QWidget *widget, const QString &text)
 {
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
@@ -76,8 +76,6 @@ void typeText(QWidget *widget, const QString &text)
         QApplication::sendEvent(widget, &release);
     }
 }
-
-} // namespace
 
 E2EFixture::E2EFixture() = default;
 E2EFixture::~E2EFixture() = default;

@@ -24,6 +24,7 @@
 #include <memory>
 
 class SDCOMConnection;
+class QWidget;
 class TApplication;
 class TZelvanoServer;
 struct TDialogRequest;
@@ -128,6 +129,9 @@ public:
     void failAt(const QString &operation, const QString &detail, const QString &message);
 
     static QByteArray documentBytes(int caso);
+    // Types text into a widget key by key, as a keyboard with every character
+    // of it would (QTest::keyClicks knows ASCII only).
+    static void typeText(QWidget *widget, const QString &text);
 
 private:
     int confirm(const TDialogRequest &request);

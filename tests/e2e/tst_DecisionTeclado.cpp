@@ -28,7 +28,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -94,20 +93,12 @@ public:
             focusShown << nameOf(left);
     }
 
-    // Key by key, each with its character (QTest::keyClicks knows ASCII only).
     void type(const QString &text)
     {
-        for (const QChar ch : text) {
-            QWidget *target = focused();
-            if (!target) {
-                problems << QStringLiteral("no focus to type in");
-                return;
-            }
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(target, &press);
-            QApplication::sendEvent(target, &release);
-        }
+        if (QWidget *target = focused())
+            E2EFixture::typeText(target, text);
+        else
+            problems << QStringLiteral("no focus to type in");
     }
 
     // Moves the focus with Tab (or Shift+Tab) and checks where it lands.
@@ -244,7 +235,8 @@ void tst_DecisionTeclado::approvalByKeys()
 
     QString confirmFocus;
     keys.atModal([](QWidget *w) { return isConfirmation(w, kAprobar); }, [&] {
-        confirmFocus = QString(qobject_cast<QAbstractButton *>(focused()) ? qobject_cast<QAbstractButton *>(focused())->text() : QString());
+        if (const auto *button = qobject_cast<QAbstractButton *>(focused()))
+            confirmFocus = button->text();
         keys.press(Qt::Key_Return);
     });
     QStringList dialogChain;
