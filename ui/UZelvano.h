@@ -21,6 +21,11 @@
 // button (reaching the form from a dialog's or the progress window's event
 // processing) starts none. A notice that cannot be sent is kept in the
 // outbox; the menu Avisos lists the pending ones and sends them again.
+//
+// Its Ver menu opens the current request's history beside it (TFrmHistorial).
+// A decision works from the keyboard alone: every control tells a screen
+// reader its name and description (UZelvanoAccesible.h) and the focused one
+// is framed (TMarcoFoco).
 
 #include "TfrmFormaMaestro.h"
 
