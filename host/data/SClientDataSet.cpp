@@ -12,6 +12,7 @@
 #include "NaiveDateTime.h"
 #include "ParamMarkers.h"
 #include "SDCOMConnection.h"
+#include "TLookupCache.h"
 #include "TApplication.h"
 #include "TParams.h"
 #include "TStrings.h"
@@ -65,7 +66,8 @@ const QVariant &nullValue()
 } // namespace
 
 SClientDataSet::SClientDataSet(QObject *parent)
-    : QObject(parent), m_sql(std::make_unique<TStrings>()), m_params(std::make_unique<TParams>())
+    : QObject(parent), m_sql(std::make_unique<TStrings>()), m_params(std::make_unique<TParams>()),
+      m_lookups(std::make_unique<TLookupCache>())
 {
     m_sql->OnChange = [this] { syncFromSQL(); };
 }
@@ -152,6 +154,7 @@ void SClientDataSet::Open()
     if (m_providerName.isEmpty())
         fail(QStringLiteral("El conjunto de datos no tiene proveedor (ProviderName)"));
     m_openParams = m_params->ToParamList();
+    m_lookups->Clear();
     auto undo = qScopeGuard([this] {
         m_rows.clear();
         m_current = -1;
@@ -163,6 +166,7 @@ void SClientDataSet::Open()
         }
     });
     fetchPacket(true, false);
+    m_calcReads = QBitArray(m_dataCount);
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -188,6 +192,7 @@ void SClientDataSet::Close()
     m_bof = m_eof = true;
     m_fetchedAll = true;
     m_calcFailureReported = false;
+    m_lookups->Clear();
     if (m_dynamicFields) {
         m_fields.clear();
         m_dataCount = 0;
@@ -334,11 +339,16 @@ void SClientDataSet::Post()
             fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
         m_remoteServer->AppServer().AS_ApplyUpdate(m_providerName, update);
     }
-    row.data = m_editBuffer->data;
+    // The edit buffer's calculated fields are up to date: each change of a
+    // field they read calculated them again. A calculation that failed is
+    // tried once more, on what the database holds after the post.
+    row = std::move(*m_editBuffer);
     m_editBuffer.reset();
     m_assigned.clear();
     setState(dsBrowse);
-    calculate(row);
+    m_lookups->Clear();
+    if (row.calcFailed)
+        calculate(row);
     emit FieldChanged(nullptr);
     if (AfterPost)
         AfterPost(this);
@@ -421,6 +431,8 @@ const QVariant &SClientDataSet::fieldData(const TField &field) const
     const TRecord *record = activeRecord();
     if (!record || field.m_dataSet != this)
         return nullValue();
+    if (m_state == dsCalcFields && field.m_fieldKind == fkData && field.m_slot < m_calcReads.size())
+        m_calcReads.setBit(field.m_slot);
     const QVector<QVariant> &values = field.m_fieldKind == fkData ? record->data : record->calc;
     return field.m_slot < values.size() ? values[field.m_slot] : nullValue();
 }
@@ -439,7 +451,8 @@ void SClientDataSet::setFieldData(TField &field, const QVariant &value)
                  .arg(field.FieldName()));
     m_editBuffer->data[field.m_slot] = value;
     m_assigned.insert(field.m_slot);
-    calculate(*m_editBuffer);
+    if (calculationReads(*m_editBuffer, field))
+        calculate(*m_editBuffer);
     emit FieldChanged(&field);
 }
 
@@ -479,12 +492,22 @@ void SClientDataSet::fetchPacket(bool reset, bool all)
     if (!m_remoteServer)
         fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
     const int count = all || m_packetRecords <= 0 ? -1 : m_packetRecords;
-    const TDataPacket packet = m_remoteServer->AppServer().AS_GetRecords(m_providerName, count, reset,
-                                                                         m_commandText, m_openParams);
+    const TDataPacket packet = requestPacket(count, reset);
     if (reset)
         bindColumns(packet.columns);
     appendRows(packet.rows);
     m_fetchedAll = packet.eof || count < 0 || packet.rows.isEmpty();
+}
+
+// A whole result asked for while another data set calculates is that data
+// set's lookup: its cache answers it.
+TDataPacket SClientDataSet::requestPacket(int count, bool reset)
+{
+    const auto fetch = [&] {
+        return m_remoteServer->AppServer().AS_GetRecords(m_providerName, count, reset, m_commandText, m_openParams);
+    };
+    TLookupCache *lookups = reset && count < 0 ? TLookupCache::Current(m_remoteServer) : nullptr;
+    return lookups ? lookups->Get(m_providerName, m_commandText, m_openParams, fetch) : fetch();
 }
 
 bool SClientDataSet::fetchTo(int rowIndex)
@@ -589,6 +612,7 @@ void SClientDataSet::calculate(TRecord &record)
             m_state = previousState;
             m_calcRecord = previousRecord;
         });
+        TLookupCache::Scope lookups(*m_lookups, m_remoteServer);
         try {
             OnCalcFields(this);
         } catch (const std::exception &e) {
@@ -611,6 +635,15 @@ void SClientDataSet::calculate(TRecord &record)
     record.calculated = true;
 }
 
+// Whether a change of field can change what record's calculation gives: it
+// has read the field, or has not given its values yet.
+bool SClientDataSet::calculationReads(const TRecord &record, const TField &field) const
+{
+    if (!record.calculated || record.calcFailed)
+        return true;
+    return field.m_slot < m_calcReads.size() && m_calcReads.testBit(field.m_slot);
+}
+
 // Records are calculated while a grid paints and while the data set moves:
 // the approver hears of a failing calculation once, after the event that ran
 // into it, not once per cell or per record.
@@ -628,8 +661,11 @@ void SClientDataSet::stampAuditFields()
         return;
     const auto stamp = [this](const QString &name, const QVariant &value) {
         const TField *f = FindField(name);
-        if (f && f->FieldKind() == fkData && !m_assigned.contains(f->m_slot))
-            m_editBuffer->data[f->m_slot] = f->ToFieldValue(value);
+        if (!f || f->FieldKind() != fkData || m_assigned.contains(f->m_slot))
+            return;
+        m_editBuffer->data[f->m_slot] = f->ToFieldValue(value);
+        if (calculationReads(*m_editBuffer, *f))
+            calculate(*m_editBuffer);
     };
     stamp(QStringLiteral("ACT_USUA"), Globals().gStCodiUsua);
     stamp(QStringLiteral("ACT_HORA"), NaiveNow());

@@ -7,8 +7,13 @@
 //
 // Calculated fields are computed per row and kept with the row: when a row
 // becomes current, when a grid reads a row that was not calculated yet, and
-// after each field change while editing. Opening calculates only the current
-// row, so the cost of OnCalcFields follows what is shown, not what is fetched.
+// while editing after a change of a field that a calculation has read (the
+// data set records which fields OnCalcFields reads). Opening calculates only
+// the current row, so the cost of OnCalcFields follows what is shown, not
+// what is fetched. The queries a calculation sends through other data sets on
+// the same connection are answered from the data set's lookup cache, emptied
+// at every Open, Close and Post: what a row shows is what its calculation
+// gives on the database as it was at the last of them.
 // A failing OnCalcFields (a lookup that cannot be read) leaves the fields it
 // did not reach empty and never escapes the data set: it is reported once to
 // the application, after the event that met it, and again only after the
@@ -21,6 +26,7 @@
 #include "TFieldType.h"
 #include "VelborDataExport.h"
 
+#include <QBitArray>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -34,6 +40,7 @@
 #include <vector>
 
 class SDCOMConnection;
+class TLookupCache;
 class TParams;
 class TStrings;
 
@@ -174,6 +181,7 @@ private:
     void syncFromSQL();
 
     void fetchPacket(bool reset, bool all);
+    TDataPacket requestPacket(int count, bool reset);
     bool fetchTo(int rowIndex);
     void fetchAll();
     void bindColumns(const QList<TProviderColumn> &columns);
@@ -182,6 +190,7 @@ private:
     void moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll);
     void ensureCalculated(TRecord &record);
     void calculate(TRecord &record);
+    bool calculationReads(const TRecord &record, const TField &field) const;
     void reportCalcFailure(const std::exception &e);
     TRecord &rowAt(int recNo);
     void stampAuditFields();
@@ -221,4 +230,8 @@ private:
     const TRecord *m_override = nullptr;   // a row read for display
     TRecord *m_calcRecord = nullptr;       // the record being calculated
     bool m_calcFailureReported = false;    // since the last Close or recovery
+    // The data slots that a calculation has read since the last Open: a
+    // change of any other field cannot change what a calculation gives.
+    mutable QBitArray m_calcReads;
+    std::unique_ptr<TLookupCache> m_lookups;
 };

@@ -16,8 +16,10 @@
 #include "TZelvanoServer.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -58,6 +60,9 @@ private slots:
     void calculatedFieldEdgeCases_data();
     void calculatedFieldEdgeCases();
     void nullEmployeeStillLooksUpTheRegistryWithZero();
+    void editingCalculatesOnlyWhatAChangeCanAlter_data();
+    void editingCalculatesOnlyWhatAChangeCanAlter();
+    void lookupsShowTheDatabaseAsOfTheLastOpen();
     void afterScrollFollowsTheRequestState();
     void caseWithoutWorkflowTask();
     void hostClause_data();
@@ -67,6 +72,10 @@ private slots:
 
 private:
     bool goTo(int cas);
+    // The providers the form's server is asked for while action runs.
+    QStringList lookupsOf(const std::function<void()> &action);
+    // The six calculated fields of the current request, by name.
+    QMap<QString, QString> calculatedValues() const;
     // The module loaded again, for another company and user.
     void reload(int company, const QString &user);
 
@@ -256,6 +265,133 @@ void tst_DZelvano::nullEmployeeStillLooksUpTheRegistryWithZero()
     QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_COD_EMPL")).AsInteger(), 0);
     QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_RMT_REGI")).AsInteger(), 1001);
     QCOMPARE(DtmZelvano->QryNmTeretDtfNroRadicado->AsString(), QString());
+}
+
+QStringList tst_DZelvano::lookupsOf(const std::function<void()> &action)
+{
+    auto *server = dynamic_cast<TZelvanoServer *>(&FrmZelvano->DCOMCnction->AppServer());
+    if (!server)
+        return {QStringLiteral("no TZelvanoServer")};
+    QStringList providers;
+    server->setFailureInjector([&providers](const QString &operation, const QString &detail) {
+        if (operation == QLatin1String("GetRecords"))
+            providers << detail;
+    });
+    auto stop = qScopeGuard([server] { server->setFailureInjector({}); });
+    action();
+    return providers;
+}
+
+QMap<QString, QString> tst_DZelvano::calculatedValues() const
+{
+    QMap<QString, QString> values;
+    for (const TField *field : DtmZelvano->QryNmTeret->Fields())
+        if (field->FieldKind() == fkCalculated)
+            values.insert(field->FieldName(), field->AsString());
+    return values;
+}
+
+// While a request is edited, a change of a field that the calculated fields
+// read (applicant, entity, reason, case) calculates them again and looks up
+// only what no calculation since the list was read has looked up; a change
+// of any other field asks the server nothing and leaves them as they are.
+void tst_DZelvano::editingCalculatesOnlyWhatAChangeCanAlter_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("lookups");
+    QTest::addColumn<QVariantMap>("changed");   // calculated field -> its new text
+
+    QTest::newRow("request state") << "EST_SOLI" << QVariant(QStringLiteral("R")) << QStringList{} << QVariantMap{};
+    QTest::newRow("audit state") << "ACT_ESTA" << QVariant(QStringLiteral("M")) << QStringList{} << QVariantMap{};
+    QTest::newRow("decision time") << "FEC_FINA" << QVariant(QDateTime(QDate(2024, 6, 1), QTime(9, 30)))
+                                   << QStringList{} << QVariantMap{};
+    QTest::newRow("rejection reason") << "MOT_RECH" << QVariant(QStringLiteral("Falta la firma."))
+                                      << QStringList{} << QVariantMap{};
+    QTest::newRow("entity") << "COD_ENTI" << QVariant(50) << QStringList{"DtsPNmEntid"}
+                            << QVariantMap{{"DtfEntidad", QStringLiteral("Colfondos")}};
+    QTest::newRow("withdrawal reason") << "COD_RETI" << QVariant(QStringLiteral("SAL")) << QStringList{"DtsPNmMreti"}
+                                       << QVariantMap{{"DtfNomMotReti", QStringLiteral("Gastos de salud")}};
+    QTest::newRow("applicant") << "COD_EMPL" << QVariant(1122334455.0) << QStringList{"DtsPBiEmple", "DtsPTemporal"}
+                               << QVariantMap{{"DtfCodInte", QStringLiteral("E-2001")},
+                                              {"DtfNomEmpl", QStringLiteral("Mateo Núñez")},
+                                              {"DtfNroRadicado", QString()}, {"DtfIndCont", QString()}};
+    QTest::newRow("case") << "CAS_CONT" << QVariant(4242) << QStringList{"DtsPTemporal"}
+                          << QVariantMap{{"DtfNroRadicado", QString()}, {"DtfIndCont", QString()}};
+}
+
+void tst_DZelvano::editingCalculatesOnlyWhatAChangeCanAlter()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, lookups);
+    QFETCH(QVariantMap, changed);
+
+    // Lookup rows that no listed request names, so none is known before.
+    std::unique_ptr<SDCOMConnection> other = m_fixture.connect();
+    m_fixture.exec(*other, QStringLiteral("INSERT INTO NM_ENTID (COD_EMPR, COD_ENTI, TIP_ENTI, COD_SUCU, NOM_ENTI)"
+                                          " VALUES (1, 50, 'AFC', 0, 'Colfondos')"));
+    m_fixture.exec(*other, QStringLiteral("INSERT INTO NM_MRETI (COD_EMPR, COD_RETI, NOM_RETI, DIA_LEGA)"
+                                          " VALUES (1, 'SAL', 'Gastos de salud', 15)"));
+    m_fixture.exec(*other, QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, COD_INTE)"
+                                          " VALUES (1, 1122334455, 'Mateo', 'Núñez', 'E-2001')"));
+    QVERIFY(goTo(1002));
+    QMap<QString, QString> expected = calculatedValues();
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        expected[it.key()] = it.value().toString();
+
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    requests->Edit();
+    QCOMPARE(lookupsOf([&] { requests->FieldByName(field)->setValue(value); }), lookups);
+    QCOMPARE(calculatedValues(), expected);
+    requests->Cancel();
+}
+
+// The calculated fields of the open list show the lookup tables as they were
+// when it was read: another approver's change of a looked-up row shows after
+// the list is read again, or after a post, the next time it is looked up.
+void tst_DZelvano::lookupsShowTheDatabaseAsOfTheLastOpen()
+{
+    const QString before = QStringLiteral("Porvenir Cesantías");
+    const QString renamed = QStringLiteral("Porvenir S.A.");
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    TField *entity = DtmZelvano->QryNmTeretCOD_ENTI;
+    // The entity of 1002 looked up again: another one, then its own.
+    const auto lookedUpAgain = [&] {
+        requests->Edit();
+        entity->setAsInteger(10);
+        entity->setAsInteger(20);
+        const QString name = DtmZelvano->QryNmTeretDtfEntidad->AsString();
+        requests->Cancel();
+        return name;
+    };
+
+    QVERIFY(goTo(1002));
+    QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), before);
+    std::unique_ptr<SDCOMConnection> other = m_fixture.connect();
+    m_fixture.exec(*other, QStringLiteral("UPDATE NM_ENTID SET NOM_ENTI = :N WHERE COD_EMPR = 1 AND COD_ENTI = 20"),
+                   {renamed});
+
+    QCOMPARE(lookedUpAgain(), before);
+    requests->First();
+    QVERIFY(goTo(1002));
+    QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), before);
+
+    // A post: the values the row shows stay, the next lookup reads afresh.
+    requests->Edit();
+    DtmZelvano->QryNmTeretDES_CRIP->setAsString(QStringLiteral("Matrícula del segundo semestre de 2024."));
+    requests->Post();
+    QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), before);
+    QCOMPARE(lookedUpAgain(), renamed);
+
+    // The list read again.
+    m_fixture.exec(*other, QStringLiteral("UPDATE NM_ENTID SET NOM_ENTI = :N WHERE COD_EMPR = 1 AND COD_ENTI = 20"),
+                   {before});
+    QCOMPARE(lookedUpAgain(), renamed);
+    FrmZelvano->Requery();
+    QVERIFY(goTo(1002));
+    QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), before);
+    QCOMPARE(lookedUpAgain(), before);
 }
 
 void tst_DZelvano::afterScrollFollowsTheRequestState()

@@ -13,6 +13,7 @@
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "TField.h"
+#include "TRecordingServer.h"
 #include "TZelvanoServer.h"
 
 #include <QPushButton>
@@ -125,6 +126,8 @@ private slots:
     void approvalValues();
     void decidedMeanwhileRecordsNothing();
     void twoApproversAtOnce();
+    void serverOperations_data();
+    void serverOperations();
 
 private:
     QVariantMap request(int cas);
@@ -552,6 +555,67 @@ void tst_Procesar::twoApproversAtOnce()
     QCOMPARE(m_fixture.rows(QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT = 1001 AND RMT_CONT = 2")).size(), 1);
     checkColumns(request(1001), {{"EST_SOLI", QStringLiteral("A")}, {"ACT_USUA", QStringLiteral("LMARTINE")}});
     QCOMPARE(DtmZelvano->QryNmTeretEST_SOLI->AsString(), QStringLiteral("P"));
+}
+
+// A decision asks the server for its own reads and writes and nothing else:
+// none of the fields it changes is one that the calculated fields read, so
+// editing and posting the request calculate nothing again, and the request
+// shows the values a fresh calculation gives.
+void tst_Procesar::serverOperations_data()
+{
+    QTest::addColumn<int>("cas");
+    QTest::addColumn<QString>("decision");
+    QTest::addColumn<QStringList>("operations");
+
+    QTest::newRow("pending, approved")
+        << 1001 << "A"
+        << QStringList{"Invoke GenerarRMT", "GetRecords DtsPNmPlaca", "GetRecords DtsPNmProar",
+                       "GetRecords DtsPTemporal", "Invoke IniciarTransaccion", "Invoke EjecutarSQL",
+                       "ApplyUpdate DtsPNmTeret", "Invoke EjecutarSQL", "Invoke ConfirmarTransaccion"};
+    QTest::newRow("pending, rejected")
+        << 1002 << "R"
+        << QStringList{"Invoke IniciarTransaccion", "ApplyUpdate DtsPNmTeret", "Invoke EjecutarSQL",
+                       "Invoke ConfirmarTransaccion"};
+}
+
+void tst_Procesar::serverOperations()
+{
+    QFETCH(int, cas);
+    QFETCH(QString, decision);
+    QFETCH(QStringList, operations);
+
+    m_fixture.tearDown();
+    m_fixture.setUp([](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+        return std::make_unique<TRecordingServer>(params);
+    });
+    QVERIFY(m_fixture.goTo(cas));
+    const QList<TField *> calculated = [] {
+        QList<TField *> fields;
+        for (TField *field : DtmZelvano->QryNmTeret->Fields())
+            if (field->FieldKind() == fkCalculated)
+                fields << field;
+        return fields;
+    }();
+    const auto shown = [&calculated] {
+        QStringList values;
+        for (const TField *field : calculated)
+            values << field->AsString();
+        return values;
+    };
+    const QStringList before = shown();
+    auto &server = dynamic_cast<TRecordingServer &>(m_fixture.formServer());
+    const qsizetype first = server.calls().size();
+
+    QCOMPARE(procesar(decision), QString());
+    QStringList sent;
+    for (qsizetype i = first; i < server.calls().size(); ++i)
+        sent << server.calls().at(i).operation + u' ' + server.calls().at(i).name;
+    QCOMPARE(sent, operations);
+
+    QCOMPARE(shown(), before);
+    m_fixture.requery();
+    QVERIFY(m_fixture.goTo(cas));
+    QCOMPARE(shown(), before);
 }
 
 QTEST_MAIN(tst_Procesar)
