@@ -372,13 +372,6 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
     const bool approvePending = approve && QryNmTeretEST_SOLI->AsString() == QLatin1String("P");
     const int decision = approve ? 2 : reject ? 3 : 1;
 
-    // Every lookup runs before the request is edited: editing recalculates
-    // the request's fields, which reuses QryTemporal. A consecutive number
-    // drawn here stays used if the decision fails.
-    std::optional<TApprovalValues> approval;
-    if (approvePending)
-        approval = approvalValues();
-
     const bool changesRequest = approvePending || reject;
     SClientDataSet::TRecordValues requestBefore;
     const bool allowedBefore = m_decisionAllowed;
@@ -386,9 +379,19 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
         requestBefore = QryNmTeret->CurrentRecordValues();
 
     try {
-        // The request update is an optimistic post: a request that another
-        // approver decided meanwhile is not found, and nothing is kept.
+        // One transaction from the consecutive number to the workflow row:
+        // where the server draws numbers on the decision's own connection
+        // (SQLite) the number is stored with the rows in one commit, and
+        // given back with them if the decision fails; where it draws them
+        // apart (PostgreSQL) a number drawn stays used. The request update is
+        // an optimistic post: a request that another approver decided
+        // meanwhile is not found, and nothing is kept.
         TServerTransaction transaction(appServer());
+        // Every lookup runs before the request is edited, so that none reads
+        // QryTemporal after a calculation of the request has reused it.
+        std::optional<TApprovalValues> approval;
+        if (approvePending)
+            approval = approvalValues();
         if (approval)
             insertWithdrawal(*approval);
         if (changesRequest)

@@ -405,7 +405,12 @@ void tst_Procesar::failures()
     }
     QVERIFY(!m_fixture.formServer().inTransaction());
 
-    // Nothing of the decision is written.
+    // Nothing of the decision is written. SQLite draws the consecutive
+    // number in the decision's transaction, so it is given back with it;
+    // PostgreSQL draws it on a connection of its own, and a number drawn
+    // stays used.
+    if (!ServerFixture::onPostgres())
+        QCOMPARE(m_fixture.rows(QStringLiteral("SELECT * FROM GN_CONSE")).size(), 0);
     QCOMPARE(table("NM_RETCE", "COD_EMPR, NRO_CONS"), withdrawalsBefore);
     QCOMPARE(table("WF_NHTAR", "COD_EMPR, CAS_CONT, RMT_CONT, FEC_REGI"), tasksBefore);
     const QList<QVariantMap> requestsAfter = table("NM_TERET", "COD_EMPR, CAS_CONT");
@@ -569,8 +574,8 @@ void tst_Procesar::serverOperations_data()
 
     QTest::newRow("pending, approved")
         << 1001 << "A"
-        << QStringList{"Invoke GenerarRMT", "GetRecords DtsPNmPlaca", "GetRecords DtsPNmProar",
-                       "GetRecords DtsPTemporal", "Invoke IniciarTransaccion", "Invoke EjecutarSQL",
+        << QStringList{"Invoke IniciarTransaccion", "Invoke GenerarRMT", "GetRecords DtsPNmPlaca",
+                       "GetRecords DtsPNmProar", "GetRecords DtsPTemporal", "Invoke EjecutarSQL",
                        "ApplyUpdate DtsPNmTeret", "Invoke EjecutarSQL", "Invoke ConfirmarTransaccion"};
     QTest::newRow("pending, rejected")
         << 1002 << "R"
