@@ -13,7 +13,9 @@
 #include "TParam.h"
 #include "TParams.h"
 #include "TStrings.h"
+#include "TZelvanoServer.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +100,8 @@ private slots:
     void emptyResultScrollsNowhere();
     void calculatesPerRow();
     void opensManyRowsCalculatingOnlyWhatIsShown();
+    void calculatesAgainOnlyForAFieldACalculationRead();
+    void calculationLookupsAreAskedOncePerOpen();
     void editPostCancel();
     void writeOutsideEditThrows();
     void postOfRowChangedMeanwhileKeepsTypedValues();
@@ -423,6 +427,124 @@ void tst_SClientDataSet::opensManyRowsCalculatingOnlyWhatIsShown()
     QCOMPARE(calculations, 20);
     QCOMPARE(ds.DisplayText(100000, twice), QStringLiteral("200000"));
     QCOMPARE(calculations, 21);
+}
+
+// While a row is edited its calculation runs again only for a change of a
+// field that a calculation has read since the open, on whichever path it
+// took; a post keeps the values the edit left.
+void tst_SClientDataSet::calculatesAgainOnlyForAFieldACalculationRead()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    TField *label = ds.AddField(QStringLiteral("ETIQUETA"), ftString, 60, fkCalculated);
+    int calculations = 0;
+    // The entity is read only for a pending request.
+    ds.OnCalcFields = [&](SClientDataSet *d) {
+        ++calculations;
+        QString text = d->FieldByName(QStringLiteral("EST_SOLI"))->AsString();
+        if (text == QLatin1String("P"))
+            text += u' ' + d->FieldByName(QStringLiteral("COD_ENTI"))->AsString();
+        label->setAsString(text);
+    };
+    ds.setCommandText(QString(kRequests).replace(QStringLiteral("WHERE A.COD_EMPR = 1"),
+                                                 QStringLiteral("WHERE A.COD_EMPR = 1 AND A.CAS_CONT = 1003")));
+    ds.Open();
+    QCOMPARE(calculations, 1);
+    QCOMPARE(label->AsString(), QStringLiteral("A"));
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("COD_ENTI"))->setAsInteger(40);
+    ds.FieldByName(QStringLiteral("MOT_RECH"))->setAsString(QStringLiteral("Sin soporte."));
+    QCOMPARE(calculations, 1);
+    ds.FieldByName(QStringLiteral("EST_SOLI"))->setAsString(QStringLiteral("P"));
+    QCOMPARE(calculations, 2);
+    QCOMPARE(label->AsString(), QStringLiteral("P 40"));
+    // Read now on this path, the entity calculates again.
+    ds.FieldByName(QStringLiteral("COD_ENTI"))->setAsInteger(30);
+    QCOMPARE(calculations, 3);
+    QCOMPARE(label->AsString(), QStringLiteral("P 30"));
+    ds.Cancel();
+    QCOMPARE(label->AsString(), QStringLiteral("A"));
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("Retiro definitivo."));
+    ds.Post();
+    QCOMPARE(calculations, 3);
+    QCOMPARE(label->AsString(), QStringLiteral("A"));
+    QCOMPARE(storedText(m_server, 1003, QStringLiteral("DES_CRIP")), QStringLiteral("Retiro definitivo."));
+}
+
+// The queries a calculation sends through another data set reach the server
+// once per text and parameter values while the calculating data set stays
+// open; the same query outside a calculation always reaches it. Closing,
+// opening and posting forget what was asked, and a lookup that failed is
+// asked again.
+void tst_SClientDataSet::calculationLookupsAreAskedOncePerOpen()
+{
+    auto *server = dynamic_cast<TZelvanoServer *>(&m_connection->AppServer());
+    QVERIFY(server);
+    QStringList asked;
+    QString failing;
+    server->setFailureInjector([&](const QString &operation, const QString &detail) {
+        if (operation != QLatin1String("GetRecords") || detail != QLatin1String("DtsPBiEmple"))
+            return;
+        asked << detail;
+        if (!std::exchange(failing, QString()).isEmpty())
+            throw EDatabaseError(QStringLiteral("falla inyectada"));
+    });
+    auto stop = qScopeGuard([server] { server->setFailureInjector({}); });
+
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    TField *name = ds.AddField(QStringLiteral("DtfNomEmpl"), ftString, 100, fkCalculated);
+    SClientDataSet employee;
+    employee.setRemoteServer(m_connection.get());
+    employee.setProviderName(QStringLiteral("DtsPBiEmple"));
+    employee.Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"));
+    employee.Params().CreateParam(ftFloat, QStringLiteral("P_COD_EMPL"));
+    employee.AddField(QStringLiteral("NOM_EMPL"), ftString, 25);
+    const auto lookUp = [&employee](double code) {
+        employee.Close();
+        employee.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(1);
+        employee.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(code);
+        employee.Open();
+        return employee.FieldByName(QStringLiteral("NOM_EMPL"))->AsString();
+    };
+    ds.OnCalcFields = [&](SClientDataSet *d) {
+        name->setAsString(lookUp(d->FieldByName(QStringLiteral("COD_EMPL"))->AsFloat()));
+    };
+
+    // 1001 and 1005 have the same applicant, 1002 and 1006 another.
+    ds.Open();
+    QCOMPARE(ds.DisplayText(5, name), QStringLiteral("José Luis"));
+    QCOMPARE(ds.DisplayText(2, name), QStringLiteral("Ángela María"));
+    QCOMPARE(ds.DisplayText(6, name), QStringLiteral("Ángela María"));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(lookUp(1032456789), QStringLiteral("José Luis"));
+    QCOMPARE(asked.size(), 3);
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(1020304050);
+    ds.FieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(1032456789);
+    QCOMPARE(asked.size(), 3);
+    ds.FieldByName(QStringLiteral("DES_CRIP"))->setAsString(QStringLiteral("Cuota inicial."));
+    ds.Post();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(1020304050);
+    QCOMPARE(asked.size(), 4);
+    ds.Cancel();
+
+    ds.Close();
+    ds.Open();
+    QCOMPARE(name->AsString(), QStringLiteral("José Luis"));
+    QCOMPARE(asked.size(), 5);
+
+    // A failed lookup leaves the field empty and is not kept.
+    failing = QStringLiteral("once");
+    QCOMPARE(ds.DisplayText(2, name), QString());
+    QCOMPARE(asked.size(), 6);
+    QCOMPARE(ds.DisplayText(6, name), QStringLiteral("Ángela María"));
+    QCOMPARE(asked.size(), 7);
 }
 
 void tst_SClientDataSet::editPostCancel()
