@@ -10,12 +10,16 @@
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "TApplication.h"
+#include "TDatabaseLocation.h"
+#include "TDbConnection.h"
 #include "TField.h"
 #include "TParam.h"
 #include "TParams.h"
 #include "TZelvanoServer.h"
 
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
@@ -63,6 +67,7 @@ private slots:
     void editingCalculatesOnlyWhatAChangeCanAlter_data();
     void editingCalculatesOnlyWhatAChangeCanAlter();
     void lookupsShowTheDatabaseAsOfTheLastOpen();
+    void failedLookupIsToldOnceAndAskedAgain();
     void afterScrollFollowsTheRequestState();
     void caseWithoutWorkflowTask();
     void hostClause_data();
@@ -392,6 +397,48 @@ void tst_DZelvano::lookupsShowTheDatabaseAsOfTheLastOpen()
     QVERIFY(goTo(1002));
     QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), before);
     QCOMPARE(lookedUpAgain(), before);
+}
+
+// A lookup that fails (a column of the entity table renamed under the open
+// list) leaves the fields from it on empty and is told once, after the
+// change that ran into it; it is not kept, so once the column is back the
+// same lookup fills the field in.
+void tst_DZelvano::failedLookupIsToldOnceAndAskedAgain()
+{
+    std::unique_ptr<SDCOMConnection> other = m_fixture.connect();
+    m_fixture.exec(*other, QStringLiteral("INSERT INTO NM_ENTID (COD_EMPR, COD_ENTI, TIP_ENTI, COD_SUCU, NOM_ENTI)"
+                                          " VALUES (1, 50, 'AFC', 0, 'Colfondos')"));
+    QVERIFY(goTo(1002));
+    const QMap<QString, QString> shown = calculatedValues();
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    TField *entity = DtmZelvano->QryNmTeretCOD_ENTI;
+    const auto rename = [](const char *from, const char *to) {
+        TDbConnection connection(TDatabaseLocation::fromParams(HostConnectionParams()));
+        QSqlQuery q(connection.db());
+        const QString statement = QStringLiteral("ALTER TABLE NM_ENTID RENAME COLUMN %1 TO %2")
+                                      .arg(QLatin1String(from), QLatin1String(to));
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    };
+
+    rename("NOM_ENTI", "NOM_ENTX");
+    requests->Edit();
+    entity->setAsInteger(50);
+    QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), QString());
+    QCOMPARE(DtmZelvano->QryNmTeretDtfNomEmpl->AsString(), shown.value(QStringLiteral("DtfNomEmpl")));
+    QVERIFY(m_shown.isEmpty());
+    entity->setAsInteger(20);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().contains(QLatin1String("DtsPNmEntid")), qPrintable(m_shown.first()));
+
+    rename("NOM_ENTX", "NOM_ENTI");
+    entity->setAsInteger(50);
+    QCOMPARE(DtmZelvano->QryNmTeretDtfEntidad->AsString(), QStringLiteral("Colfondos"));
+    entity->setAsInteger(20);
+    QCOMPARE(calculatedValues(), shown);
+    requests->Cancel();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shown.size(), 1);
 }
 
 void tst_DZelvano::afterScrollFollowsTheRequestState()
