@@ -451,9 +451,16 @@ void SClientDataSet::setFieldData(TField &field, const QVariant &value)
                  .arg(field.FieldName()));
     m_editBuffer->data[field.m_slot] = value;
     m_assigned.insert(field.m_slot);
-    if (calculationReads(*m_editBuffer, field))
+    const bool recalculates = calculationReads(*m_editBuffer, field);
+    if (recalculates)
         calculate(*m_editBuffer);
     emit FieldChanged(&field);
+    // The controls of the calculated fields show their new values too.
+    if (recalculates) {
+        for (const auto &f : m_fields)
+            if (f->FieldKind() == fkCalculated)
+                emit FieldChanged(f.get());
+    }
 }
 
 void SClientDataSet::checkActive() const

@@ -452,13 +452,19 @@ void tst_SClientDataSet::calculatesAgainOnlyForAFieldACalculationRead()
     QCOMPARE(calculations, 1);
     QCOMPARE(label->AsString(), QStringLiteral("A"));
 
+    // Which fields the controls are told changed.
+    QList<TField *> changed;
+    connect(&ds, &SClientDataSet::FieldChanged, this, [&changed](TField *field) { changed << field; });
     ds.Edit();
     ds.FieldByName(QStringLiteral("COD_ENTI"))->setAsInteger(40);
     ds.FieldByName(QStringLiteral("MOT_RECH"))->setAsString(QStringLiteral("Sin soporte."));
     QCOMPARE(calculations, 1);
+    QCOMPARE(changed, (QList<TField *>{ds.FieldByName(QStringLiteral("COD_ENTI")), ds.FieldByName(QStringLiteral("MOT_RECH"))}));
+    changed.clear();
     ds.FieldByName(QStringLiteral("EST_SOLI"))->setAsString(QStringLiteral("P"));
     QCOMPARE(calculations, 2);
     QCOMPARE(label->AsString(), QStringLiteral("P 40"));
+    QCOMPARE(changed, (QList<TField *>{ds.FieldByName(QStringLiteral("EST_SOLI")), label}));
     // Read now on this path, the entity calculates again.
     ds.FieldByName(QStringLiteral("COD_ENTI"))->setAsInteger(30);
     QCOMPARE(calculations, 3);
