@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <atomic>
 
 namespace {
@@ -39,12 +40,28 @@ TDbConnection::TDbConnection(const TDatabaseLocation &location, OpenMode mode)
 
 void TDbConnection::reopen()
 {
+    m_prepared.clear();
     m_db.close();
     m_driver->open(m_db, m_location);
 }
 
+QSqlQuery *TDbConnection::prepared(const QString &text, QSqlError &failure)
+{
+    auto kept = m_prepared.find(text);
+    if (kept != m_prepared.end())
+        return kept->second.get();
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(text)) {
+        failure = q->lastError();
+        return nullptr;
+    }
+    return m_prepared.emplace(text, std::move(q)).first->second.get();
+}
+
 TDbConnection::~TDbConnection()
 {
+    m_prepared.clear();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);

@@ -59,22 +59,27 @@ int TNumberGenerator::next(int company, const QString &table, const QString &col
                        " DO UPDATE SET VAL_ACTU = GN_CONSE.VAL_ACTU + 1"
                        " RETURNING VAL_ACTU")
             .arg(counted.name, tableName));
-    QSqlQuery q(connection.db());
-    if (!q.prepare(statement.text))
+    QSqlError refused;
+    QSqlQuery *q = connection.prepared(statement.text, refused);
+    if (!q)
         throw EDatabaseError(QStringLiteral("Error al generar el consecutivo de %1.%2: %3")
-                                 .arg(table, column, q.lastError().text()));
-    for (const QString &marker : statement.markers) {
+                                 .arg(table, column, refused.text()));
+    for (int i = 0; i < int(statement.markers.size()); ++i) {
+        const QString &marker = statement.markers.at(i);
         if (marker == QLatin1StringView("EMPR"))
-            q.addBindValue(company);
+            q->bindValue(i, company);
         else if (marker == QLatin1StringView("TABL"))
-            q.addBindValue(tableName);
+            q->bindValue(i, tableName);
         else
-            q.addBindValue(counted.name.toUpper());
+            q->bindValue(i, counted.name.toUpper());
     }
-    if (!q.exec() || !q.next())
+    const bool drawn = q->exec() && q->next();
+    const int number = drawn ? q->value(0).toInt() : 0;
+    // Done with its row, so that the statement holds no lock until its next run.
+    const QSqlError error = q->lastError();
+    q->finish();
+    if (!drawn)
         throw EDatabaseError(QStringLiteral("Error al generar el consecutivo de %1.%2: %3")
-                                 .arg(table, column, q.lastError().text()));
-    const int number = q.value(0).toInt();
-    q.finish();
+                                 .arg(table, column, error.text()));
     return number;
 }

@@ -313,14 +313,15 @@ void TZelvanoServer::applyUpdate(const QString &provider, const TRowUpdate &upda
     const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                              .arg(table, assignments.join(QStringLiteral(", ")),
                                   conditions.join(QStringLiteral(" AND ")));
-    QSqlQuery q(m_connection->db());
-    if (!q.prepare(text))
-        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(q.lastError())));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(q.lastError())));
-    if (q.numRowsAffected() == 0)
+    QSqlError refused;
+    QSqlQuery *q = m_connection->prepared(text, refused);
+    if (!q)
+        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(refused)));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q->bindValue(int(i), values.at(i));
+    if (!q->exec())
+        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(q->lastError())));
+    if (q->numRowsAffected() == 0)
         throw EDatabaseError(QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
 }
 
@@ -377,15 +378,15 @@ QVariant TZelvanoServer::ejecutarSql(QVariantList &args)
                         .arg(statement.markers.size())
                         .arg(valueCount));
 
-    QString error;
-    std::unique_ptr<QSqlQuery> q = prepare(statement, error);
+    QSqlError refused;
+    QSqlQuery *q = m_connection->prepared(statement.text, refused);
     // A statement the database never saw has not failed: the call has.
     if (!q && m_connection->lost())
-        throw EDatabaseError(error);
+        throw EDatabaseError(errorText(refused));
     if (!q)
-        return fail(error);
+        return fail(errorText(refused));
     for (qsizetype i = 1; i < array.size(); ++i)
-        q->addBindValue(m_connection->driver().toDatabase(array.at(i)));
+        q->bindValue(int(i - 1), m_connection->driver().toDatabase(array.at(i)));
     if (!q->exec()) {
         if (m_connection->lost())
             throw EDatabaseError(errorText(q->lastError()));

@@ -18,6 +18,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -128,6 +129,7 @@ private slots:
     void twoApproversAtOnce();
     void serverOperations_data();
     void serverOperations();
+    void writesArePreparedOnce();
 
 private:
     QVariantMap request(int cas);
@@ -621,6 +623,41 @@ void tst_Procesar::serverOperations()
     m_fixture.requery();
     QVERIFY(m_fixture.goTo(cas));
     QCOMPARE(shown(), before);
+}
+
+// The server prepares each of the decision's writes once on its connection
+// and runs it again with the next decision's own values. PostgreSQL lists
+// the statements a connection keeps prepared.
+void tst_Procesar::writesArePreparedOnce()
+{
+    if (!ServerFixture::onPostgres())
+        QSKIP("SQLite does not list the statements a connection keeps prepared");
+    for (int cas : {1002, 1007}) {
+        QVERIFY(m_fixture.goTo(cas));
+        QCOMPARE(procesar(QStringLiteral("R")), QString());
+    }
+    SClientDataSet kept;
+    kept.setRemoteServer(FrmZelvano->DCOMCnction);
+    kept.setProviderName(QStringLiteral("DtsPTemporal"));
+    kept.setCommandText(QStringLiteral("SELECT statement FROM pg_prepared_statements"));
+    kept.Open();
+    QStringList statements;
+    for (kept.First(); !kept.Eof(); kept.Next())
+        statements << kept.Fields().at(0)->AsString().simplified().toUpper();
+    for (const char *write : {"INSERT INTO WF_NHTAR", "UPDATE NM_TERET SET"}) {
+        const auto count = std::count_if(statements.cbegin(), statements.cend(), [write](const QString &text) {
+            return text.contains(QLatin1String(write));
+        });
+        QVERIFY2(count == 1, qPrintable(QStringLiteral("%1: prepared %2 times\n%3")
+                                            .arg(QLatin1String(write)).arg(count).arg(statements.join(u'\n'))));
+    }
+    for (int cas : {1002, 1007}) {
+        const QVariantMap task = m_fixture.row(
+            QStringLiteral("SELECT * FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = %1 AND RMT_CONT = 3").arg(cas));
+        checkColumns(task, {{"CAS_CONT", cas}, {"COD_EMPL", request(cas).value(QStringLiteral("COD_EMPL"))},
+                            {"NRO_CONT", request(cas).value(QStringLiteral("NRO_CONT"))}});
+        QCOMPARE(request(cas).value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("R"));
+    }
 }
 
 QTEST_MAIN(tst_Procesar)
