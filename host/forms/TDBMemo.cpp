@@ -32,9 +32,14 @@ void TDBMemo::focusOutEvent(QFocusEvent *event)
 void TDBMemo::reload()
 {
     const TField *field = Field();
-    m_loading = true;
     setReadOnly(!m_link->CanModify(m_readOnly));
-    setPlainText(field ? field->AsString() : QString());
+    // Every move and state change reloads every control: the document is
+    // built again only for another text.
+    const QString shown = field ? field->AsString() : QString();
+    if (shown == toPlainText())
+        return;
+    m_loading = true;
+    setPlainText(shown);
     m_loading = false;
 }
 

@@ -22,6 +22,7 @@ private slots:
     void showsTheCurrentRecordAndFollowsMoves();
     void typingEditsAndLeavingWritesTheField();
     void readOnlyAndClosedRefuseTyping();
+    void sameTextKeepsTheDocument();
 
 private:
     QString surnames() { return m_employees->FieldByName(QStringLiteral("APE_EMPL"))->AsString(); }
@@ -89,6 +90,23 @@ void tst_TDBMemo::readOnlyAndClosedRefuseTyping()
     m_employees->Close();
     QCOMPARE(m_memo->toPlainText(), QString());
     QVERIFY(m_memo->isReadOnly());
+}
+
+// A state change reloads the control; with the text unchanged the document
+// and the cursor in it stay as they are, another text builds it again.
+void tst_TDBMemo::sameTextKeepsTheDocument()
+{
+    QTextCursor cursor = m_memo->textCursor();
+    cursor.setPosition(4);
+    m_memo->setTextCursor(cursor);
+    const int revision = m_memo->document()->revision();
+    m_employees->Edit();
+    m_employees->Cancel();
+    QCOMPARE(m_memo->document()->revision(), revision);
+    QCOMPARE(m_memo->textCursor().position(), 4);
+    m_employees->Next();
+    QCOMPARE(m_memo->toPlainText(), QStringLiteral("Gómez Peña"));
+    QCOMPARE(m_memo->textCursor().position(), 0);
 }
 
 QTEST_MAIN(tst_TDBMemo)
