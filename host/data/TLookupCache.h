@@ -46,7 +46,6 @@ public:
     TDataPacket Get(const QString &provider, const QString &commandText, const TParamList &params,
                     const std::function<TDataPacket()> &fetch);
     void Clear() { m_packets.clear(); }
-    int Count() const { return int(m_packets.size()); }
 
 private:
     static QByteArray keyOf(const QString &provider, const QString &commandText, const TParamList &params);
