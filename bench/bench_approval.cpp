@@ -22,6 +22,14 @@
 // show the log (end of the sending and the log) and the click's return (end
 // of the deletion). Writing the log is timed on its own and taken out of
 // the sending.
+//
+// Beside Procesar stands the floor of its writes (RawDecision.h): the same
+// three writes of an approval in one raw SQLite transaction, on as many
+// other pending requests of the same database, and the ratio of the two
+// medians. The figures are printed as Markdown tables.
+
+#include "BenchSupport.h"
+#include "RawDecision.h"
 
 #include "DZelvano.h"
 #include "UCrearPrograma.h"
@@ -75,11 +83,12 @@ const char *const kSmtpUser = "bench@zelvano.test";
 const char *const kSmtpPassword = "bench-clave";
 constexpr double kApplicant = 1032456789;
 constexpr double kResponsible = 79845123;
+// The goal for Procesar against the floor of its writes.
+constexpr double kProcesarGoal = 2;
 
 [[noreturn]] void fail(const QString &message)
 {
-    std::fprintf(stderr, "bench_approval: %s\n", qPrintable(message));
-    std::exit(1);
+    benchFail(message);
 }
 
 // Runs again with pam_wrapper preloaded and a PAM service of its own that
@@ -161,24 +170,30 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
-struct Stat
-{
-    double median, fastest, slowest;
-};
-
-Stat stat(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-// The marks of one approval, in nanoseconds from the click.
+// The marks of one approval, in nanoseconds from the click, and the server
+// operations of its decision (Procesar).
 struct Marks
 {
     qint64 confirmed = -1, recording = -1, composing = -1, sending = -1, logShown = -1, done = -1;
+    int recordingOperations = 0;
 };
+
+// The floor of Procesar's writes, on the pending requests from firstCase on.
+std::vector<double> rawDecisions(const QString &dbFile, int firstCase, int runs)
+{
+    TRawDecision raw(dbFile);
+    std::vector<TRawDecision::TRequest> requests;
+    for (int i = 0; i < runs; ++i)
+        requests.push_back(raw.read(1, firstCase + i));
+    std::vector<double> times;
+    for (const TRawDecision::TRequest &request : requests) {
+        QElapsedTimer timer;
+        timer.start();
+        raw.approve(request, QStringLiteral("AGOMEZ"));
+        times.push_back(elapsedMs(timer));
+    }
+    return times;
+}
 
 } // namespace
 
@@ -221,13 +236,14 @@ int main(int argc, char **argv)
     if (url.isEmpty() || !answers(smtpPort))
         fail(QStringLiteral("the document service or the SMTP server did not start"));
 
-    // The database: the demo data and RUNS + 1 pending requests of the bulk
-    // generator, decided by AGOMEZ (Windows user kUser) for the same applicant.
+    // The database: the demo data and 2 RUNS + 1 pending requests of the bulk
+    // generator, decided by AGOMEZ (Windows user kUser) for the same applicant:
+    // the first RUNS + 1 through the module, the rest by the raw floor.
     const QString dbFile = root.filePath(QStringLiteral("bench.db"));
     const TDatabaseLocation location = TDatabaseLocation::sqlite(dbFile);
     TZelvanoDatabase::createSchema(location);
     TZelvanoDatabase::loadSeed(location);
-    const int firstCase = TBulkGenerator::generate(location, runs + 1, 1);
+    const int firstCase = TBulkGenerator::generate(location, 2 * runs + 1, 1);
     {
         TZelvanoServer server(location, 1);
         exec(server, QStringLiteral("UPDATE NM_TERET SET EST_SOLI = 'P', COD_EMPL = :E WHERE COD_EMPR = 1 AND CAS_CONT >= :C"),
@@ -312,9 +328,12 @@ int main(int argc, char **argv)
             marks.composing = now;
         else if (marks.composing >= 0 && marks.sending < 0)
             marks.sending = now;
+        if (marks.composing < 0)
+            ++marks.recordingOperations;
     });
 
     std::vector<double> total, checks, filing, recording, composing, sending, deletion;
+    int recordingOperations = 0;
     for (int i = 0; i <= runs; ++i) {
         SClientDataSet *requests = DtmZelvano->QryNmTeret;
         const int caso = firstCase + i;
@@ -337,6 +356,7 @@ int main(int argc, char **argv)
             fail(QStringLiteral("approval of %1: a step was not seen").arg(caso));
         if (i == 0)
             continue;   // the one that asked for the credentials
+        recordingOperations = marks.recordingOperations;
         total.push_back(ms(marks.done));
         checks.push_back(ms(marks.confirmed));
         filing.push_back(ms(marks.recording - marks.confirmed));
@@ -357,18 +377,21 @@ int main(int argc, char **argv)
         file.close();
         logging.push_back(ms(t.nsecsElapsed()));
     }
-    const double logMs = stat(logging).median;
+    const double logMs = statOf(logging).median;
     for (double &s : sending)
         s = std::max(0.0, s - logMs);
 
-    const Stat whole = stat(total);
-    std::printf("approval end to end, %d runs on SQLite, services on loopback\n", runs);
-    std::printf("  median %.2f ms   fastest %.2f ms   slowest %.2f ms\n\n", whole.median, whole.fastest, whole.slowest);
-    std::printf("  %-44s %10s %8s %10s %10s\n", "step", "median ms", "share", "fastest", "slowest");
+    const std::vector<double> floor = rawDecisions(dbFile, firstCase + runs + 1, runs);
+
+    const TStat whole = statOf(total);
+    std::printf("Approval end to end, %d runs on SQLite, services on loopback: median %s ms, fastest %s ms, "
+                "slowest %s ms.\n\n", runs, qPrintable(formatMs(whole.median)), qPrintable(formatMs(whole.fastest)),
+                qPrintable(formatMs(whole.slowest)));
+    std::printf("| Step | Median ms | Share | Fastest ms | Slowest ms |\n| --- | --- | --- | --- | --- |\n");
     const auto row = [&](const char *name, const std::vector<double> &values) {
-        const Stat s = stat(values);
-        std::printf("  %-44s %10.3f %7.1f%% %10.3f %10.3f\n", name, s.median, 100.0 * s.median / whole.median, s.fastest,
-                    s.slowest);
+        const TStat s = statOf(values);
+        std::printf("| %s | %s | %.1f%% | %s | %s |\n", name, qPrintable(formatMs(s.median)),
+                    100.0 * s.median / whole.median, qPrintable(formatMs(s.fastest)), qPrintable(formatMs(s.slowest)));
     };
     row("checks (authorisation, viewing, confirmation)", checks);
     row("filing (read file, HTTP + PAM at the service)", filing);
@@ -377,6 +400,15 @@ int main(int argc, char **argv)
     row("sending (SMTP set-up, lookup, message)", sending);
     row("log (created, one entry, closed)", logging);
     row("deletion (local file, service copy)", deletion);
+
+    const TStat procesar = statOf(recording), raw = statOf(floor);
+    const double ratio = procesar.median / raw.median;
+    std::printf("\nProcesar (%d server operations) beside the floor of its writes (withdrawal, request update, "
+                "workflow row in one raw sqlite3 transaction), %d runs each, ms: median (spread).\n\n",
+                recordingOperations, runs);
+    std::printf("| Procesar | Floor: raw transaction | Procesar / floor | Goal |\n| --- | --- | --- | --- |\n");
+    std::printf("| %s | %s | %.2f | <= %.0f x: %s |\n", qPrintable(formatStat(procesar)), qPrintable(formatStat(raw)),
+                ratio, kProcesarGoal, ratio <= kProcesarGoal ? "met" : "**not met**");
 
     server.setFailureInjector({});
     TShell::SetRecorder({});

@@ -1,121 +1,444 @@
-// Opening the request list: the request data set with its calculated fields
-// (looked up per row as rows are shown) against the base query, which
-// computes the same six values on the server in one statement. Both read the
-// same first screen of rows and columns from a SQLite database of N requests.
+// The request list's cost, side by side with what it is measured against, on
+// SQLite and PostgreSQL, for each number of requests N:
+//   ours      the data module's request data set, opened as the approval
+//             form opens it (the master form's re-query), its calculated
+//             fields looked up as the rows are shown;
+//   packets   the form's base query in a remote data set, same packet size;
+//   floor     the base query through sqlite3 or libpq (a server-side cursor);
+//   model     QSqlQueryModel on the base query.
+// For each: the first screen (open and the display text of 25 rows, every
+// column), scrolling one screen (the next 25), the jump to the last row (and
+// its screen), and the peak memory of all three, measured in a process of its
+// own for each list so that one list's peak hides no other's. The
+// repetitions are interleaved: each repetition measures every list once. The
+// whole host is timed too: zelvano-host loading the module and showing the
+// list, wall time.
 //
-//   bench_requests [N ...]      (default 1000 10000 100000)
+//   bench_requests [--sqlite-only] [--no-host] [--repetitions R] [--cache DIR] [N ...]
 //
-// Prints, per N, the median and spread of: open + first screen, scrolling one
-// screen, and two references through the base query: in packets of the same
-// size (like for like), and opened whole, as a data set without packets
-// opens; plus the provider calls of the first screen.
+// N defaults to 1000 100000 1000000. Repetitions follow N (fewer for the slow
+// cases, see repetitionsFor) unless R is given. The databases are built with
+// zelvano-dbinit --seed --bulk N and kept in DIR (default: bench-data in the
+// build folder) for the next run; PostgreSQL is measured when ZELVANO_PG_HOST
+// and ZELVANO_PG_PORT name a server (see BenchDatabase.h), and scripts/bench
+// starts one. The figures go to standard output as Markdown tables, with the
+// ratios of the performance goals, each marked met or not; progress goes to
+// standard error.
+//
+//   bench_requests --memory LIST sqlite|postgres N [--cache DIR]
+//
+// is the process of its own for one list: it prints the peak above its start
+// and the time of the jump to the last row.
 
-#include "DZelvano.h"
-#include "UZelvano.h"
+#include "BenchDatabase.h"
+#include "BenchSupport.h"
+#include "HostRun.h"
+#include "RequestLists.h"
 
 #include "HostGlobals.h"
-#include "SClientDataSet.h"
-#include "SDCOMConnection.h"
 #include "TApplication.h"
-#include "TBulkGenerator.h"
-#include "TDatabaseLocation.h"
-#include "TField.h"
-#include "TZelvanoDatabase.h"
-#include "TZelvanoServer.h"
 #include "VZelvanoServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <algorithm>
+#include <QProcess>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace {
 
-constexpr int kScreenRows = 25;
-constexpr int kRepetitions = 7;
-
-struct Sample
+struct TOptions
 {
-    std::vector<double> openMs, scrollMs, baseMs, wholeMs;
-    int firstScreenCalls = 0;
+    std::vector<int> sizes{1000, 100000, 1000000};
+    bool sqliteOnly = false;
+    bool host = true;
+    int repetitions = 0;   // 0: as repetitionsFor says
+    QString cache = QStringLiteral(ZELVANO_BENCH_CACHE);
+    // The process of its own for one list's memory.
+    bool memoryRun = false;
+    TListKind memoryList = TListKind::Module;
+    bool memoryOnPostgres = false;
 };
 
-// Reads what a grid shows for rows [first, first + count): every field's display text.
-void readScreen(SClientDataSet *dataSet, int first, int count)
+struct TRepetitions
 {
-    const QList<TField *> fields = dataSet->Fields();
-    for (int recNo = first; recNo < first + count; ++recNo)
-        for (const TField *field : fields)
-            dataSet->DisplayText(recNo, field);
+    int screens = 0;   // first screen and scrolling
+    int jumps = 0;     // the jump to the last row; one of them in the memory run
+    int hosts = 0;     // the whole host
+};
+
+struct TListFigures
+{
+    std::vector<double> first, scroll, last;
+    qint64 peakBytes = -1;
+};
+
+struct TCaseFigures
+{
+    TBenchDatabase database;
+    TRepetitions repetitions;
+    std::map<TListKind, TListFigures> lists;
+    std::vector<double> host;
+    double tableBytesPerRequest = 0;   // SQLite only
+};
+
+// The jump to the last row fetches every row: at a million requests it takes
+// seconds to tens of seconds, and is measured once, in the memory run.
+TRepetitions repetitionsFor(int requests, int given)
+{
+    if (given > 0)
+        return {given, given, given};
+    if (requests >= 1000000)
+        return {3, 1, 1};
+    if (requests >= 100000)
+        return {5, 3, 3};
+    return {7, 5, 5};
 }
 
-double elapsedMs(const QElapsedTimer &timer)
+[[noreturn]] void usage()
 {
-    return double(timer.nsecsElapsed()) / 1e6;
+    benchFail(QStringLiteral("usage: bench_requests [--sqlite-only] [--no-host] [--repetitions R] [--cache DIR] [N ...]"));
 }
 
-std::pair<double, double> medianAndSpread(std::vector<double> values)
+int positiveNumber(const QString &text)
 {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back() - values.front()};
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value <= 0)
+        usage();
+    return value;
 }
 
-Sample measure(int requests, TApplication &application)
+TOptions parseOptions(const QStringList &arguments)
 {
-    Sample sample;
-    for (int run = 0; run < kRepetitions; ++run) {
-        application.CreateForm(DtmZelvano);
-        application.CreateForm(FrmZelvano);
-        auto &server = dynamic_cast<TZelvanoServer &>(FrmZelvano->DCOMCnction->AppServer());
-        int calls = 0;
-        server.setFailureInjector([&calls](const QString &operation, const QString &) {
-            if (operation == QLatin1String("GetRecords"))
-                ++calls;
-        });
-
-        SClientDataSet *requestSet = DtmZelvano->QryNmTeret;
-        QElapsedTimer timer;
-        timer.start();
-        calls = 0;
-        FrmZelvano->Requery();
-        readScreen(requestSet, 1, kScreenRows);
-        sample.openMs.push_back(elapsedMs(timer));
-        sample.firstScreenCalls = calls;
-
-        timer.restart();
-        readScreen(requestSet, kScreenRows + 1, kScreenRows);
-        sample.scrollMs.push_back(elapsedMs(timer));
-
-        SClientDataSet base;
-        base.setRemoteServer(FrmZelvano->DCOMCnction);
-        base.setProviderName(QStringLiteral("DtsPTemporal"));
-        base.setPacketRecords(requestSet->PacketRecords());
-        base.setCommandText(FrmZelvano->gStSqlBase);
-        timer.restart();
-        base.Open();
-        readScreen(&base, 1, kScreenRows);
-        sample.baseMs.push_back(elapsedMs(timer));
-        base.Close();
-
-        // The whole base query, on fewer runs: it is the slow one.
-        if (run < 3) {
-            base.setPacketRecords(-1);
-            timer.restart();
-            base.Open();
-            readScreen(&base, 1, kScreenRows);
-            sample.wholeMs.push_back(elapsedMs(timer));
-            base.Close();
+    TOptions options;
+    std::vector<int> sizes;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--sqlite-only")) {
+            options.sqliteOnly = true;
+        } else if (a == QLatin1String("--no-host")) {
+            options.host = false;
+        } else if (a == QLatin1String("--repetitions") && hasValue) {
+            options.repetitions = positiveNumber(arguments[++i]);
+        } else if (a == QLatin1String("--cache") && hasValue) {
+            options.cache = arguments[++i];
+        } else if (a == QLatin1String("--memory") && i + 3 < arguments.size()) {
+            const std::optional<TListKind> list = listNamed(arguments[++i]);
+            const QString database = arguments[++i];
+            if (!list || (database != QLatin1String("sqlite") && database != QLatin1String("postgres")))
+                usage();
+            options.memoryRun = true;
+            options.memoryList = *list;
+            options.memoryOnPostgres = database == QLatin1String("postgres");
+            sizes.push_back(positiveNumber(arguments[++i]));
+        } else if (!a.startsWith(QLatin1String("--"))) {
+            sizes.push_back(positiveNumber(a));
+        } else {
+            usage();
         }
-
-        server.setFailureInjector({});
-        application.FreeComponent(std::exchange(FrmZelvano, nullptr));
-        application.FreeComponent(std::exchange(DtmZelvano, nullptr));
     }
-    Q_UNUSED(requests);
-    return sample;
+    if (!sizes.empty())
+        options.sizes = sizes;
+    return options;
+}
+
+TDatabaseCache databaseCache(const TOptions &options)
+{
+    return TDatabaseCache(options.cache, QStringLiteral(ZELVANO_DBINIT_PROGRAM), QStringLiteral(ZELVANO_SERVER_LIBRARY));
+}
+
+// One repetition of one list: first screen, scrolling, and the jump when asked.
+void measureOnce(TRequestList &list, TListFigures &figures, bool jump)
+{
+    QElapsedTimer timer;
+    timer.start();
+    list.showFirstScreen();
+    figures.first.push_back(elapsedMs(timer));
+    timer.restart();
+    list.scrollOneScreen();
+    figures.scroll.push_back(elapsedMs(timer));
+    if (jump) {
+        timer.restart();
+        list.showLastScreen();
+        figures.last.push_back(elapsedMs(timer));
+    }
+    list.close();
+}
+
+// The memory run: the list made, then its first screen, scrolling and the
+// jump; prints the peak above the start and the jump's time.
+int runMemory(const TOptions &options)
+{
+    const TDatabaseCache cache = databaseCache(options);
+    const int requests = options.sizes.front();
+    const TBenchDatabase database = options.memoryOnPostgres ? cache.postgres(requests) : cache.sqlite(requests);
+    const TListSource source = readListSource(database);
+    pointHostAt(database);
+    const std::unique_ptr<TRequestList> list = makeRequestList(options.memoryList, database, source);
+    resetPeakResident();
+    const qint64 start = residentBytes();
+    list->showFirstScreen();
+    list->scrollOneScreen();
+    QElapsedTimer timer;
+    timer.start();
+    list->showLastScreen();
+    const double jumpMs = elapsedMs(timer);
+    std::printf("%lld %.3f\n", peakResidentBytes() - start, jumpMs);
+    return 0;
+}
+
+// Runs the memory run of one list and adds its figures.
+void measureMemory(TListKind kind, const TCaseFigures &figures, const TOptions &options, TListFigures &into)
+{
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const bool postgres = figures.database.location.kind == TDbDriver::Postgres;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--memory"), listName(kind), postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite"),
+               QString::number(figures.database.requests), QStringLiteral("--cache"), options.cache});
+    if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        benchFail(QStringLiteral("the memory run of %1 failed").arg(listName(kind)));
+    const QList<QByteArray> words = run.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2)
+        benchFail(QStringLiteral("the memory run of %1 printed no figures").arg(listName(kind)));
+    into.peakBytes = words[0].toLongLong();
+    into.last.push_back(words[1].toDouble());
+}
+
+TCaseFigures measureCase(const TBenchDatabase &database, const TOptions &options)
+{
+    TCaseFigures figures{database, repetitionsFor(database.requests, options.repetitions), {}, {}, 0};
+    if (database.location.kind == TDbDriver::Sqlite)
+        figures.tableBytesPerRequest = TDatabaseCache::requestBytesInFile(database.location.file);
+    std::fprintf(stderr, "%s, %d requests\n", qPrintable(database.title), database.requests);
+
+    const TListSource source = readListSource(database);
+    pointHostAt(database);
+    std::map<TListKind, std::unique_ptr<TRequestList>> lists;
+    for (TListKind kind : kListKinds)
+        lists[kind] = makeRequestList(kind, database, source);
+    const TRepetitions &r = figures.repetitions;
+    for (int run = 0; run < r.screens; ++run) {
+        for (TListKind kind : kListKinds)
+            measureOnce(*lists[kind], figures.lists[kind], run < r.jumps - 1);
+        if (options.host && run < r.hosts)
+            figures.host.push_back(hostLoadMs(QStringLiteral(ZELVANO_HOST_PROGRAM), database));
+        std::fprintf(stderr, "  repetition %d of %d\n", run + 1, r.screens);
+    }
+    lists.clear();
+    for (TListKind kind : kListKinds)
+        measureMemory(kind, figures, options, figures.lists[kind]);
+    return figures;
+}
+
+// --- The tables -------------------------------------------------------------
+
+QString megabytes(qint64 bytes)
+{
+    return bytes < 0 ? QStringLiteral("-") : QString::number(double(bytes) / (1024 * 1024), 'f', 1);
+}
+
+QString ratioText(double ratio)
+{
+    return QString::number(ratio, 'f', ratio < 10 ? 2 : 1);
+}
+
+void printLine(const QStringList &cells)
+{
+    std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
+}
+
+void printHeader(const QStringList &cells)
+{
+    printLine(cells);
+    QStringList rule;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        rule << QStringLiteral("---");
+    printLine(rule);
+}
+
+double median(const std::vector<double> &values)
+{
+    return statOf(values).median;
+}
+
+void printListTable(const std::vector<TCaseFigures> &cases)
+{
+    std::printf("\nRequest list, ms: median (spread = slowest - fastest); peak = the list's process at its peak "
+                "(first screen, scrolling and the jump) above its start.\n\n");
+    printHeader({QStringLiteral("Database"), QStringLiteral("Requests"), QStringLiteral("List"),
+                 QStringLiteral("First screen"), QStringLiteral("Scroll one screen"), QStringLiteral("Jump to last row"),
+                 QStringLiteral("Peak MB")});
+    for (const TCaseFigures &c : cases)
+        for (const auto &[kind, f] : c.lists)
+            printLine({c.database.title, QString::number(c.database.requests), listTitle(kind, c.database),
+                       formatStat(statOf(f.first)), formatStat(statOf(f.scroll)), formatStat(statOf(f.last)),
+                       megabytes(f.peakBytes)});
+}
+
+void printHostTable(const std::vector<TCaseFigures> &cases)
+{
+    std::printf("\nWhole host (zelvano-host: start, load the module, show the list), wall time in ms.\n\n");
+    printHeader({QStringLiteral("Database"), QStringLiteral("Requests"), QStringLiteral("Load and list")});
+    for (const TCaseFigures &c : cases)
+        printLine({c.database.title, QString::number(c.database.requests), formatStat(statOf(c.host))});
+}
+
+// Bytes the fetched rows took, per request, against the tables' bytes in the file.
+double memoryRatio(const TCaseFigures &c)
+{
+    return double(c.lists.at(TListKind::Module).peakBytes) / c.database.requests / c.tableBytesPerRequest;
+}
+
+void printRatioTable(const std::vector<TCaseFigures> &cases)
+{
+    std::printf("\nRatios of medians (ours against the others; memory: ours' peak per request against the "
+                "SQLite file's table pages per request, indexes left out).\n\n");
+    printHeader({QStringLiteral("Database"), QStringLiteral("Requests"), QStringLiteral("First screen: ours / floor"),
+                 QStringLiteral("ours / QSqlQueryModel"), QStringLiteral("ours / packets"),
+                 QStringLiteral("Jump: ours / QSqlQueryModel"), QStringLiteral("Memory: rows / file")});
+    for (const TCaseFigures &c : cases) {
+        const auto first = [&c](TListKind kind) { return median(c.lists.at(kind).first); };
+        const double ours = first(TListKind::Module);
+        const bool sqlite = c.database.location.kind == TDbDriver::Sqlite;
+        printLine({c.database.title, QString::number(c.database.requests), ratioText(ours / first(TListKind::Floor)),
+                   ratioText(ours / first(TListKind::QueryModel)), ratioText(ours / first(TListKind::Packets)),
+                   ratioText(median(c.lists.at(TListKind::Module).last) / median(c.lists.at(TListKind::QueryModel).last)),
+                   sqlite ? ratioText(memoryRatio(c)) : QStringLiteral("-")});
+    }
+}
+
+struct TGoal
+{
+    QString name;
+    double measured;
+    double limit;
+    QString unit;   // "x" for a ratio, "ms"
+};
+
+const TCaseFigures *findCase(const std::vector<TCaseFigures> &cases, TDbDriver::Kind kind, int requests)
+{
+    for (const TCaseFigures &c : cases)
+        if (c.database.location.kind == kind && c.database.requests == requests)
+            return &c;
+    return nullptr;
+}
+
+std::vector<const TCaseFigures *> casesOf(const std::vector<TCaseFigures> &cases, TDbDriver::Kind kind)
+{
+    std::vector<const TCaseFigures *> found;
+    for (const TCaseFigures &c : cases)
+        if (c.database.location.kind == kind)
+            found.push_back(&c);
+    return found;
+}
+
+// The cases a goal set for "10^5 and 10^6" is checked on: those of 100000
+// requests or more, or the largest when there is none.
+std::vector<const TCaseFigures *> largeCases(const std::vector<const TCaseFigures *> &cases)
+{
+    std::vector<const TCaseFigures *> large;
+    for (const TCaseFigures *c : cases)
+        if (c->database.requests >= 100000)
+            large.push_back(c);
+    if (large.empty() && !cases.empty())
+        large.push_back(cases.back());
+    return large;
+}
+
+double firstScreen(const TCaseFigures &c, TListKind kind)
+{
+    return median(c.lists.at(kind).first);
+}
+
+void addPostgresGoals(const std::vector<TCaseFigures> &cases, std::vector<TGoal> &goals)
+{
+    const std::vector<const TCaseFigures *> pg = casesOf(cases, TDbDriver::Postgres);
+    for (const TCaseFigures *c : largeCases(pg))
+        goals.push_back({QStringLiteral("PostgreSQL first screen / libpq floor, %1 requests").arg(c->database.requests),
+                         firstScreen(*c, TListKind::Module) / firstScreen(*c, TListKind::Floor), 5, QStringLiteral("x")});
+    for (const TCaseFigures *c : pg)
+        if (c != pg.front())
+            goals.push_back({QStringLiteral("PostgreSQL first screen, %1 / %2 requests")
+                                 .arg(c->database.requests).arg(pg.front()->database.requests),
+                             firstScreen(*c, TListKind::Module) / firstScreen(*pg.front(), TListKind::Module), 1.5,
+                             QStringLiteral("x")});
+    for (const TCaseFigures *c : pg) {
+        const TCaseFigures *sqlite = findCase(cases, TDbDriver::Sqlite, c->database.requests);
+        if (sqlite && !c->host.empty() && !sqlite->host.empty())
+            goals.push_back({QStringLiteral("Whole host, PostgreSQL / SQLite, %1 requests").arg(c->database.requests),
+                             median(c->host) / median(sqlite->host), 1.5, QStringLiteral("x")});
+    }
+}
+
+void addSqliteGoals(const std::vector<TCaseFigures> &cases, std::vector<TGoal> &goals)
+{
+    const std::vector<const TCaseFigures *> sqlite = casesOf(cases, TDbDriver::Sqlite);
+    for (const TCaseFigures *c : sqlite) {
+        const double ours = firstScreen(*c, TListKind::Module);
+        goals.push_back({QStringLiteral("SQLite first screen / sqlite3 floor, %1 requests").arg(c->database.requests),
+                         ours / firstScreen(*c, TListKind::Floor), 3, QStringLiteral("x")});
+        goals.push_back({QStringLiteral("SQLite first screen / QSqlQueryModel, %1 requests").arg(c->database.requests),
+                         ours / firstScreen(*c, TListKind::QueryModel), 0.8, QStringLiteral("x")});
+    }
+    for (const TCaseFigures *c : largeCases(sqlite))
+        goals.push_back({QStringLiteral("Memory of fetched rows / their tables in the SQLite file, %1 requests")
+                             .arg(c->database.requests),
+                         memoryRatio(*c), 2, QStringLiteral("x")});
+}
+
+void addScrollAndJumpGoals(const std::vector<TCaseFigures> &cases, std::vector<TGoal> &goals)
+{
+    for (const TCaseFigures &c : cases) {
+        const bool sqlite = c.database.location.kind == TDbDriver::Sqlite;
+        goals.push_back({QStringLiteral("%1 scrolling one screen, %2 requests").arg(c.database.title).arg(c.database.requests),
+                         median(c.lists.at(TListKind::Module).scroll), sqlite ? 0.3 : 3, QStringLiteral("ms")});
+    }
+    for (TDbDriver::Kind kind : {TDbDriver::Sqlite, TDbDriver::Postgres}) {
+        const TCaseFigures *c = findCase(cases, kind, 100000);
+        const std::vector<const TCaseFigures *> all = casesOf(cases, kind);
+        if (!c && !all.empty())
+            c = all.back();
+        if (c)
+            goals.push_back({QStringLiteral("%1 jump to the last row / QSqlQueryModel fetching all, %2 requests")
+                                 .arg(c->database.title).arg(c->database.requests),
+                             median(c->lists.at(TListKind::Module).last) / median(c->lists.at(TListKind::QueryModel).last),
+                             0.8, QStringLiteral("x")});
+    }
+}
+
+void printGoals(const std::vector<TCaseFigures> &cases)
+{
+    std::vector<TGoal> goals;
+    addPostgresGoals(cases, goals);
+    addSqliteGoals(cases, goals);
+    addScrollAndJumpGoals(cases, goals);
+    std::printf("\nGoals (Procesar's is bench_approval's).\n\n");
+    printHeader({QStringLiteral("Goal"), QStringLiteral("Measured"), QStringLiteral("Target"), QStringLiteral("Met")});
+    for (const TGoal &g : goals) {
+        const QString measured = g.unit == QLatin1String("ms") ? formatMs(g.measured) + QStringLiteral(" ms")
+                                                                : ratioText(g.measured) + QStringLiteral(" x");
+        const QString limit = g.unit == QLatin1String("ms") ? formatMs(g.limit) + QStringLiteral(" ms")
+                                                             : ratioText(g.limit) + QStringLiteral(" x");
+        printLine({g.name, measured, QStringLiteral("<= ") + limit, g.measured <= g.limit ? QStringLiteral("met")
+                                                                                          : QStringLiteral("**not met**")});
+    }
+}
+
+void printRepetitions(const std::vector<TCaseFigures> &cases)
+{
+    std::printf("\nRepetitions (interleaved: each one measures every list once):");
+    std::map<int, TRepetitions> bySize;
+    for (const TCaseFigures &c : cases)
+        bySize[c.database.requests] = c.repetitions;
+    for (const auto &[requests, r] : bySize)
+        std::printf(" %d requests: %d first screens and scrolls, %d jumps to the last row (one in the memory run), "
+                    "%d host runs;", requests, r.screens, r.jumps, r.hosts);
+    std::printf("\n");
 }
 
 } // namespace
@@ -124,40 +447,33 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication qt(argc, argv);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
-    if (sizes.empty())
-        sizes = {1000, 10000, 100000};
+    const TOptions options = parseOptions(QCoreApplication::arguments());
 
     RegisterVZelvanoServer();
     TApplication application;
     application.Tag = 1;
-    application.OnException = [](const QString &message) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-    };
+    application.OnException = [](const QString &message) { benchFail(message); };
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
 
-    std::printf("%9s  %20s  %18s  %22s  %6s  %22s  %8s  %6s\n", "requests", "open+screen ms",
-                "scroll ms", "base, packets ms", "ratio", "base, whole ms", "ratio", "calls");
-    for (int requests : sizes) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("bench.db"));
-        const TDatabaseLocation location = TDatabaseLocation::sqlite(file);
-        TZelvanoDatabase::createSchema(location);
-        TZelvanoDatabase::loadSeed(location);
-        TBulkGenerator::generate(location, requests, 1);
-        Globals().gStProtocolo = QStringLiteral("SQLITE");
-        Globals().gStAliasCnx = file;
+    if (options.memoryRun)
+        return runMemory(options);
 
-        const Sample s = measure(requests, application);
-        const auto [open, openSpread] = medianAndSpread(s.openMs);
-        const auto [scroll, scrollSpread] = medianAndSpread(s.scrollMs);
-        const auto [base, baseSpread] = medianAndSpread(s.baseMs);
-        const auto [whole, wholeSpread] = medianAndSpread(s.wholeMs);
-        std::printf("%9d  %10.2f (%6.2f)  %8.2f (%6.2f)  %12.2f (%6.2f)  %6.2f  %12.2f (%6.2f)  %8.4f  %6d\n",
-                    requests, open, openSpread, scroll, scrollSpread, base, baseSpread, open / base, whole,
-                    wholeSpread, open / whole, s.firstScreenCalls);
+    const TDatabaseCache cache = databaseCache(options);
+    const bool postgres = !options.sqliteOnly && TDatabaseCache::postgresConfigured();
+    if (!postgres)
+        std::fprintf(stderr, "PostgreSQL not measured: %s\n",
+                     options.sqliteOnly ? "--sqlite-only" : "ZELVANO_PG_HOST and ZELVANO_PG_PORT are not set");
+    std::vector<TCaseFigures> cases;
+    for (int requests : options.sizes) {
+        cases.push_back(measureCase(cache.sqlite(requests), options));
+        if (postgres)
+            cases.push_back(measureCase(cache.postgres(requests), options));
     }
+    printListTable(cases);
+    if (options.host)
+        printHostTable(cases);
+    printRatioTable(cases);
+    printGoals(cases);
+    printRepetitions(cases);
     return 0;
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the benchmarks share: the median and spread of repeated timings, this
+// process's memory as the kernel counts it, and a bench's way of giving up.
+
+#include <QElapsedTimer>
+#include <QString>
+#include <vector>
+
+// Repeated timings of one thing, in milliseconds.
+struct TStat
+{
+    int count = 0;
+    double median = 0;
+    double fastest = 0;
+    double slowest = 0;
+
+    double spread() const { return slowest - fastest; }
+};
+
+TStat statOf(std::vector<double> values);
+double elapsedMs(const QElapsedTimer &timer);
+
+// A duration with as many decimals as its size deserves: 0.123, 3.45, 123.
+QString formatMs(double ms);
+// "median (spread)", or "-" when nothing was measured.
+QString formatStat(const TStat &stat);
+
+// Resident memory of this process in bytes, now and at its peak
+// (/proc/self/status: VmRSS, VmHWM); resetPeakResident makes the peak the
+// present (/proc/self/clear_refs), so a peak can be taken of one stretch.
+qint64 residentBytes();
+qint64 peakResidentBytes();
+void resetPeakResident();
+
+// Prints "PROGRAM: message" on standard error and ends the process.
+[[noreturn]] void benchFail(const QString &message);
