@@ -54,6 +54,15 @@ QVariant pgValue(TDbConnection &connection, const QString &sql, const QVariantLi
     return q.next() ? q.value(0) : QVariant();
 }
 
+// Said in the database's comment after the stamp.
+constexpr char kAnalyzedNote[] = "; analyzed by the bench";
+
+// Whether the planner has statistics of the request table.
+bool hasStatistics(TDbConnection &database)
+{
+    return pgValue(database, QStringLiteral("SELECT COUNT(*) FROM pg_stats WHERE tablename = 'nm_teret'")).toInt() > 0;
+}
+
 TDatabaseLocation postgresServer(const QString &database)
 {
     TDatabaseLocation location;
@@ -117,7 +126,7 @@ TBenchDatabase TDatabaseCache::sqlite(int requests) const
         build(location, requests);
         writeText(stampFile, stamp(requests));
     }
-    return {QStringLiteral("SQLite"), requests, location};
+    return {QStringLiteral("SQLite"), requests, location, {}};
 }
 
 bool TDatabaseCache::postgresConfigured()
@@ -139,13 +148,22 @@ TBenchDatabase TDatabaseCache::postgres(int requests) const
             pgValue(server, QStringLiteral("CREATE DATABASE %1").arg(name));
         built = comment.toString();
     }
-    if (built != stamp(requests)) {
+    if (!built.startsWith(stamp(requests))) {
         build(location, requests);
         TDbConnection database(location);
-        pgValue(database, QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(name, stamp(requests)));
+        QString comment = stamp(requests);
+        if (!hasStatistics(database)) {
+            pgValue(database, QStringLiteral("ANALYZE"));
+            comment += QLatin1String(kAnalyzedNote);
+        }
+        pgValue(database, QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(name, comment));
         writeText(m_folder + QStringLiteral("/postgres.built"), name);
+        built = comment;
     }
-    return {QStringLiteral("PostgreSQL"), requests, location};
+    TBenchDatabase database{QStringLiteral("PostgreSQL"), requests, location, {}};
+    if (built.endsWith(QLatin1String(kAnalyzedNote)))
+        database.note = QStringLiteral("zelvano-dbinit left no planner statistics; the bench ran ANALYZE once built");
+    return database;
 }
 
 double TDatabaseCache::requestBytesInFile(const QString &file)

@@ -7,7 +7,11 @@
 // missing; ZELVANO_PG_DATABASE instead when it is set). Each carries a stamp
 // of the programs that built it (zelvano-dbinit and the application server's
 // library, where the tables are made and loaded) and is built again when
-// either has changed since.
+// either has changed since. A PostgreSQL database that zelvano-dbinit leaves
+// without planner statistics is analyzed once built, as autovacuum would
+// within a minute of the load (without them the request query joins by
+// nested loops over every row, and a run at 100000 requests takes hours);
+// the database's note says so.
 
 #include "TDatabaseLocation.h"
 
@@ -18,6 +22,7 @@ struct TBenchDatabase
     QString title;   // "SQLite", "PostgreSQL"
     int requests = 0;
     TDatabaseLocation location;
+    QString note;    // what the bench did to it beyond zelvano-dbinit
 };
 
 class TDatabaseCache

@@ -68,10 +68,11 @@ public:
 
     void scrollOneScreen() override { readScreen(*m_requests, kScreenRows + 1); }
 
-    void showLastScreen() override
+    int showLastScreen() override
     {
         m_requests->Last();
         readScreen(*m_requests, std::max(1, m_requests->RecNo() - kScreenRows + 1));
+        return m_requests->RecNo();
     }
 
     void close() override { m_requests->Close(); }
@@ -103,10 +104,11 @@ public:
 
     void scrollOneScreen() override { readScreen(m_rows, kScreenRows + 1); }
 
-    void showLastScreen() override
+    int showLastScreen() override
     {
         m_rows.Last();
         readScreen(m_rows, std::max(1, m_rows.RecNo() - kScreenRows + 1));
+        return m_rows.RecNo();
     }
 
     void close() override { m_rows.Close(); }
@@ -138,13 +140,14 @@ public:
     {
         if (sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK)
             benchFail(QStringLiteral("sqlite3: %1").arg(error()));
+        m_stepped = 0;
         readRows(kScreenRows);
     }
 
     void scrollOneScreen() override { readRows(kScreenRows); }
 
     // Every row is stepped over; the last screen's values are kept as they go by.
-    void showLastScreen() override
+    int showLastScreen() override
     {
         std::vector<std::vector<sqlite3_value *>> last(kScreenRows);
         size_t next = 0;
@@ -160,6 +163,7 @@ public:
                 m_screen.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value))));
             freeValues(row);
         }
+        return m_stepped;
     }
 
     void close() override
@@ -175,6 +179,7 @@ private:
         const int status = sqlite3_step(m_stmt);
         if (status != SQLITE_ROW && status != SQLITE_DONE)
             benchFail(QStringLiteral("sqlite3: %1").arg(error()));
+        m_stepped += status == SQLITE_ROW;
         return status == SQLITE_ROW;
     }
 
@@ -196,6 +201,7 @@ private:
     QByteArray m_sql;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    int m_stepped = 0;   // rows stepped over since the statement was prepared
     std::vector<QString> m_screen;
 };
 
@@ -229,6 +235,7 @@ public:
         run("BEGIN");
         run("DECLARE bench_rows NO SCROLL CURSOR FOR " + m_sql);
         m_open = true;
+        m_fetched = 0;
         readScreen(fetch("FETCH FORWARD " + QByteArray::number(kScreenRows) + " FROM bench_rows"), 0);
     }
 
@@ -237,10 +244,12 @@ public:
         readScreen(fetch("FETCH FORWARD " + QByteArray::number(kScreenRows) + " FROM bench_rows"), 0);
     }
 
-    void showLastScreen() override
+    int showLastScreen() override
     {
         std::unique_ptr<PGresult, decltype(&PQclear)> rest = fetch("FETCH FORWARD ALL FROM bench_rows");
-        readScreen(std::move(rest), std::max(0, PQntuples(rest.get()) - kScreenRows));
+        const int rows = PQntuples(rest.get());
+        readScreen(std::move(rest), std::max(0, rows - kScreenRows));
+        return m_fetched;
     }
 
     void close() override
@@ -268,6 +277,7 @@ private:
     {
         m_screen.clear();
         PGresult *rows = result.get();
+        m_fetched += PQntuples(rows);
         for (int r = first; r < PQntuples(rows) && r < first + kScreenRows; ++r)
             for (int c = 0; c < PQnfields(rows); ++c)
                 m_screen.push_back(QString::fromUtf8(PQgetvalue(rows, r, c), PQgetlength(rows, r, c)));
@@ -276,6 +286,7 @@ private:
     QByteArray m_sql;
     PGconn *m_db = nullptr;
     bool m_open = false;
+    int m_fetched = 0;   // rows fetched since the cursor was declared
     std::vector<QString> m_screen;
 };
 
@@ -300,11 +311,12 @@ public:
 
     void scrollOneScreen() override { readScreen(kScreenRows); }
 
-    void showLastScreen() override
+    int showLastScreen() override
     {
         while (m_model.canFetchMore())
             m_model.fetchMore();
         readScreen(std::max(0, m_model.rowCount() - kScreenRows));
+        return m_model.rowCount();
     }
 
     void close() override { m_model.clear(); }

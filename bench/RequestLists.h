@@ -39,8 +39,9 @@ public:
     virtual void showFirstScreen() = 0;
     // Reads the screen after the first one.
     virtual void scrollOneScreen() = 0;
-    // Goes to the last row and reads the screen that ends with it.
-    virtual void showLastScreen() = 0;
+    // Goes to the last row and reads the screen that ends with it; returns
+    // the number of rows the list holds.
+    virtual int showLastScreen() = 0;
     // Closes the list; showFirstScreen opens it again.
     virtual void close() = 0;
 };

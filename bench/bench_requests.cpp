@@ -42,8 +42,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <malloc.h>
 #include <map>
 #include <vector>
 
@@ -73,6 +74,7 @@ struct TListFigures
 {
     std::vector<double> first, scroll, last;
     qint64 peakBytes = -1;
+    int rows = -1;   // as the jump to the last row found them
 };
 
 struct TCaseFigures
@@ -141,6 +143,7 @@ TOptions parseOptions(const QStringList &arguments)
             usage();
         }
     }
+    std::sort(sizes.begin(), sizes.end());
     if (!sizes.empty())
         options.sizes = sizes;
     return options;
@@ -163,14 +166,14 @@ void measureOnce(TRequestList &list, TListFigures &figures, bool jump)
     figures.scroll.push_back(elapsedMs(timer));
     if (jump) {
         timer.restart();
-        list.showLastScreen();
+        figures.rows = list.showLastScreen();
         figures.last.push_back(elapsedMs(timer));
     }
     list.close();
 }
 
 // The memory run: the list made, then its first screen, scrolling and the
-// jump; prints the peak above the start and the jump's time.
+// jump; prints the peak above the start, the jump's time and the rows it found.
 int runMemory(const TOptions &options)
 {
     const TDatabaseCache cache = databaseCache(options);
@@ -179,15 +182,18 @@ int runMemory(const TOptions &options)
     const TListSource source = readListSource(database);
     pointHostAt(database);
     const std::unique_ptr<TRequestList> list = makeRequestList(options.memoryList, database, source);
+    // Making the list opened the request list once: what that freed goes back
+    // to the system, so the peak counts what the measured open allocates.
+    malloc_trim(0);
     resetPeakResident();
     const qint64 start = residentBytes();
     list->showFirstScreen();
     list->scrollOneScreen();
     QElapsedTimer timer;
     timer.start();
-    list->showLastScreen();
+    const int rows = list->showLastScreen();
     const double jumpMs = elapsedMs(timer);
-    std::printf("%lld %.3f\n", peakResidentBytes() - start, jumpMs);
+    std::printf("%lld %.3f %d\n", peakResidentBytes() - start, jumpMs, rows);
     return 0;
 }
 
@@ -203,10 +209,11 @@ void measureMemory(TListKind kind, const TCaseFigures &figures, const TOptions &
     if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         benchFail(QStringLiteral("the memory run of %1 failed").arg(listName(kind)));
     const QList<QByteArray> words = run.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 2)
+    if (words.size() != 3)
         benchFail(QStringLiteral("the memory run of %1 printed no figures").arg(listName(kind)));
     into.peakBytes = words[0].toLongLong();
     into.last.push_back(words[1].toDouble());
+    into.rows = words[2].toInt();
 }
 
 TCaseFigures measureCase(const TBenchDatabase &database, const TOptions &options)
@@ -272,12 +279,12 @@ void printListTable(const std::vector<TCaseFigures> &cases)
                 "(first screen, scrolling and the jump) above its start.\n\n");
     printHeader({QStringLiteral("Database"), QStringLiteral("Requests"), QStringLiteral("List"),
                  QStringLiteral("First screen"), QStringLiteral("Scroll one screen"), QStringLiteral("Jump to last row"),
-                 QStringLiteral("Peak MB")});
+                 QStringLiteral("Peak MB"), QStringLiteral("Rows")});
     for (const TCaseFigures &c : cases)
         for (const auto &[kind, f] : c.lists)
             printLine({c.database.title, QString::number(c.database.requests), listTitle(kind, c.database),
                        formatStat(statOf(f.first)), formatStat(statOf(f.scroll)), formatStat(statOf(f.last)),
-                       megabytes(f.peakBytes)});
+                       megabytes(f.peakBytes), QString::number(f.rows)});
 }
 
 void printHostTable(const std::vector<TCaseFigures> &cases)
@@ -429,6 +436,36 @@ void printGoals(const std::vector<TCaseFigures> &cases)
     }
 }
 
+// The lists of the base query read the same rows; ours reads the request
+// query, whose rows are the same on both databases. A list that holds other
+// rows is told, as its figures then measure something else.
+QString rowsDiffer(const TCaseFigures &c, const std::vector<TCaseFigures> &cases)
+{
+    const int rows = c.lists.at(TListKind::Floor).rows;
+    QStringList differing;
+    for (const auto &[kind, f] : c.lists)
+        if (kind != TListKind::Module && f.rows != rows)
+            differing << QStringLiteral("%1 holds %2 rows, the floor %3").arg(listTitle(kind, c.database)).arg(f.rows).arg(rows);
+    const int ours = c.lists.at(TListKind::Module).rows;
+    for (const TCaseFigures &other : cases) {
+        const int theirs = other.lists.at(TListKind::Module).rows;
+        if (other.database.requests == c.database.requests && &other != &c && theirs != ours)
+            differing << QStringLiteral("ours holds %1 rows, on %2 %3").arg(ours).arg(other.database.title).arg(theirs);
+    }
+    return differing.isEmpty() ? QString()
+                               : QStringLiteral("**the lists do not hold the rows they should**: %1")
+                                     .arg(differing.join(QStringLiteral("; ")));
+}
+
+void printNotes(const std::vector<TCaseFigures> &cases)
+{
+    for (const TCaseFigures &c : cases)
+        for (const QString &note : {c.database.note, rowsDiffer(c, cases)})
+            if (!note.isEmpty())
+                std::printf("\nNote: %s, %d requests: %s.\n", qPrintable(c.database.title), c.database.requests,
+                            qPrintable(note));
+}
+
 void printRepetitions(const std::vector<TCaseFigures> &cases)
 {
     std::printf("\nRepetitions (interleaved: each one measures every list once):");
@@ -474,6 +511,7 @@ int main(int argc, char **argv)
         printHostTable(cases);
     printRatioTable(cases);
     printGoals(cases);
+    printNotes(cases);
     printRepetitions(cases);
     return 0;
 }
