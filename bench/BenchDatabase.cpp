@@ -63,6 +63,16 @@ bool hasStatistics(TDbConnection &database)
     return pgValue(database, QStringLiteral("SELECT COUNT(*) FROM pg_stats WHERE tablename = 'nm_teret'")).toInt() > 0;
 }
 
+// ANALYZE of the schema's own tables (the catalogs are the server's).
+void analyzeTables(TDbConnection &database)
+{
+    QSqlQuery tables(database.db());
+    if (!tables.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()")))
+        benchFail(tables.lastError().text());
+    while (tables.next())
+        pgValue(database, QStringLiteral("ANALYZE %1").arg(tables.value(0).toString()));
+}
+
 TDatabaseLocation postgresServer(const QString &database)
 {
     TDatabaseLocation location;
@@ -153,7 +163,7 @@ TBenchDatabase TDatabaseCache::postgres(int requests) const
         TDbConnection database(location);
         QString comment = stamp(requests);
         if (!hasStatistics(database)) {
-            pgValue(database, QStringLiteral("ANALYZE"));
+            analyzeTables(database);
             comment += QLatin1String(kAnalyzedNote);
         }
         pgValue(database, QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(name, comment));

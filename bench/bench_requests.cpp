@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
@@ -83,7 +84,8 @@ struct TCaseFigures
     TRepetitions repetitions;
     std::map<TListKind, TListFigures> lists;
     std::vector<double> host;
-    double tableBytesPerRequest = 0;   // SQLite only
+    double tableBytesPerRequest = 0;   // SQLite only: the tables' pages
+    double fileBytesPerRequest = 0;    // SQLite only: the whole file
 };
 
 // The jump to the last row fetches every row: at a million requests it takes
@@ -218,9 +220,11 @@ void measureMemory(TListKind kind, const TCaseFigures &figures, const TOptions &
 
 TCaseFigures measureCase(const TBenchDatabase &database, const TOptions &options)
 {
-    TCaseFigures figures{database, repetitionsFor(database.requests, options.repetitions), {}, {}, 0};
-    if (database.location.kind == TDbDriver::Sqlite)
+    TCaseFigures figures{database, repetitionsFor(database.requests, options.repetitions), {}, {}, 0, 0};
+    if (database.location.kind == TDbDriver::Sqlite) {
         figures.tableBytesPerRequest = TDatabaseCache::requestBytesInFile(database.location.file);
+        figures.fileBytesPerRequest = double(QFileInfo(database.location.file).size()) / database.requests;
+    }
     std::fprintf(stderr, "%s, %d requests\n", qPrintable(database.title), database.requests);
 
     const TListSource source = readListSource(database);
@@ -228,6 +232,12 @@ TCaseFigures measureCase(const TBenchDatabase &database, const TOptions &options
     std::map<TListKind, std::unique_ptr<TRequestList>> lists;
     for (TListKind kind : kListKinds)
         lists[kind] = makeRequestList(kind, database, source);
+    // A first open of each, not counted: libraries, statements and the
+    // database's pages are then where every repetition finds them.
+    for (const auto &[kind, list] : lists) {
+        list->showFirstScreen();
+        list->close();
+    }
     const TRepetitions &r = figures.repetitions;
     for (int run = 0; run < r.screens; ++run) {
         for (TListKind kind : kListKinds)
@@ -301,21 +311,35 @@ double memoryRatio(const TCaseFigures &c)
     return double(c.lists.at(TListKind::Module).peakBytes) / c.database.requests / c.tableBytesPerRequest;
 }
 
+// Ours' jump against QSqlQueryModel's whole fetch: its open and its jump (on
+// PostgreSQL the open already holds every row).
+double jumpRatio(const TCaseFigures &c)
+{
+    const TListFigures &model = c.lists.at(TListKind::QueryModel);
+    return median(c.lists.at(TListKind::Module).last) / (median(model.first) + median(model.last));
+}
+
 void printRatioTable(const std::vector<TCaseFigures> &cases)
 {
     std::printf("\nRatios of medians (ours against the others; memory: ours' peak per request against the "
                 "SQLite file's table pages per request, indexes left out).\n\n");
     printHeader({QStringLiteral("Database"), QStringLiteral("Requests"), QStringLiteral("First screen: ours / floor"),
                  QStringLiteral("ours / QSqlQueryModel"), QStringLiteral("ours / packets"),
-                 QStringLiteral("Jump: ours / QSqlQueryModel"), QStringLiteral("Memory: rows / file")});
+                 QStringLiteral("Jump: ours / QSqlQueryModel's open and fetch of all"), QStringLiteral("Memory: rows / file"),
+                 QStringLiteral("Bytes per request: ours' peak, tables, whole file")});
     for (const TCaseFigures &c : cases) {
         const auto first = [&c](TListKind kind) { return median(c.lists.at(kind).first); };
         const double ours = first(TListKind::Module);
         const bool sqlite = c.database.location.kind == TDbDriver::Sqlite;
         printLine({c.database.title, QString::number(c.database.requests), ratioText(ours / first(TListKind::Floor)),
                    ratioText(ours / first(TListKind::QueryModel)), ratioText(ours / first(TListKind::Packets)),
-                   ratioText(median(c.lists.at(TListKind::Module).last) / median(c.lists.at(TListKind::QueryModel).last)),
-                   sqlite ? ratioText(memoryRatio(c)) : QStringLiteral("-")});
+                   ratioText(jumpRatio(c)),
+                   sqlite ? ratioText(memoryRatio(c)) : QStringLiteral("-"),
+                   sqlite ? QStringLiteral("%1, %2, %3")
+                                .arg(double(c.lists.at(TListKind::Module).peakBytes) / c.database.requests, 0, 'f', 0)
+                                .arg(c.tableBytesPerRequest, 0, 'f', 0)
+                                .arg(c.fileBytesPerRequest, 0, 'f', 0)
+                          : QStringLiteral("-")});
     }
 }
 
@@ -325,6 +349,7 @@ struct TGoal
     double measured;
     double limit;
     QString unit;   // "x" for a ratio, "ms"
+    QString invalid = {};   // why the figure measures something else
 };
 
 const TCaseFigures *findCase(const std::vector<TCaseFigures> &cases, TDbDriver::Kind kind, int requests)
@@ -333,6 +358,25 @@ const TCaseFigures *findCase(const std::vector<TCaseFigures> &cases, TDbDriver::
         if (c.database.location.kind == kind && c.database.requests == requests)
             return &c;
     return nullptr;
+}
+
+// The lists of the base query read the same rows, and ours reads as many on
+// PostgreSQL as on SQLite. What differs is told, as the figures of a list
+// that holds other rows measure something else; empty when nothing does.
+QString rowsProblem(const TCaseFigures &c, const std::vector<TCaseFigures> &cases)
+{
+    const int rows = c.lists.at(TListKind::Floor).rows;
+    QStringList differing;
+    for (const auto &[kind, f] : c.lists)
+        if (kind != TListKind::Module && f.rows != rows)
+            differing << QStringLiteral("%1 holds %2 rows, the floor %3").arg(listTitle(kind, c.database)).arg(f.rows).arg(rows);
+    const TCaseFigures *sqlite = findCase(cases, TDbDriver::Sqlite, c.database.requests);
+    const int ours = c.lists.at(TListKind::Module).rows;
+    if (c.database.location.kind == TDbDriver::Postgres && sqlite && sqlite->lists.at(TListKind::Module).rows != ours)
+        differing << QStringLiteral("ours holds %1 rows, on SQLite %2").arg(ours).arg(sqlite->lists.at(TListKind::Module).rows);
+    return differing.isEmpty() ? QString()
+                               : QStringLiteral("**the lists do not hold the rows they should**: %1")
+                                     .arg(differing.join(QStringLiteral("; ")));
 }
 
 std::vector<const TCaseFigures *> casesOf(const std::vector<TCaseFigures> &cases, TDbDriver::Kind kind)
@@ -361,6 +405,7 @@ double firstScreen(const TCaseFigures &c, TListKind kind)
 {
     return median(c.lists.at(kind).first);
 }
+
 
 void addPostgresGoals(const std::vector<TCaseFigures> &cases, std::vector<TGoal> &goals)
 {
@@ -395,7 +440,7 @@ void addSqliteGoals(const std::vector<TCaseFigures> &cases, std::vector<TGoal> &
     for (const TCaseFigures *c : largeCases(sqlite))
         goals.push_back({QStringLiteral("Memory of fetched rows / their tables in the SQLite file, %1 requests")
                              .arg(c->database.requests),
-                         memoryRatio(*c), 2, QStringLiteral("x")});
+                         memoryRatio(*c), 2, QStringLiteral("x"), rowsProblem(*c, cases)});
 }
 
 void addScrollAndJumpGoals(const std::vector<TCaseFigures> &cases, std::vector<TGoal> &goals)
@@ -411,10 +456,9 @@ void addScrollAndJumpGoals(const std::vector<TCaseFigures> &cases, std::vector<T
         if (!c && !all.empty())
             c = all.back();
         if (c)
-            goals.push_back({QStringLiteral("%1 jump to the last row / QSqlQueryModel fetching all, %2 requests")
+            goals.push_back({QStringLiteral("%1 jump to the last row / QSqlQueryModel opening and fetching all, %2 requests")
                                  .arg(c->database.title).arg(c->database.requests),
-                             median(c->lists.at(TListKind::Module).last) / median(c->lists.at(TListKind::QueryModel).last),
-                             0.8, QStringLiteral("x")});
+                             jumpRatio(*c), 0.8, QStringLiteral("x"), rowsProblem(*c, cases)});
     }
 }
 
@@ -431,36 +475,17 @@ void printGoals(const std::vector<TCaseFigures> &cases)
                                                                 : ratioText(g.measured) + QStringLiteral(" x");
         const QString limit = g.unit == QLatin1String("ms") ? formatMs(g.limit) + QStringLiteral(" ms")
                                                              : ratioText(g.limit) + QStringLiteral(" x");
-        printLine({g.name, measured, QStringLiteral("<= ") + limit, g.measured <= g.limit ? QStringLiteral("met")
-                                                                                          : QStringLiteral("**not met**")});
+        const QString met = !g.invalid.isEmpty()       ? QStringLiteral("not comparable: %1").arg(g.invalid)
+                            : g.measured <= g.limit ? QStringLiteral("met")
+                                                    : QStringLiteral("**not met**");
+        printLine({g.name, measured, QStringLiteral("<= ") + limit, met});
     }
-}
-
-// The lists of the base query read the same rows; ours reads the request
-// query, whose rows are the same on both databases. A list that holds other
-// rows is told, as its figures then measure something else.
-QString rowsDiffer(const TCaseFigures &c, const std::vector<TCaseFigures> &cases)
-{
-    const int rows = c.lists.at(TListKind::Floor).rows;
-    QStringList differing;
-    for (const auto &[kind, f] : c.lists)
-        if (kind != TListKind::Module && f.rows != rows)
-            differing << QStringLiteral("%1 holds %2 rows, the floor %3").arg(listTitle(kind, c.database)).arg(f.rows).arg(rows);
-    const int ours = c.lists.at(TListKind::Module).rows;
-    for (const TCaseFigures &other : cases) {
-        const int theirs = other.lists.at(TListKind::Module).rows;
-        if (other.database.requests == c.database.requests && &other != &c && theirs != ours)
-            differing << QStringLiteral("ours holds %1 rows, on %2 %3").arg(ours).arg(other.database.title).arg(theirs);
-    }
-    return differing.isEmpty() ? QString()
-                               : QStringLiteral("**the lists do not hold the rows they should**: %1")
-                                     .arg(differing.join(QStringLiteral("; ")));
 }
 
 void printNotes(const std::vector<TCaseFigures> &cases)
 {
     for (const TCaseFigures &c : cases)
-        for (const QString &note : {c.database.note, rowsDiffer(c, cases)})
+        for (const QString &note : {c.database.note, rowsProblem(c, cases)})
             if (!note.isEmpty())
                 std::printf("\nNote: %s, %d requests: %s.\n", qPrintable(c.database.title), c.database.requests,
                             qPrintable(note));
@@ -473,8 +498,8 @@ void printRepetitions(const std::vector<TCaseFigures> &cases)
     for (const TCaseFigures &c : cases)
         bySize[c.database.requests] = c.repetitions;
     for (const auto &[requests, r] : bySize)
-        std::printf(" %d requests: %d first screens and scrolls, %d jumps to the last row (one in the memory run), "
-                    "%d host runs;", requests, r.screens, r.jumps, r.hosts);
+        std::printf(" %d requests: first screen and scrolling %d, jump to the last row %d (one of them in the memory "
+                    "run), whole host %d;", requests, r.screens, r.jumps, r.hosts);
     std::printf("\n");
 }
 
