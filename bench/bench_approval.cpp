@@ -86,11 +86,6 @@ constexpr double kResponsible = 79845123;
 // The goal for Procesar against the floor of its writes.
 constexpr double kProcesarGoal = 2;
 
-[[noreturn]] void fail(const QString &message)
-{
-    benchFail(message);
-}
-
 // Runs again with pam_wrapper preloaded and a PAM service of its own that
 // accepts kUser and kServiceUser; the folder goes when the run ends.
 void preloadPam(char **argv)
@@ -100,12 +95,12 @@ void preloadPam(char **argv)
     char pattern[] = "/tmp/bench-approval-pam.XXXXXX";
     const char *dir = mkdtemp(pattern);
     if (!dir)
-        fail(QStringLiteral("no temporary folder for PAM"));
+        benchFail(QStringLiteral("no temporary folder for PAM"));
     const QString root = QString::fromLocal8Bit(dir);
     QDir().mkpath(root + QStringLiteral("/services"));
     QFile passdb(root + QStringLiteral("/passdb"));
     if (!passdb.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("cannot write %1").arg(passdb.fileName()));
+        benchFail(QStringLiteral("cannot write %1").arg(passdb.fileName()));
     passdb.write(QStringLiteral("QUENDARIS\\%1:%2:zelvano\n").arg(QLatin1String(kUser), QLatin1String(kPassword)).toUtf8());
     passdb.write(QStringLiteral("QUENDARIS\\%1:%2:zelvano\n")
                      .arg(QLatin1String(kServiceUser), QLatin1String(kServicePassword))
@@ -114,7 +109,7 @@ void preloadPam(char **argv)
     for (const char *service : {"zelvano", "other"}) {
         QFile file(root + QStringLiteral("/services/") + QLatin1String(service));
         if (!file.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+            benchFail(QStringLiteral("cannot write %1").arg(file.fileName()));
         const QString module = QStringLiteral(PAM_WRAPPER_MODULE_DIR "/pam_matrix.so");
         file.write(QStringLiteral("auth required %1 passdb=%2\naccount required %1 passdb=%2\n")
                        .arg(module, passdb.fileName())
@@ -128,14 +123,14 @@ void preloadPam(char **argv)
     setenv("PAM_WRAPPER_SERVICE_DIR", qPrintable(root + QStringLiteral("/services")), 1);
     setenv("ZELVANO_PAM_SERVICE", "zelvano", 1);
     execv("/proc/self/exe", argv);
-    fail(QStringLiteral("cannot start again with pam_wrapper"));
+    benchFail(QStringLiteral("cannot start again with pam_wrapper"));
 }
 
 int freePort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost))
-        fail(QStringLiteral("no free port"));
+        benchFail(QStringLiteral("no free port"));
     return probe.serverPort();
 }
 
@@ -162,7 +157,7 @@ void exec(IAppServer &server, const QString &sql, const QVariantList &values = {
     statement += values;
     QVariantList args{QVariant(statement), QVariant(), QString()};
     if (server.Invoke(QStringLiteral("EjecutarSQL"), args).toInt() == 1)
-        fail(QStringLiteral("%1: %2").arg(sql, args[2].toString()));
+        benchFail(QStringLiteral("%1: %2").arg(sql, args[2].toString()));
 }
 
 double ms(qint64 ns)
@@ -204,7 +199,7 @@ int main(int argc, char **argv)
     QApplication qt(argc, argv);
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
     if (runs < 1)
-        fail(QStringLiteral("RUNS must be at least 1"));
+        benchFail(QStringLiteral("RUNS must be at least 1"));
 
     QTemporaryDir work;
     const QDir root(work.path());
@@ -234,7 +229,7 @@ int main(int argc, char **argv)
             url = QString::fromUtf8(file.readAll()).trimmed();
     }
     if (url.isEmpty() || !answers(smtpPort))
-        fail(QStringLiteral("the document service or the SMTP server did not start"));
+        benchFail(QStringLiteral("the document service or the SMTP server did not start"));
 
     // The database: the demo data and 2 RUNS + 1 pending requests of the bulk
     // generator, decided by AGOMEZ (Windows user kUser) for the same applicant:
@@ -266,7 +261,7 @@ int main(int argc, char **argv)
     {
         QFile ini(root.filePath(QStringLiteral("c/Velbor/Version/Textos.ini")));
         if (!ini.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot write Textos.ini"));
+            benchFail(QStringLiteral("cannot write Textos.ini"));
         const QString account = root.filePath(QStringLiteral("c/Velbor/Version/docservicio.cred"));
         ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=127.0.0.1\r\nPORT=%1\r\nUSEASSL=N\r\nUSEAEXCHANGE=N\r\n"
                                  "[DOCUMENTOS]\r\nCREDENCIALES=%2\r\n")
@@ -276,7 +271,7 @@ int main(int argc, char **argv)
         QFile credentials(account);
         if (!credentials.open(QIODevice::WriteOnly)
             || !credentials.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            fail(QStringLiteral("cannot write %1").arg(account));
+            benchFail(QStringLiteral("cannot write %1").arg(account));
         credentials.write(QStringLiteral("%1:%2\n").arg(QLatin1String(kServiceUser), QLatin1String(kServicePassword)).toUtf8());
     }
     SetDriveRoot(u'C', root.filePath(QStringLiteral("c")));
@@ -307,7 +302,7 @@ int main(int argc, char **argv)
     });
     CrearFormas();
     if (!errors.isEmpty())
-        fail(errors.join(u'\n'));
+        benchFail(errors.join(u'\n'));
     FrmUsuario->OnShow = [previous = FrmUsuario->OnShow](QObject *Sender) {
         previous(Sender);
         QTimer::singleShot(0, FrmUsuario, [] {
@@ -340,7 +335,7 @@ int main(int argc, char **argv)
         for (requests->First(); !requests->Eof() && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso;)
             requests->Next();
         if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso)
-            fail(QStringLiteral("request %1 not listed").arg(caso));
+            benchFail(QStringLiteral("request %1 not listed").arg(caso));
         FrmZelvano->SpdBttnDocumentos->click();
 
         marks = Marks();
@@ -351,9 +346,9 @@ int main(int argc, char **argv)
         QFile log(mailLog);
         const QByteArray entry = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         if (!errors.isEmpty() || entry != "Correo Enviado Exitosamente\r\n")
-            fail(QStringLiteral("approval of %1: %2 %3").arg(caso).arg(errors.join(u'\n'), QString::fromLocal8Bit(entry)));
+            benchFail(QStringLiteral("approval of %1: %2 %3").arg(caso).arg(errors.join(u'\n'), QString::fromLocal8Bit(entry)));
         if (marks.recording < 0 || marks.composing < 0 || marks.sending < 0 || marks.logShown < 0)
-            fail(QStringLiteral("approval of %1: a step was not seen").arg(caso));
+            benchFail(QStringLiteral("approval of %1: a step was not seen").arg(caso));
         if (i == 0)
             continue;   // the one that asked for the credentials
         recordingOperations = marks.recordingOperations;
