@@ -58,6 +58,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -87,11 +88,16 @@ constexpr double kResponsible = 79845123;
 constexpr double kProcesarGoal = 2;
 
 // Runs again with pam_wrapper preloaded and a PAM service of its own that
-// accepts kUser and kServiceUser; the folder goes when the run ends.
+// accepts kUser and kServiceUser; the folder goes when the run ends. Once it
+// runs so, the preload leaves its environment: pam_wrapper holds one of the
+// machine's few config folders for each process it is loaded into, and of
+// the programs it starts only the document service checks credentials.
 void preloadPam(char **argv)
 {
-    if (qEnvironmentVariableIsSet("BENCH_APPROVAL_PAM_DIR"))
+    if (qEnvironmentVariableIsSet("BENCH_APPROVAL_PAM_DIR")) {
+        unsetenv("LD_PRELOAD");
         return;
+    }
     char pattern[] = "/tmp/bench-approval-pam.XXXXXX";
     const char *dir = mkdtemp(pattern);
     if (!dir)
@@ -217,6 +223,9 @@ int main(int argc, char **argv)
     QProcess docservice;
     docservice.setStandardOutputFile(QProcess::nullDevice());
     docservice.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment underPam = QProcessEnvironment::systemEnvironment();
+    underPam.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PAM_WRAPPER_PRELOAD));
+    docservice.setProcessEnvironment(underPam);
     const QString readyFile = root.filePath(QStringLiteral("docservice.url"));
     docservice.start(QStringLiteral(ZELVANO_DOCSERVICE_PROGRAM),
                      {QStringLiteral("serve"), QStringLiteral("--store"), store, QStringLiteral("--port"),

@@ -7,6 +7,7 @@
 
 #include "DocServiceAccount.h"
 #include "Exception.h"
+#include "PamProgram.h"
 #include "TestCertificates.h"
 #include "THTTPrioClientObject.h"
 #include "WinPath.h"
@@ -69,6 +70,7 @@ void tst_OffLoopback::initTestCase()
 
     const QString ready = m_work.filePath(QStringLiteral("url"));
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    RunUnderPamWrapper(m_service);
     m_service.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
                     {QStringLiteral("serve"), QStringLiteral("--store"), store, QStringLiteral("--listen"), address(),
                      QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--tls-cert"),

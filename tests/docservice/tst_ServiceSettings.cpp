@@ -4,6 +4,7 @@
 // service with a message that names it.
 
 #include "DocServiceAccount.h"
+#include "PamProgram.h"
 #include "THTTPrioClientObject.h"
 #include "WinPath.h"
 
@@ -117,6 +118,7 @@ void tst_ServiceSettings::servesFromTheSettingsFile()
 
     const QString url = m_work.filePath(QStringLiteral("url"));
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    RunUnderPamWrapper(m_service);
     m_service.start(program(), QStringList{QStringLiteral("--config"), writeSettings(settings)} + arguments);
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(url) || m_service.state() == QProcess::NotRunning; }, 10000));
     QFile ready(url);

@@ -5,6 +5,8 @@
 // stopped listening. What the service prints (the journal's part under
 // systemd) and its request log never hold the password.
 
+#include "PamProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -60,6 +62,7 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
     QProcess service;
     const QString requestLog = work.filePath(QStringLiteral("peticiones.jsonl"));
     service.setProcessChannelMode(QProcess::MergedChannels);
+    RunUnderPamWrapper(service);
     service.start(program(), {QStringLiteral("--store"), store, QStringLiteral("--port"), QStringLiteral("0"),
                               QStringLiteral("--ready-file"), ready, QStringLiteral("--request-log"), requestLog});
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }, 10000));

@@ -11,6 +11,7 @@
 
 #include "DZelvano.h"
 #include "MountedFolder.h"
+#include "PamProgram.h"
 #include "SClientDataSet.h"
 #include "TDocumentKey.h"
 #include "TDocumentStore.h"
@@ -90,6 +91,7 @@ public:
     {
         const QString ready = m_folder.filePath(QStringLiteral("url"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunUnderPamWrapper(m_process);
         m_process.start(qEnvironmentVariable("ZELVANO_DOCSERVICE_PROGRAM"),
                         {QStringLiteral("serve"), QStringLiteral("--store"), qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE"),
                          QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready,

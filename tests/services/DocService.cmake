@@ -1,7 +1,10 @@
 # The document service as a CTest fixture, and the PAM set-up (pam_wrapper
 # with pam_matrix, nothing in /etc) that its filing check and the logon tests
 # use. Include this file, then:
-#   zelvano_requires_pam(test...)         the test runs under pam_wrapper
+#   zelvano_requires_pam(test...)         the test's processes that call PAM run under
+#                                         pam_wrapper: a test binary that links
+#                                         zelvano_test_pam_logon, and the programs it starts
+#                                         through RunUnderPamWrapper (tests/support/PamProgram.h)
 #   zelvano_requires_docservice(test...)  a service of its own runs for each test, which gets
 #     ZELVANO_DOCSERVICE_URL_FILE       file holding the service URL (a free port,
 #                                       so known only once it listens)
@@ -55,8 +58,13 @@ zelvano_pam_service(zelvano ${ZELVANO_PAM_DIR}/passdb)
 zelvano_pam_service(other ${ZELVANO_PAM_DIR}/passdb)
 zelvano_pam_service(zelvano_sinpassdb ${ZELVANO_PAM_DIR}/no-existe)
 
+# pam_wrapper takes one of a few dozen folders /tmp/pam.X, shared by the whole
+# machine, for each process it is loaded into, as long as that process lives;
+# once they are all taken PAM falls back to the system's configuration. So the
+# preload is no LD_PRELOAD of the test, which every wrapper and child of it
+# would inherit: only what calls PAM loads it (see zelvano_requires_pam above).
 set(ZELVANO_PAM_ENV
-  "LD_PRELOAD=${ZELVANO_PAM_PRELOAD}"
+  "ZELVANO_TEST_PAM_PRELOAD=${ZELVANO_PAM_PRELOAD}"
   PAM_WRAPPER=1
   PAM_WRAPPER_SERVICE_DIR=${ZELVANO_PAM_DIR}/services
   ZELVANO_PAM_SERVICE=zelvano

@@ -11,6 +11,7 @@
 #include "DocServiceAccount.h"
 #include "Exception.h"
 #include "MountedFolder.h"
+#include "PamProgram.h"
 #include "THTTPrioClientObject.h"
 #include "TestCertificates.h"
 #include "WinPath.h"
@@ -592,6 +593,7 @@ void tst_THTTPrioClientObject::https()
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         put(tls + QStringLiteral("/store"), 1, QStringLiteral("seguro.pdf"), "por TLS");
         m_tlsService.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunUnderPamWrapper(m_tlsService);
         m_tlsService.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
                            {QStringLiteral("--store"), tls + QStringLiteral("/store"), QStringLiteral("--port"),
                             QStringLiteral("0"), QStringLiteral("--tls-cert"), tls + QStringLiteral("/srv.pem"),

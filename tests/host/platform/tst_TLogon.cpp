@@ -3,9 +3,12 @@
 
 #include "ActingIdentity.h"
 #include "Exception.h"
+#include "PamProgram.h"
 #include "SecureWipe.h"
 #include "TLogon.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <security/pam_appl.h>
@@ -21,6 +24,8 @@ private slots:
     void logon();
     void impersonation();
     void secureWipe();
+    void pamWrapperOnlyWhereAsked_data();
+    void pamWrapperOnlyWhereAsked();
 
 private:
     QString m_user = qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER");
@@ -152,6 +157,35 @@ void tst_TLogon::secureWipe()
     QByteArray bytes("clave");
     SecureWipe(bytes);
     QVERIFY(bytes.isEmpty());
+}
+
+// The logons above ran under pam_wrapper; a program the test starts loads it
+// only when started to check credentials (the document service): each process
+// that loads it holds one of the few config folders pam_wrapper has for the
+// whole machine while it lives. cat shows what it loaded in its own mappings.
+void tst_TLogon::pamWrapperOnlyWhereAsked_data()
+{
+    QTest::addColumn<bool>("underPam");
+    QTest::newRow("any program") << false;
+    QTest::newRow("a program that checks credentials") << true;
+}
+
+void tst_TLogon::pamWrapperOnlyWhereAsked()
+{
+    QFETCH(bool, underPam);
+    QFile own(QStringLiteral("/proc/self/maps"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QVERIFY2(own.readAll().contains("libpam_wrapper"), "the test does not run under pam_wrapper");
+
+    QProcess program;
+    if (underPam)
+        RunUnderPamWrapper(program);
+    program.start(QStringLiteral("cat"), {QStringLiteral("/proc/self/maps")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray maps = program.readAllStandardOutput();
+    QVERIFY(maps.contains("libc"));
+    QCOMPARE(maps.contains("libpam_wrapper"), underPam);
 }
 
 QTEST_GUILESS_MAIN(tst_TLogon)
