@@ -8,6 +8,7 @@
 // itself once more with the library preloaded, and once it runs under it
 // takes the preload out of its environment again for its children.
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,13 @@ namespace {
     }
     const std::string preload = current.empty() ? std::string(wanted) : wanted + (" " + current);
     setenv("LD_PRELOAD", preload.c_str(), 1);
-    execv("/proc/self/exe", argv);
+    // By its own path, which also names the process (ps, /proc/PID/comm).
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        execv(self, argv);
+    }
     std::perror("cannot start again under pam_wrapper");
     std::_Exit(127);
 }
