@@ -1,11 +1,11 @@
-# The document service as a CTest fixture, and the PAM set-up (pam_wrapper
+# The document service a test runs with, and the PAM set-up (pam_wrapper
 # with pam_matrix, nothing in /etc) that its filing check and the logon tests
 # use. Include this file, then:
 #   zelvano_requires_pam(test...)         the test's processes that call PAM run under
 #                                         pam_wrapper: a test binary that links
 #                                         zelvano_test_pam_logon, and the programs it starts
 #                                         through RunUnderPamWrapper (tests/support/PamProgram.h)
-#   zelvano_requires_docservice(test...)  a service of its own runs for each test, which gets
+#   zelvano_add_docservice_test(name program [args...])  a test with a service of its own, which gets
 #     ZELVANO_DOCSERVICE_URL_FILE       file holding the service URL (a free port,
 #                                       so known only once it listens)
 #     ZELVANO_DOCSERVICE_STORE          its store folder (uploads; filings in "integracion")
@@ -80,33 +80,33 @@ endfunction()
 
 set(ZELVANO_DOCSERVICE_MAX_BYTES 1048576 CACHE INTERNAL "Size limit of the tests' document services")
 
-# Each test gets a service of its own (its folder below services/docservice,
-# a free port), so that it reads only its own requests and store.
-function(zelvano_requires_docservice)
-  foreach(t ${ARGN})
-    set(dir ${ZELVANO_SERVICES_DIR}/docservice/${t})
-    add_test(NAME service.docservice.${t}.start
-      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh start ${dir}
-              $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
-              "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND})
-    add_test(NAME service.docservice.${t}.stop
-      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh stop ${dir})
-    set_tests_properties(service.docservice.${t}.start PROPERTIES FIXTURES_SETUP docservice.${t})
-    set_tests_properties(service.docservice.${t}.stop PROPERTIES FIXTURES_CLEANUP docservice.${t})
-    zelvano_integration_test(service.docservice.${t}.start service.docservice.${t}.stop)
-    set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED docservice.${t})
-    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
-      ZELVANO_DOCSERVICE_URL_FILE=${dir}/url
-      ZELVANO_DOCSERVICE_STORE=${dir}/store
-      ZELVANO_DOCSERVICE_INTEGRATION=${dir}/store/integracion
-      ZELVANO_DOCSERVICE_REQUEST_LOG=${dir}/peticiones.jsonl
-      ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
-      ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
-      ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
-      ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD}
-      ZELVANO_DOCSERVICE_ACCOUNT_FILE=${ZELVANO_DOCSERVICE_ACCOUNT_FILE}
-      ZELVANO_DOCSERVICE_ACCOUNT_USER=${ZELVANO_DOCSERVICE_ACCOUNT_USER}
-      ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD=${ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD})
-  endforeach()
-  zelvano_requires_pam(${ARGN})
+# zelvano_add_docservice_test(name program [args...]): a test with a service of
+# its own (its folder below services/docservice, a free port), so that it reads
+# only its own requests and store; the program may be another wrapper's command
+# line. The service runs only while the test does (docservice.sh run).
+function(zelvano_add_docservice_test name)
+  set(dir ${ZELVANO_SERVICES_DIR}/docservice/${name})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh run ${dir}
+            $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
+            "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND} ${ARGN})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    ZELVANO_DOCSERVICE_URL_FILE=${dir}/url
+    ZELVANO_DOCSERVICE_STORE=${dir}/store
+    ZELVANO_DOCSERVICE_INTEGRATION=${dir}/store/integracion
+    ZELVANO_DOCSERVICE_REQUEST_LOG=${dir}/peticiones.jsonl
+    ZELVANO_DOCSERVICE_PROGRAM=$<TARGET_FILE:zelvano-docservice>
+    ZELVANO_DOCSERVICE_MAX_BYTES=${ZELVANO_DOCSERVICE_MAX_BYTES}
+    ZELVANO_TEST_WINDOWS_USER=${ZELVANO_TEST_WINDOWS_USER}
+    ZELVANO_TEST_WINDOWS_PASSWORD=${ZELVANO_TEST_WINDOWS_PASSWORD}
+    ZELVANO_DOCSERVICE_ACCOUNT_FILE=${ZELVANO_DOCSERVICE_ACCOUNT_FILE}
+    ZELVANO_DOCSERVICE_ACCOUNT_USER=${ZELVANO_DOCSERVICE_ACCOUNT_USER}
+    ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD=${ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD})
+  zelvano_requires_pam(${name})
 endfunction()
+
+add_test(NAME service.docservice.lifetime
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice_lifetime.sh ${ZELVANO_SERVICES_DIR}/docservice/lifetime
+          $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
+          "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND})
+zelvano_integration_test(service.docservice.lifetime)

@@ -1,5 +1,5 @@
 // The document client against the real document service over HTTP on
-// loopback (the CTest fixture of tests/services/DocService.cmake, its filing
+// loopback (the test's own of tests/services/DocService.cmake, its filing
 // checked through PAM under pam_wrapper), against a folder tree (plain and
 // Windows path form), and against a service of its own over HTTPS with a
 // private certificate authority. Documents are put in place with
