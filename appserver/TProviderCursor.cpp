@@ -75,12 +75,11 @@ TDataPacket TProviderCursor::fetch(int count)
 {
     TDataPacket packet;
     packet.columns = m_shape.columns;
+    packet.rows = TPacketRows(int(m_shape.types.size()));
     while (m_pending && (count < 0 || packet.rows.size() < count)) {
-        QVector<QVariant> row;
-        row.reserve(m_shape.types.size());
+        packet.rows.startRow();
         for (int i = 0; i < m_shape.types.size(); ++i)
-            row.append(m_driver.columnValue(m_query, i, m_shape.types.at(i)));
-        packet.rows.append(row);
+            packet.rows.append(m_driver.columnValue(m_query, i, m_shape.types.at(i)));
         m_pending = m_query.next();
         if (!m_pending)
             m_query.finish();

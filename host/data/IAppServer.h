@@ -9,6 +9,7 @@
 // again and the following calls continue where the last packet ended, the way
 // the host's remote data sets fetch in packets.
 
+#include "TPacketRows.h"
 #include "VelborAppServerExport.h"
 
 #include <QList>
@@ -38,7 +39,7 @@ struct TProviderColumn
 struct TDataPacket
 {
     QList<TProviderColumn> columns;
-    QList<QVector<QVariant>> rows;   // values in column order; naive QDateTime (Qt::UTC) for date-times
+    TPacketRows rows;                // values in column order; naive QDateTime (Qt::UTC) for date-times
     bool eof = true;                 // no rows left after these
 };
 

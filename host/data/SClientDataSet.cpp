@@ -1,8 +1,8 @@
-// Rows are held as records of stored values, one vector for the data fields
-// and one for the calculated fields, each row owning its own calculation.
-// Which record a field reads is decided in activeRecord(): the record being
-// calculated, else a row a grid is drawing, else the edit buffer, else the
-// current row.
+// The fetched rows' values stay in their packets (TFetchedRows); a row gets a
+// record, holding its calculated fields, once it is current or shown. The
+// edit buffer is a record that holds its data values itself. Which record a
+// field reads is decided in activeRecord(): the record being calculated, else
+// a row a grid is drawing, else the edit buffer, else the current row.
 
 #include "SClientDataSet.h"
 
@@ -21,7 +21,8 @@
 
 struct SClientDataSet::TRecord
 {
-    QVector<QVariant> data;
+    int row = -1;              // the fetched row it stands for; -1: the edit buffer
+    QVector<QVariant> data;    // the edit buffer's values
     QVector<QVariant> calc;
     bool calculated = false;
     // OnCalcFields failed for this record: what it set before the failure
@@ -55,12 +56,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a == b;
-}
-
-const QVariant &nullValue()
-{
-    static const QVariant null;
-    return null;
 }
 
 } // namespace
@@ -156,7 +151,8 @@ void SClientDataSet::Open()
     m_openParams = m_params->ToParamList();
     m_lookups->Clear();
     auto undo = qScopeGuard([this] {
-        m_rows.clear();
+        m_fetched.clear();
+        m_records.clear();
         m_current = -1;
         m_fetchedAll = true;
         if (m_dynamicFields) {
@@ -167,11 +163,11 @@ void SClientDataSet::Open()
     });
     fetchPacket(true, false);
     m_calcReads = QBitArray(m_dataCount);
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_fetched.size() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_fetched.size() == 0;
     if (m_current >= 0)
-        ensureCalculated(*m_rows.front());
+        ensureCalculated(record(0));
     undo.dismiss();
     setState(dsBrowse);
     emit ActiveChanged();
@@ -187,7 +183,8 @@ void SClientDataSet::Close()
         return;
     m_editBuffer.reset();
     m_assigned.clear();
-    m_rows.clear();
+    m_fetched.clear();
+    m_records.clear();
     m_current = -1;
     m_bof = m_eof = true;
     m_fetchedAll = true;
@@ -214,14 +211,14 @@ void SClientDataSet::setActive(bool active)
 
 bool SClientDataSet::IsEmpty() const
 {
-    return !Active() || m_rows.empty();
+    return !Active() || m_fetched.size() == 0;
 }
 
 void SClientDataSet::First()
 {
     checkActive();
     checkBrowseMode();
-    if (m_rows.empty()) {
+    if (m_fetched.size() == 0) {
         m_bof = m_eof = true;
         return;
     }
@@ -233,11 +230,11 @@ void SClientDataSet::Last()
     checkActive();
     checkBrowseMode();
     fetchAll();
-    if (m_rows.empty()) {
+    if (m_fetched.size() == 0) {
         m_bof = m_eof = true;
         return;
     }
-    moveTo(int(m_rows.size()) - 1, false, true, true);
+    moveTo(m_fetched.size() - 1, false, true, true);
 }
 
 void SClientDataSet::Next()
@@ -279,16 +276,16 @@ int SClientDataSet::RecordCount()
     if (!Active())
         return 0;
     fetchAll();
-    return int(m_rows.size());
+    return m_fetched.size();
 }
 
 bool SClientDataSet::FetchMore()
 {
     if (!CanFetchMore())
         return false;
-    const size_t before = m_rows.size();
+    const int before = m_fetched.size();
     fetchPacket(false, false);
-    return m_rows.size() > before;
+    return m_fetched.size() > before;
 }
 
 void SClientDataSet::Edit()
@@ -298,7 +295,9 @@ void SClientDataSet::Edit()
         return;
     if (m_current < 0)
         fail(QStringLiteral("No hay registro para editar: el conjunto de datos está vacío"));
-    m_editBuffer = std::make_unique<TRecord>(*m_rows[size_t(m_current)]);
+    m_editBuffer = std::make_unique<TRecord>(record(m_current));
+    m_editBuffer->row = -1;
+    m_editBuffer->data = m_fetched.values(m_current);
     m_assigned.clear();
     setState(dsEdit);
 }
@@ -311,11 +310,11 @@ void SClientDataSet::Post()
     emit UpdatingRecord();
     if (BeforePost)
         BeforePost(this);
-    TRecord &row = *m_rows[size_t(m_current)];
+    const QVector<QVariant> stored = m_fetched.values(m_current);
     const auto changedFields = [&] {
         QList<const TField *> list;
         for (const auto &f : m_fields) {
-            if (f->FieldKind() == fkData && !sameValue(row.data[f->m_slot], m_editBuffer->data[f->m_slot]))
+            if (f->FieldKind() == fkData && !sameValue(stored[f->m_slot], m_editBuffer->data[f->m_slot]))
                 list.append(f.get());
         }
         return list;
@@ -329,10 +328,10 @@ void SClientDataSet::Post()
         update.table = m_mainTable;
         for (const QString &name : std::as_const(m_primaryIndex)) {
             const TField *f = FieldByName(name);
-            update.key.append({f->FieldName(), row.data[f->m_slot]});
+            update.key.append({f->FieldName(), stored[f->m_slot]});
         }
         for (const TField *f : changedFields()) {
-            update.original.append({f->FieldName(), row.data[f->m_slot]});
+            update.original.append({f->FieldName(), stored[f->m_slot]});
             update.changed.append({f->FieldName(), m_editBuffer->data[f->m_slot]});
         }
         if (!m_remoteServer)
@@ -342,7 +341,11 @@ void SClientDataSet::Post()
     // The edit buffer's calculated fields are up to date: each change of a
     // field they read calculated them again. A calculation that failed is
     // tried once more, on what the database holds after the post.
+    m_fetched.replace(m_current, m_editBuffer->data);
+    TRecord &row = record(m_current);
     row = std::move(*m_editBuffer);
+    row.row = m_current;
+    row.data.clear();
     m_editBuffer.reset();
     m_assigned.clear();
     setState(dsBrowse);
@@ -369,19 +372,18 @@ SClientDataSet::TRecordValues SClientDataSet::CurrentRecordValues() const
     checkActive();
     if (m_current < 0)
         fail(QStringLiteral("No hay registro actual: el conjunto de datos está vacío"));
-    const TRecord &row = *m_rows[size_t(m_current)];
-    return {row.data, row.calc, row.calcFailed};
+    const TRecord &row = *m_records[size_t(m_current)];
+    return {m_fetched.values(m_current), row.calc, row.calcFailed};
 }
 
 void SClientDataSet::RestoreCurrentRecord(const TRecordValues &values)
 {
     checkActive();
-    if (m_current < 0 || values.data.size() != m_rows[size_t(m_current)]->data.size()
-        || values.calc.size() != m_calcCount)
+    if (m_current < 0 || values.data.size() != m_dataCount || values.calc.size() != m_calcCount)
         fail(QStringLiteral("No se puede restaurar el registro actual"));
     Cancel();
-    TRecord &row = *m_rows[size_t(m_current)];
-    row.data = values.data;
+    m_fetched.replace(m_current, values.data);
+    TRecord &row = record(m_current);
     row.calc = values.calc;
     row.calculated = true;
     row.calcFailed = values.calcFailed;
@@ -408,9 +410,19 @@ SClientDataSet::TRecord &SClientDataSet::rowAt(int recNo)
 {
     if (recNo < 1 || !fetchTo(recNo - 1))
         fail(QStringLiteral("No existe el registro %1").arg(recNo));
-    TRecord &record = *m_rows[size_t(recNo - 1)];
-    ensureCalculated(record);
-    return record;
+    TRecord &row = record(recNo - 1);
+    ensureCalculated(row);
+    return row;
+}
+
+SClientDataSet::TRecord &SClientDataSet::record(int rowIndex)
+{
+    std::unique_ptr<TRecord> &slot = m_records[size_t(rowIndex)];
+    if (!slot) {
+        slot = std::make_unique<TRecord>();
+        slot->row = rowIndex;
+    }
+    return *slot;
 }
 
 const SClientDataSet::TRecord *SClientDataSet::activeRecord() const
@@ -422,19 +434,22 @@ const SClientDataSet::TRecord *SClientDataSet::activeRecord() const
     if (m_state == dsEdit)
         return m_editBuffer.get();
     if (m_current >= 0)
-        return m_rows[size_t(m_current)].get();
+        return m_records[size_t(m_current)].get();
     return nullptr;
 }
 
-const QVariant &SClientDataSet::fieldData(const TField &field) const
+QVariant SClientDataSet::fieldData(const TField &field) const
 {
     const TRecord *record = activeRecord();
     if (!record || field.m_dataSet != this)
-        return nullValue();
-    if (m_state == dsCalcFields && field.m_fieldKind == fkData && field.m_slot < m_calcReads.size())
+        return {};
+    if (field.m_fieldKind == fkCalculated)
+        return record->calc.value(field.m_slot);
+    if (m_state == dsCalcFields && field.m_slot < m_calcReads.size())
         m_calcReads.setBit(field.m_slot);
-    const QVector<QVariant> &values = field.m_fieldKind == fkData ? record->data : record->calc;
-    return field.m_slot < values.size() ? values[field.m_slot] : nullValue();
+    if (record->row >= 0)
+        return m_fetched.value(record->row, field.m_slot);
+    return record->data.value(field.m_slot);
 }
 
 void SClientDataSet::setFieldData(TField &field, const QVariant &value)
@@ -499,11 +514,12 @@ void SClientDataSet::fetchPacket(bool reset, bool all)
     if (!m_remoteServer)
         fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
     const int count = all || m_packetRecords <= 0 ? -1 : m_packetRecords;
-    const TDataPacket packet = requestPacket(count, reset);
+    TDataPacket packet = requestPacket(count, reset);
     if (reset)
         bindColumns(packet.columns);
-    appendRows(packet.rows);
-    m_fetchedAll = packet.eof || count < 0 || packet.rows.isEmpty();
+    const bool none = packet.rows.isEmpty();
+    appendRows(std::move(packet.rows));
+    m_fetchedAll = packet.eof || count < 0 || none;
 }
 
 // A whole result asked for while another data set calculates is that data
@@ -519,9 +535,9 @@ TDataPacket SClientDataSet::requestPacket(int count, bool reset)
 
 bool SClientDataSet::fetchTo(int rowIndex)
 {
-    while (rowIndex >= int(m_rows.size()) && !m_fetchedAll)
+    while (rowIndex >= m_fetched.size() && !m_fetchedAll)
         fetchPacket(false, false);
-    return rowIndex >= 0 && rowIndex < int(m_rows.size());
+    return rowIndex >= 0 && rowIndex < m_fetched.size();
 }
 
 void SClientDataSet::fetchAll()
@@ -543,44 +559,34 @@ void SClientDataSet::bindColumns(const QList<TProviderColumn> &columns)
         }
         m_dynamicFields = true;
     }
-    m_columnOfSlot = QVector<int>(m_dataCount, -1);
+    QVector<TFetchedRows::TSlot> bindings(m_dataCount);
     for (const auto &f : m_fields) {
         if (f->FieldKind() != fkData)
             continue;
+        TFetchedRows::TSlot &slot = bindings[f->m_slot];
+        slot.fieldType = f->DataType();
         for (int i = 0; i < columns.size(); ++i) {
             if (columns[i].name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                m_columnOfSlot[f->m_slot] = i;
+                slot.column = i;
+                slot.columnType = columns[i].type;
                 break;
             }
         }
-        if (m_columnOfSlot[f->m_slot] < 0)
+        if (slot.column < 0)
             fail(QStringLiteral("Campo '%1' no encontrado").arg(f->FieldName()));
     }
+    m_fetched.reset(std::move(bindings));
 }
 
-void SClientDataSet::appendRows(const QList<QVector<QVariant>> &rows)
+void SClientDataSet::appendRows(TPacketRows rows)
 {
     if (rows.isEmpty())
         return;
-    const int first = int(m_rows.size());
-    m_rows.reserve(m_rows.size() + size_t(rows.size()));
-    QVector<TFieldType> types(m_dataCount, ftUnknown);
-    for (const auto &f : m_fields) {
-        if (f->FieldKind() == fkData)
-            types[f->m_slot] = f->DataType();
-    }
-    for (const QVector<QVariant> &values : rows) {
-        auto record = std::make_unique<TRecord>();
-        record->data.resize(m_dataCount);
-        for (int slot = 0; slot < m_dataCount; ++slot) {
-            const int column = m_columnOfSlot[slot];
-            if (column < values.size())
-                record->data[slot] = ConvertToFieldType(values[column], types[slot]);
-        }
-        m_rows.push_back(std::move(record));
-    }
+    const int first = m_fetched.size();
+    m_fetched.append(std::move(rows));
+    m_records.resize(size_t(m_fetched.size()));
     if (Active())
-        emit RowsFetched(first, int(rows.size()));
+        emit RowsFetched(first, m_fetched.size() - first);
 }
 
 void SClientDataSet::moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll)
@@ -589,11 +595,11 @@ void SClientDataSet::moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll)
     m_current = rowIndex;
     m_bof = bof;
     m_eof = eof;
-    TRecord &record = *m_rows[size_t(rowIndex)];
-    if (record.calcFailed)
-        calculate(record);
+    TRecord &row = record(rowIndex);
+    if (row.calcFailed)
+        calculate(row);
     else
-        ensureCalculated(record);
+        ensureCalculated(row);
     if (moved)
         emit CurrentChanged();
     if ((moved || alwaysScroll) && AfterScroll)
@@ -633,8 +639,8 @@ void SClientDataSet::calculate(TRecord &record)
         // shown, and a new failure is worth telling.
         if (record.calcFailed) {
             m_calcFailureReported = false;
-            for (const auto &row : m_rows)
-                if (row->calcFailed)
+            for (const auto &row : m_records)
+                if (row && row->calcFailed)
                     row->calculated = false;
         }
         record.calcFailed = false;

@@ -22,6 +22,7 @@
 // again once another such record has calculated.
 
 #include "IAppServer.h"
+#include "TFetchedRows.h"
 #include "TField.h"
 #include "TFieldType.h"
 #include "VelborDataExport.h"
@@ -114,7 +115,7 @@ public:
     // Throws EDatabaseError when there is no such row.
     void setRecNo(int recNo);
     int RecordCount();   // fetches every row
-    int FetchedCount() const { return int(m_rows.size()); }
+    int FetchedCount() const { return m_fetched.size(); }
     bool CanFetchMore() const { return Active() && !m_fetchedAll; }
     // Fetches the next packet; false when nothing was left.
     bool FetchMore();
@@ -168,7 +169,7 @@ private:
     struct TRecord;
     class ActiveRecordGuard;
 
-    const QVariant &fieldData(const TField &field) const;
+    QVariant fieldData(const TField &field) const;
     void setFieldData(TField &field, const QVariant &value);
     const TRecord *activeRecord() const;
 
@@ -185,7 +186,7 @@ private:
     bool fetchTo(int rowIndex);
     void fetchAll();
     void bindColumns(const QList<TProviderColumn> &columns);
-    void appendRows(const QList<QVector<QVariant>> &rows);
+    void appendRows(TPacketRows rows);
 
     void moveTo(int rowIndex, bool bof, bool eof, bool alwaysScroll);
     void ensureCalculated(TRecord &record);
@@ -193,6 +194,7 @@ private:
     bool calculationReads(const TRecord &record, const TField &field) const;
     void reportCalcFailure(const std::exception &e);
     TRecord &rowAt(int recNo);
+    TRecord &record(int rowIndex);   // made when first needed
     void stampAuditFields();
     void checkRequired() const;
 
@@ -215,10 +217,10 @@ private:
     bool m_dynamicFields = false;
     int m_dataCount = 0;
     int m_calcCount = 0;
-    QVector<int> m_columnOfSlot;   // packet column of each data slot
 
     TDataSetState m_state = dsInactive;
-    std::vector<std::unique_ptr<TRecord>> m_rows;
+    TFetchedRows m_fetched;
+    std::vector<std::unique_ptr<TRecord>> m_records;   // per fetched row; null until needed
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -1,0 +1,377 @@
+#include "TPacketRows.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+enum Tag : quint8 {
+    tagInvalid,        // a QVariant without a type
+    tagAside,          // varint: index of the value kept aside
+    tagBool,           // varint 0 or 1
+    tagShort,          // zig-zag varint
+    tagUShort,         // varint
+    tagInt,            // zig-zag varint
+    tagUInt,           // varint
+    tagLongLong,       // zig-zag varint
+    tagULongLong,      // varint
+    tagDouble,         // 8 bytes
+    tagWholeDouble,    // a double holding a whole number: zig-zag varint
+    tagLatin1,         // varint length, one byte per character
+    tagUtf16,          // varint length, two bytes per character
+    tagByteArray,      // varint length, the bytes
+    tagDate,           // zig-zag varint day
+    tagLocalDateTime,  // zig-zag varint day, varint millisecond of the day
+    tagUtcDateTime,    // as local
+    tagOffsetDateTime, // as local, then the zig-zag varint offset in seconds
+};
+// With a type's tag: a null of that type, without bytes.
+constexpr quint8 kNull = 0x80;
+
+// Days count from 1 January 2000, so that the dates of a payroll take two bytes.
+constexpr qint64 kDayBase = 2451545;
+
+quint64 zigzag(qint64 v)
+{
+    return (quint64(v) << 1) ^ quint64(v >> 63);
+}
+
+qint64 unzigzag(quint64 v)
+{
+    return qint64(v >> 1) ^ -qint64(v & 1);
+}
+
+void putVarint(QByteArray &out, quint64 v)
+{
+    char bytes[10];
+    int n = 0;
+    while (v >= 0x80) {
+        bytes[n++] = char(v | 0x80);
+        v >>= 7;
+    }
+    bytes[n++] = char(v);
+    out.append(bytes, n);
+}
+
+quint64 getVarint(const char *&p)
+{
+    quint64 v = 0;
+    int shift = 0;
+    quint8 byte;
+    do {
+        byte = quint8(*p++);
+        v |= quint64(byte & 0x7f) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    return v;
+}
+
+const char *skipVarint(const char *p)
+{
+    while (quint8(*p++) & 0x80) {
+    }
+    return p;
+}
+
+int tagOfType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool: return tagBool;
+    case QMetaType::Short: return tagShort;
+    case QMetaType::UShort: return tagUShort;
+    case QMetaType::Int: return tagInt;
+    case QMetaType::UInt: return tagUInt;
+    case QMetaType::LongLong: return tagLongLong;
+    case QMetaType::ULongLong: return tagULongLong;
+    case QMetaType::Double: return tagDouble;
+    case QMetaType::QString: return tagUtf16;
+    case QMetaType::QByteArray: return tagByteArray;
+    case QMetaType::QDate: return tagDate;
+    case QMetaType::QDateTime: return tagLocalDateTime;
+    default: return -1;
+    }
+}
+
+int typeOfTag(quint8 tag)
+{
+    switch (tag) {
+    case tagBool: return QMetaType::Bool;
+    case tagShort: return QMetaType::Short;
+    case tagUShort: return QMetaType::UShort;
+    case tagInt: return QMetaType::Int;
+    case tagUInt: return QMetaType::UInt;
+    case tagLongLong: return QMetaType::LongLong;
+    case tagULongLong: return QMetaType::ULongLong;
+    case tagDouble:
+    case tagWholeDouble: return QMetaType::Double;
+    case tagLatin1:
+    case tagUtf16: return QMetaType::QString;
+    case tagByteArray: return QMetaType::QByteArray;
+    case tagDate: return QMetaType::QDate;
+    default: return QMetaType::QDateTime;
+    }
+}
+
+bool isLatin1(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0xff)
+            return false;
+    }
+    return true;
+}
+
+void putText(QByteArray &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    const bool latin1 = isLatin1(text);
+    out.append(char(latin1 ? tagLatin1 : tagUtf16));
+    putVarint(out, quint64(n));
+    const qsizetype at = out.size();
+    out.resize(at + (latin1 ? n : 2 * n));
+    char *dest = out.data() + at;
+    if (latin1) {
+        const ushort *src = text.utf16();
+        for (qsizetype i = 0; i < n; ++i)
+            dest[i] = char(src[i]);
+    } else {
+        std::memcpy(dest, text.utf16(), size_t(2 * n));
+    }
+}
+
+void putDay(QByteArray &out, const QDate &date)
+{
+    putVarint(out, zigzag(date.toJulianDay() - kDayBase));
+}
+
+QDate getDay(const char *&p)
+{
+    return QDate::fromJulianDay(unzigzag(getVarint(p)) + kDayBase);
+}
+
+// A whole double that a varint carries exactly (and not -0.0).
+bool isWhole(double d)
+{
+    constexpr double limit = 9007199254740992.0;   // 2^53
+    return d >= -limit && d <= limit && std::trunc(d) == d && !(d == 0.0 && std::signbit(d));
+}
+
+} // namespace
+
+void TPacketRows::startRow()
+{
+    m_offsets.append(m_bytes.size());
+}
+
+void TPacketRows::appendRow(const QVector<QVariant> &values)
+{
+    startRow();
+    for (const QVariant &v : values)
+        append(v);
+}
+
+void TPacketRows::append(const QVariant &value)
+{
+    const int typeId = value.metaType().id();
+    if (!value.metaType().isValid()) {
+        m_bytes.append(char(tagInvalid));
+        return;
+    }
+    const int tag = tagOfType(typeId);
+    if (tag >= 0 && value.isNull()) {
+        m_bytes.append(char(tag | kNull));
+        return;
+    }
+    switch (typeId) {
+    case QMetaType::Bool:
+        m_bytes.append(char(tagBool));
+        putVarint(m_bytes, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        m_bytes.append(char(tag));
+        putVarint(m_bytes, zigzag(value.toLongLong()));
+        return;
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        m_bytes.append(char(tag));
+        putVarint(m_bytes, value.toULongLong());
+        return;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (isWhole(d)) {
+            m_bytes.append(char(tagWholeDouble));
+            putVarint(m_bytes, zigzag(qint64(d)));
+        } else {
+            m_bytes.append(char(tagDouble));
+            m_bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
+        }
+        return;
+    }
+    case QMetaType::QString:
+        putText(m_bytes, *static_cast<const QString *>(value.constData()));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+        m_bytes.append(char(tagByteArray));
+        putVarint(m_bytes, quint64(bytes.size()));
+        m_bytes.append(bytes);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (!date.isValid())
+            break;
+        m_bytes.append(char(tagDate));
+        putDay(m_bytes, date);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime &dt = *static_cast<const QDateTime *>(value.constData());
+        const Qt::TimeSpec spec = dt.timeSpec();
+        if (!dt.isValid() || spec == Qt::TimeZone)
+            break;
+        m_bytes.append(char(spec == Qt::LocalTime ? tagLocalDateTime
+                            : spec == Qt::UTC     ? tagUtcDateTime
+                                                  : tagOffsetDateTime));
+        putDay(m_bytes, dt.date());
+        putVarint(m_bytes, quint64(dt.time().msecsSinceStartOfDay()));
+        if (spec == Qt::OffsetFromUTC)
+            putVarint(m_bytes, zigzag(dt.offsetFromUtc()));
+        return;
+    }
+    default:
+        break;
+    }
+    m_bytes.append(char(tagAside));
+    putVarint(m_bytes, quint64(m_aside.size()));
+    m_aside.append(value);
+}
+
+const char *TPacketRows::skip(const char *p)
+{
+    const quint8 tag = quint8(*p++);
+    if (tag & kNull)
+        return p;
+    switch (tag) {
+    case tagInvalid:
+        return p;
+    case tagDouble:
+        return p + sizeof(double);
+    case tagLatin1:
+    case tagByteArray: {
+        const qsizetype n = qsizetype(getVarint(p));
+        return p + n;
+    }
+    case tagUtf16: {
+        const qsizetype n = qsizetype(getVarint(p));
+        return p + 2 * n;
+    }
+    case tagLocalDateTime:
+    case tagUtcDateTime:
+        return skipVarint(skipVarint(p));
+    case tagOffsetDateTime:
+        return skipVarint(skipVarint(skipVarint(p)));
+    default:
+        return skipVarint(p);
+    }
+}
+
+const char *TPacketRows::cell(int row, int column) const
+{
+    const char *p = m_bytes.constData() + m_offsets.at(row);
+    for (int i = 0; i < column; ++i)
+        p = skip(p);
+    return p;
+}
+
+QVariant TPacketRows::read(const char *&p) const
+{
+    const quint8 tag = quint8(*p++);
+    if (tag & kNull)
+        return QVariant(QMetaType(typeOfTag(tag & ~kNull)));
+    switch (tag) {
+    case tagInvalid:
+        return {};
+    case tagAside:
+        return m_aside.at(qsizetype(getVarint(p)));
+    case tagBool:
+        return QVariant(getVarint(p) != 0);
+    case tagShort:
+        return QVariant(short(unzigzag(getVarint(p))));
+    case tagUShort:
+        return QVariant(ushort(getVarint(p)));
+    case tagInt:
+        return QVariant(int(unzigzag(getVarint(p))));
+    case tagUInt:
+        return QVariant(uint(getVarint(p)));
+    case tagLongLong:
+        return QVariant(qlonglong(unzigzag(getVarint(p))));
+    case tagULongLong:
+        return QVariant(qulonglong(getVarint(p)));
+    case tagDouble: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        p += sizeof d;
+        return QVariant(d);
+    }
+    case tagWholeDouble:
+        return QVariant(double(unzigzag(getVarint(p))));
+    case tagLatin1: {
+        const qsizetype n = qsizetype(getVarint(p));
+        p += n;
+        return QVariant(QString::fromLatin1(p - n, n));
+    }
+    case tagUtf16: {
+        const qsizetype n = qsizetype(getVarint(p));
+        QString text(n, Qt::Uninitialized);
+        std::memcpy(text.data(), p, size_t(2 * n));
+        p += 2 * n;
+        return QVariant(text);
+    }
+    case tagByteArray: {
+        const qsizetype n = qsizetype(getVarint(p));
+        p += n;
+        return QVariant(QByteArray(p - n, n));
+    }
+    case tagDate:
+        return QVariant(getDay(p));
+    default:
+        break;
+    }
+    const QDate date = getDay(p);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(getVarint(p)));
+    switch (tag) {
+    case tagUtcDateTime:
+        return QVariant(QDateTime(date, time, Qt::UTC));
+    case tagOffsetDateTime:
+        return QVariant(QDateTime(date, time, Qt::OffsetFromUTC, int(unzigzag(getVarint(p)))));
+    default:
+        return QVariant(QDateTime(date, time));
+    }
+}
+
+QVariant TPacketRows::value(int row, int column) const
+{
+    const char *p = cell(row, column);
+    return read(p);
+}
+
+QVector<QVariant> TPacketRows::values(int row) const
+{
+    QVector<QVariant> result;
+    result.reserve(m_columnCount);
+    const char *p = m_bytes.constData() + m_offsets.at(row);
+    for (int column = 0; column < m_columnCount; ++column)
+        result.append(read(p));
+    return result;
+}
+
+qsizetype TPacketRows::byteSize() const
+{
+    return m_bytes.capacity() + m_offsets.capacity() * qsizetype(sizeof(qsizetype))
+           + m_aside.capacity() * qsizetype(sizeof(QVariant));
+}
