@@ -53,6 +53,7 @@ void TFetchedRows::append(TPacketRows rows)
             ConvertToFieldType(rows.value(row, m_slots.at(s).column), m_slots.at(s).fieldType);
     }
     const int count = rows.size();
+    rows.squeeze();
     m_packets.push_back(TPacket{m_size, std::move(rows)});
     m_size += count;
 }

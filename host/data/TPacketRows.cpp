@@ -171,6 +171,13 @@ void TPacketRows::appendRow(const QVector<QVariant> &values)
         append(v);
 }
 
+void TPacketRows::squeeze()
+{
+    m_bytes.squeeze();
+    m_offsets.squeeze();
+    m_aside.squeeze();
+}
+
 void TPacketRows::append(const QVariant &value)
 {
     const int typeId = value.metaType().id();

@@ -52,6 +52,8 @@ public:
     void startRow();
     void append(const QVariant &value);
     void appendRow(const QVector<QVariant> &values);
+    // Gives back what appending reserved beyond the rows.
+    void squeeze();
 
     // column < columnCount; row < size.
     QVariant value(int row, int column) const;

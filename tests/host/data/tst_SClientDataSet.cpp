@@ -18,6 +18,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <malloc.h>
+
+Q_DECLARE_METATYPE(TFieldType)
 
 namespace {
 
@@ -102,6 +105,11 @@ private slots:
     void opensManyRowsCalculatingOnlyWhatIsShown();
     void calculatesAgainOnlyForAFieldACalculationRead();
     void calculationLookupsAreAskedOncePerOpen();
+    void readsStoredValuesOfEveryType_data();
+    void readsStoredValuesOfEveryType();
+    void lastReadsOnlyTheLastRow();
+    void fetchedRowsTakeAboutTheirStoredSize();
+    void editPostCancelRestoreAcrossPackets();
     void editPostCancel();
     void writeOutsideEditThrows();
     void postOfRowChangedMeanwhileKeepsTypedValues();
@@ -551,6 +559,204 @@ void tst_SClientDataSet::calculationLookupsAreAskedOncePerOpen()
     QCOMPARE(asked.size(), 6);
     QCOMPARE(ds.DisplayText(6, name), QStringLiteral("Ángela María"));
     QCOMPARE(asked.size(), 7);
+}
+
+void tst_SClientDataSet::readsStoredValuesOfEveryType_data()
+{
+    QTest::addColumn<int>("recNo");   // 3: case 1003, 8: case 1008 (optional columns null)
+    QTest::addColumn<QString>("sqlite");
+    QTest::addColumn<QString>("postgres");
+    QTest::addColumn<TFieldType>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    const auto column = [](const char *name, int recNo, const char *expr, TFieldType type, int size,
+                           const QVariant &value, const QString &text) {
+        QTest::newRow(name) << recNo << QString::fromLatin1(expr) << QString::fromLatin1(expr) << type << size
+                            << value << text;
+    };
+    const QDateTime stamp(QDate(2024, 4, 18), QTime(16, 20, 41));
+    column("integer", 3, "A.CAS_CONT", ftInteger, 0, QVariant(1003), QStringLiteral("1003"));
+    column("small integer", 3, "A.COD_ENTI", ftSmallint, 0, QVariant(30), QStringLiteral("30"));
+    column("null small integer", 8, "A.COD_ENTI", ftSmallint, 0, QVariant(), QString());
+    column("small integer as float", 3, "A.COD_ENTI", ftFloat, 0, QVariant(30.0), QStringLiteral("30"));
+    column("null as float", 8, "A.COD_ENTI", ftFloat, 0, QVariant(), QString());
+    column("float", 3, "A.VAL_MONT", ftFloat, 0, QVariant(21350000.0), QStringLiteral("21350000"));
+    column("whole float as integer", 3, "A.COD_EMPL", ftInteger, 0, QVariant(80123456), QStringLiteral("80123456"));
+    column("fixed text", 3, "A.EST_SOLI", ftFixedChar, 1, QVariant(QStringLiteral("A")), QStringLiteral("A"));
+    column("fixed text padded", 3, "A.EST_SOLI", ftFixedChar, 4, QVariant(QStringLiteral("A   ")),
+           QStringLiteral("A   "));
+    column("null fixed text", 8, "A.TIP_RETI", ftFixedChar, 1, QVariant(), QString());
+    column("text", 3, "A.NOM_BEPA", ftString, 100, QVariant(QStringLiteral("Camilo Ordóñez Quiñones")),
+           QStringLiteral("Camilo Ordóñez Quiñones"));
+    column("null text", 8, "A.NOM_BEPA", ftString, 100, QVariant(), QString());
+    column("empty text", 3, "''", ftString, 10, QVariant(QString()), QString());
+    column("date-time", 3, "A.ACT_HORA", ftDateTime, 0, QVariant(stamp), QStringLiteral("18/04/2024 16:20:41"));
+    column("date-time at midnight", 3, "A.FEC_DOCU", ftDateTime, 0, QVariant(QDateTime(QDate(2024, 4, 10), QTime(0, 0))),
+           QStringLiteral("10/04/2024"));
+    column("last date", 3, "A.FEC_LEGA", ftDateTime, 0, QVariant(QDateTime(QDate(9999, 12, 31), QTime(0, 0))),
+           QStringLiteral("31/12/9999"));
+    column("null date-time", 8, "A.FEC_LEGA", ftDateTime, 0, QVariant(), QString());
+    column("date-time as text", 3, "A.ACT_HORA", ftString, 30, QVariant(stamp.toString(Qt::ISODateWithMs)),
+           stamp.toString(Qt::ISODateWithMs));
+    const QString longText(8000, u'ñ');
+    QTest::newRow("long text") << 3 << QStringLiteral("REPLACE(HEX(ZEROBLOB(4000)), '0', 'ñ')")
+                               << QStringLiteral("REPEAT('ñ', 8000)") << ftMemo << 0 << QVariant(longText) << longText;
+    QTest::newRow("blob") << 3 << QStringLiteral("CAST('Año 2024' AS BLOB)")
+                          << QStringLiteral("CONVERT_TO('Año 2024', 'UTF8')") << ftMemo << 0
+                          << QVariant(QStringLiteral("Año 2024")) << QStringLiteral("Año 2024");
+}
+
+// Every type as a persistent field reads it, from a row in a later packet.
+void tst_SClientDataSet::readsStoredValuesOfEveryType()
+{
+    QFETCH(int, recNo);
+    QFETCH(QString, sqlite);
+    QFETCH(QString, postgres);
+    QFETCH(TFieldType, type);
+    QFETCH(int, size);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setPacketRecords(2);
+    TField *field = ds.AddField(QStringLiteral("V"), type, size);
+    ds.setCommandText(QStringLiteral("SELECT %1 AS V, A.CAS_CONT FROM NM_TERET A WHERE A.COD_EMPR = 1"
+                                     " ORDER BY A.CAS_CONT").arg(ServerFixture::onPostgres() ? postgres : sqlite));
+    ds.Open();
+    const QVariant read = ds.Value(recNo, field);
+    QCOMPARE(read.isNull(), value.isNull());
+    QCOMPARE(read.toString(), value.toString());
+    QCOMPARE(read.metaType(), value.metaType());
+    if (value.typeId() == QMetaType::QDateTime)
+        QCOMPARE(read.toDateTime(), value.toDateTime());
+    QCOMPARE(ds.DisplayText(recNo, field), text);
+    // The same value as the current row, and after the rows around it were read.
+    ds.setRecNo(recNo);
+    QCOMPARE(field->Value(), read);
+    QCOMPARE(field->IsNull(), value.isNull());
+    ds.DisplayText(recNo - 1, field);
+    ds.DisplayText(recNo + 1, field);
+    QCOMPARE(field->DisplayText(), text);
+}
+
+// Last makes the last row current with its number and calculates only that
+// row; the rows it passed are read when shown.
+void tst_SClientDataSet::lastReadsOnlyTheLastRow()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setPacketRecords(100);
+    TField *number = ds.AddField(QStringLiteral("I"), ftInteger);
+    TField *twice = ds.AddField(QStringLiteral("DOBLE"), ftInteger, 0, fkCalculated);
+    QList<int> calculated;
+    ds.OnCalcFields = [&](SClientDataSet *d) {
+        calculated << number->AsInteger();
+        twice->setAsInteger(2 * d->FieldByName(QStringLiteral("I"))->AsInteger());
+    };
+    ds.setCommandText(numbers(1050));
+    ds.Open();
+    QCOMPARE(ds.RecordCount(), 1050);
+    QCOMPARE(ds.RecNo(), 1);
+    QCOMPARE(calculated, QList<int>{1});
+
+    ds.Close();
+    calculated.clear();
+    ds.Open();
+    ds.Last();
+    QCOMPARE(ds.RecNo(), 1050);
+    QVERIFY(ds.Eof());
+    QVERIFY(!ds.CanFetchMore());
+    QCOMPARE(ds.FetchedCount(), 1050);
+    QCOMPARE(number->AsInteger(), 1050);
+    QCOMPARE(twice->AsInteger(), 2100);
+    QCOMPARE(calculated, (QList<int>{1, 1050}));
+    ds.Prior();
+    QCOMPARE(ds.RecNo(), 1049);
+    QCOMPARE(twice->AsInteger(), 2098);
+    QCOMPARE(ds.Value(101, number).toInt(), 101);   // across a packet's start
+    QCOMPARE(ds.Value(100, twice).toInt(), 200);
+    ds.First();
+    QVERIFY(ds.Bof());
+    QCOMPARE(number->AsInteger(), 1);
+    QCOMPARE(calculated, (QList<int>{1, 1050, 1049, 101, 100}));
+    QCOMPARE(ds.RecordCount(), 1050);
+    ds.setRecNo(1050);
+    QCOMPARE(twice->AsInteger(), 2100);
+    QCOMPARE(calculated.size(), 5);
+}
+
+// What fetched rows hold stays near what their values take in a database
+// record: a case number, a date-time, two short texts, an amount and a null
+// take about 85 bytes in a SQLite record.
+void tst_SClientDataSet::fetchedRowsTakeAboutTheirStoredSize()
+{
+    constexpr int count = 50000;
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setCommandText(QStringLiteral(
+        "SELECT X.I, A.ACT_HORA, A.NRO_CONT, A.VAL_MONT, A.NOM_BEPA, A.FEC_FINA FROM (WITH RECURSIVE N(I) AS"
+        " (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) SELECT I FROM N) X, NM_TERET A"
+        " WHERE A.COD_EMPR = 1 AND A.CAS_CONT = 1001 ORDER BY X.I").arg(count));
+    // Held memory: the heap's blocks and the blocks mapped on their own.
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks) + double(info.hblkhd);
+    };
+    const double before = held();
+    ds.Open();
+    const double after = held();
+    QCOMPARE(ds.FetchedCount(), count);
+    const double perRow = (after - before) / count;
+    QVERIFY2(perRow <= 128, qPrintable(QStringLiteral("%1 bytes per row").arg(perRow)));
+    QCOMPARE(ds.Value(count, ds.FieldByName(QStringLiteral("NOM_BEPA"))).toString(),
+             QStringLiteral("Constructora Las Acacias S.A.S."));
+}
+
+// A stored row in a later packet edited, cancelled, posted and restored: the
+// row shows each outcome, and the rows beside it keep theirs.
+void tst_SClientDataSet::editPostCancelRestoreAcrossPackets()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    ds.setPacketRecords(2);
+    ds.Open();
+    ds.setRecNo(3);   // case 1003, the second packet's first row
+    TField *desc = ds.FieldByName(QStringLiteral("DES_CRIP"));
+    TField *user = ds.FieldByName(QStringLiteral("ACT_USUA"));
+    const QString before = QStringLiteral("Retiro definitivo por terminación del contrato.");
+    QCOMPARE(desc->AsString(), before);
+    const SClientDataSet::TRecordValues saved = ds.CurrentRecordValues();
+
+    ds.Edit();
+    desc->setAsString(QStringLiteral("descartado"));
+    QCOMPARE(ds.DisplayText(3, desc), QStringLiteral("descartado"));
+    ds.Cancel();
+    QCOMPARE(desc->AsString(), before);
+    QCOMPARE(ds.DisplayText(3, desc), before);
+
+    ds.Edit();
+    desc->setAsString(QStringLiteral("Retiro aprobado"));
+    ds.Post();
+    QCOMPARE(desc->AsString(), QStringLiteral("Retiro aprobado"));
+    QCOMPARE(user->AsString(), QStringLiteral("PRUEBAS"));
+    QCOMPARE(storedText(m_server, 1003, QStringLiteral("DES_CRIP")), QStringLiteral("Retiro aprobado"));
+    ds.First();
+    QCOMPARE(ds.DisplayText(3, desc), QStringLiteral("Retiro aprobado"));
+    QCOMPARE(ds.DisplayText(2, desc), QStringLiteral("Matrícula del segundo semestre."));
+    QCOMPARE(ds.DisplayText(4, desc), QStringLiteral("Cambio de cubierta y baño."));
+    QCOMPARE(ds.DisplayText(3, ds.FieldByName(QStringLiteral("CAS_CONT"))), QStringLiteral("1003"));
+
+    ds.setRecNo(3);
+    ds.RestoreCurrentRecord(saved);
+    QCOMPARE(desc->AsString(), before);
+    QCOMPARE(user->AsString(), QStringLiteral("AGOMEZ"));
+    ds.Next();
+    QCOMPARE(desc->AsString(), QStringLiteral("Cambio de cubierta y baño."));
+    QCOMPARE(ds.DisplayText(3, desc), before);
 }
 
 void tst_SClientDataSet::editPostCancel()
