@@ -5,6 +5,15 @@
 // the same provider into SMainTable. Rows are fetched in packets of
 // PacketRecords as the data set moves past what it holds (-1: all at once).
 //
+// Fetched rows stay packed as their packets came (TFetchedRows), and a row's
+// values are made when one of them is read. Last and RecordCount fetch every
+// remaining row, as they must to know the last row's number (the server's
+// result is read forward only, once), but neither reads nor calculates the
+// rows they pass: Last makes only the last row's values and calculates only
+// it, and a row in between is read and calculated when it is shown or
+// becomes current. A value that cannot take its field's type still fails
+// the fetch that brought it.
+//
 // Calculated fields are computed per row and kept with the row: when a row
 // becomes current, when a grid reads a row that was not calculated yet, and
 // while editing after a change of a field that a calculation has read (the

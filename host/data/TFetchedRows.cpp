@@ -40,6 +40,13 @@ void TFetchedRows::clear()
     m_packets.clear();
     m_replaced.clear();
     m_size = 0;
+    forgetReadRow();
+}
+
+void TFetchedRows::forgetReadRow() const
+{
+    m_readRow = -1;
+    m_readValues.clear();
 }
 
 void TFetchedRows::append(TPacketRows rows)
@@ -74,17 +81,17 @@ QVariant TFetchedRows::fieldValue(int slot, const QVariant &stored) const
 
 QVariant TFetchedRows::value(int row, int slot) const
 {
-    if (!m_replaced.empty()) {
-        const auto replaced = m_replaced.find(row);
-        if (replaced != m_replaced.end())
-            return replaced->second.at(slot);
+    if (row != m_readRow) {
+        m_readValues = values(row);
+        m_readRow = row;
     }
-    const TPacket &packet = packetOf(row);
-    return fieldValue(slot, packet.rows.value(row - packet.first, m_slots.at(slot).column));
+    return m_readValues.at(slot);
 }
 
 QVector<QVariant> TFetchedRows::values(int row) const
 {
+    if (row == m_readRow)
+        return m_readValues;
     const auto replaced = m_replaced.find(row);
     if (replaced != m_replaced.end())
         return replaced->second;
@@ -100,6 +107,7 @@ QVector<QVariant> TFetchedRows::values(int row) const
 void TFetchedRows::replace(int row, const QVector<QVariant> &values)
 {
     m_replaced[row] = values;
+    forgetReadRow();
 }
 
 qsizetype TFetchedRows::byteSize() const

@@ -1,16 +1,17 @@
 #pragma once
 
 // The rows a data set has fetched, kept in the packets the server sent them
-// in (TPacketRows: one buffer per packet), with a field's value made only
-// when it is read. Each data slot reads one column of the packets and gives
-// its value in the field's stored form (FieldValue's conversion; a null is a
-// null QVariant). A posted or restored row keeps its new values beside the
-// packets, as values.
+// in (TPacketRows: one buffer per packet), with a row's values made only when
+// one of them is read. The row read last keeps its values made, as a grid and
+// a calculation read a row's fields one after the other. Each data slot reads
+// one column of the packets and gives its value in the field's stored form
+// (FieldValue's conversion; a null is a null QVariant). A posted or restored
+// row keeps its new values beside the packets.
 //
 // A value that cannot take its field's type is refused when its packet
-// arrives (EConvertError), as if every value were converted then: a field
-// whose type takes the column's values as they are converts nothing, and is
-// not looked at until read.
+// arrives (EConvertError), as if every value were converted then; a field
+// whose type takes the column's values as they are is not looked at until
+// read.
 
 #include "TFieldType.h"
 #include "TPacketRows.h"
@@ -57,10 +58,13 @@ private:
 
     const TPacket &packetOf(int row) const;
     QVariant fieldValue(int slot, const QVariant &stored) const;
+    void forgetReadRow() const;
 
     QVector<TSlot> m_slots;
     QVector<bool> m_convert;   // per slot: the column's values need converting
     std::vector<TPacket> m_packets;
     int m_size = 0;
     std::unordered_map<int, QVector<QVariant>> m_replaced;
+    mutable int m_readRow = -1;
+    mutable QVector<QVariant> m_readValues;
 };
