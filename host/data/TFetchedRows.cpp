@@ -109,11 +109,3 @@ void TFetchedRows::replace(int row, const QVector<QVariant> &values)
     m_replaced[row] = values;
     forgetReadRow();
 }
-
-qsizetype TFetchedRows::byteSize() const
-{
-    qsizetype bytes = qsizetype(m_packets.capacity() * sizeof(TPacket));
-    for (const TPacket &p : m_packets)
-        bytes += p.rows.byteSize();
-    return bytes;
-}

@@ -46,9 +46,6 @@ public:
     QVector<QVariant> values(int row) const;
     void replace(int row, const QVector<QVariant> &values);
 
-    // What the rows hold in memory, besides the values of replaced rows.
-    qsizetype byteSize() const;
-
 private:
     struct TPacket
     {

@@ -164,13 +164,6 @@ void TPacketRows::startRow()
     m_offsets.append(m_bytes.size());
 }
 
-void TPacketRows::appendRow(const QVector<QVariant> &values)
-{
-    startRow();
-    for (const QVariant &v : values)
-        append(v);
-}
-
 void TPacketRows::squeeze()
 {
     m_bytes.squeeze();

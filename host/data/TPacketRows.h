@@ -8,13 +8,17 @@
 // Layout: rows are appended one after the other; the offsets table holds
 // where each row starts. A row is its values in column order, each a tag byte
 // (the value's type, and whether it is a null of that type) and its bytes:
-// integers as zig-zag LEB128 varints, doubles as their 8 bytes, texts as a
-// varint length and that many UTF-8 bytes, byte arrays likewise, date-times
-// as the day (a varint from 1 January 2000), the millisecond of the day and,
-// for a fixed offset, the offset in seconds. A value of any other type (or
-// a date-time in a named time zone, an invalid one) is kept aside as it came
-// and its tag points at it. A value reads back equal to what was appended,
-// of the same type, and a null keeps its type.
+// integers, and doubles holding whole numbers, as zig-zag LEB128 varints,
+// other doubles as their 8 bytes, texts as a varint length and one byte per
+// character when every character is Latin-1, else two (UTF-16), byte arrays
+// as a length and the bytes, date-times as the day (a varint from 1 January
+// 2000), the millisecond of the day and, for a fixed offset, the offset in
+// seconds. A value of any other type (a date-time in a named time zone, an
+// invalid one) is kept aside as it came and its tag points at it.
+//
+// A value reads back equal to what was appended, of the same type, and a null
+// keeps its type. A local date-time reads back as its date and time of day:
+// in the hour a daylight-saving change repeats, as the first of the two.
 
 #include "VelborAppServerExport.h"
 
@@ -51,7 +55,6 @@ public:
     // Appending: startRow, then columnCount values.
     void startRow();
     void append(const QVariant &value);
-    void appendRow(const QVector<QVariant> &values);
     // Gives back what appending reserved beyond the rows.
     void squeeze();
 

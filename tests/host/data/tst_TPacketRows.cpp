@@ -8,7 +8,16 @@
 #include <QTest>
 #include <limits>
 
-Q_DECLARE_METATYPE(QVariant)
+namespace {
+
+void appendRow(TPacketRows &rows, const QVector<QVariant> &values)
+{
+    rows.startRow();
+    for (const QVariant &v : values)
+        rows.append(v);
+}
+
+} // namespace
 
 class tst_TPacketRows : public QObject
 {
@@ -70,9 +79,9 @@ void tst_TPacketRows::valuesReadBackAsAppended()
     QFETCH(QVariant, value);
     // Between other values, in rows after other rows.
     TPacketRows rows(3);
-    rows.appendRow({QVariant(QStringLiteral("antes")), QVariant(1), QVariant(2.5)});
-    rows.appendRow({QVariant(QStringLiteral("antes")), value, QVariant(2.5)});
-    rows.appendRow({value, value, value});
+    appendRow(rows, {QVariant(QStringLiteral("antes")), QVariant(1), QVariant(2.5)});
+    appendRow(rows, {QVariant(QStringLiteral("antes")), value, QVariant(2.5)});
+    appendRow(rows, {value, value, value});
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(1).size(), 3);
     const auto check = [&](const QVariant &read) {
@@ -101,7 +110,7 @@ void tst_TPacketRows::rowsTakeAboutTheirValuesBytes()
     constexpr int count = 10000;
     TPacketRows rows(6);
     for (int i = 0; i < count; ++i)
-        rows.appendRow({QVariant(1000 + i), QVariant(QStringLiteral("Solicitud %1").arg(i, 5, 10, QLatin1Char('0'))),
+        appendRow(rows, {QVariant(1000 + i), QVariant(QStringLiteral("Solicitud %1").arg(i, 5, 10, QLatin1Char('0'))),
                         QVariant(QDateTime(QDate(2024, 5, 2), QTime(8, 31, 12))), QVariant(12500000.5),
                         QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<QDateTime>())});
     rows.squeeze();
