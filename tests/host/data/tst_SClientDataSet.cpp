@@ -575,7 +575,7 @@ void tst_SClientDataSet::readsStoredValuesOfEveryType_data()
         QTest::newRow(name) << recNo << QString::fromLatin1(expr) << QString::fromLatin1(expr) << type << size
                             << value << text;
     };
-    const QDateTime stamp(QDate(2024, 4, 18), QTime(16, 20, 41));
+    const QDateTime stamp = NaiveDateTime(QDate(2024, 4, 18), QTime(16, 20, 41));
     column("integer", 3, "A.CAS_CONT", ftInteger, 0, QVariant(1003), QStringLiteral("1003"));
     column("small integer", 3, "A.COD_ENTI", ftSmallint, 0, QVariant(30), QStringLiteral("30"));
     column("null small integer", 8, "A.COD_ENTI", ftSmallint, 0, QVariant(), QString());
@@ -592,13 +592,13 @@ void tst_SClientDataSet::readsStoredValuesOfEveryType_data()
     column("null text", 8, "A.NOM_BEPA", ftString, 100, QVariant(), QString());
     column("empty text", 3, "''", ftString, 10, QVariant(QString()), QString());
     column("date-time", 3, "A.ACT_HORA", ftDateTime, 0, QVariant(stamp), QStringLiteral("18/04/2024 16:20:41"));
-    column("date-time at midnight", 3, "A.FEC_DOCU", ftDateTime, 0, QVariant(QDateTime(QDate(2024, 4, 10), QTime(0, 0))),
+    column("date-time at midnight", 3, "A.FEC_DOCU", ftDateTime, 0, QVariant(NaiveDateTime(QDate(2024, 4, 10))),
            QStringLiteral("10/04/2024"));
-    column("last date", 3, "A.FEC_LEGA", ftDateTime, 0, QVariant(QDateTime(QDate(9999, 12, 31), QTime(0, 0))),
+    column("last date", 3, "A.FEC_LEGA", ftDateTime, 0, QVariant(NaiveDateTime(QDate(9999, 12, 31))),
            QStringLiteral("31/12/9999"));
     column("null date-time", 8, "A.FEC_LEGA", ftDateTime, 0, QVariant(), QString());
-    column("date-time as text", 3, "A.ACT_HORA", ftString, 30, QVariant(stamp.toString(Qt::ISODateWithMs)),
-           stamp.toString(Qt::ISODateWithMs));
+    column("date-time as text", 3, "A.ACT_HORA", ftString, 30, QVariant(QVariant(stamp).toString()),
+           QVariant(stamp).toString());
     const QString longText(8000, u'ñ');
     QTest::newRow("long text") << 3 << QStringLiteral("REPLACE(HEX(ZEROBLOB(4000)), '0', 'ñ')")
                                << QStringLiteral("REPEAT('ñ', 8000)") << ftMemo << 0 << QVariant(longText) << longText;
