@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
+#include "TPacketRows.h"
 #include "TPostgresDriver.h"
 #include "TSqliteDriver.h"
 
@@ -87,6 +88,14 @@ QVariant TDbDriver::fromDatabase(const QVariant &value, const TColumnType &type)
 QVariant TDbDriver::columnValue(const QSqlQuery &query, int column, const TColumnType &type) const
 {
     return fromDatabase(query.value(column), type);
+}
+
+bool TDbDriver::appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const
+{
+    rows.startRow();
+    for (int i = 0; i < types.size(); ++i)
+        rows.append(columnValue(query, i, types.at(i)));
+    return query.next();
 }
 
 QString TDbDriver::equalsCondition(const QString &column, const QString &placeholder,

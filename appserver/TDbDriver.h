@@ -19,6 +19,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+class TPacketRows;
 struct TDatabaseLocation;
 
 // A column of a table as the database catalog holds it.
@@ -56,6 +57,10 @@ public:
     virtual QVariant fromDatabase(const QVariant &value, const TColumnType &type) const;
     // The value of column in the current row of query, as fromDatabase gives it.
     virtual QVariant columnValue(const QSqlQuery &query, int column, const TColumnType &type) const;
+    // Appends the row query stands on to rows, each value as columnValue
+    // gives it, and moves query to the next row: false when none is left (or
+    // the database did not give it, as QSqlQuery::next says).
+    virtual bool appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const;
 
     // Declared types of the columns of an executed query, in column order.
     virtual QList<TColumnType> describe(const QSqlQuery &query) const = 0;

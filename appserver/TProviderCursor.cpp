@@ -77,10 +77,7 @@ TDataPacket TProviderCursor::fetch(int count)
     packet.columns = m_shape.columns;
     packet.rows = TPacketRows(int(m_shape.types.size()));
     while (m_pending && (count < 0 || packet.rows.size() < count)) {
-        packet.rows.startRow();
-        for (int i = 0; i < m_shape.types.size(); ++i)
-            packet.rows.append(m_driver.columnValue(m_query, i, m_shape.types.at(i)));
-        m_pending = m_query.next();
+        m_pending = m_driver.appendRowAndNext(m_query, m_shape.types, packet.rows);
         if (!m_pending)
             m_query.finish();
     }

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
+#include "TPacketRows.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -20,6 +22,34 @@ T *nativeHandle(const QVariant &handle, const char *typeName)
     if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
         return nullptr;
     return *static_cast<T *const *>(handle.constData());
+}
+
+bool isAscii(const char *text, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (uchar(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A value as Qt's SQLite driver reads it.
+QVariant qtValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QVariant(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+                                sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))));
+    }
 }
 
 } // namespace
@@ -56,6 +86,56 @@ QVariant TSqliteDriver::fromDatabase(const QVariant &value, const TColumnType &t
     if (type.isDateTime() && !value.isNull() && value.metaType().id() == QMetaType::QString)
         return QVariant(NaiveFromText(value.toString()));
     return TDbDriver::fromDatabase(value, type);
+}
+
+// Rows are read from the statement itself: Qt's driver would make a QVariant
+// of every value of every row, and turn every text into UTF-16, before the
+// packet took them. The statement stands on the row the query last gave, so
+// stepping it goes on from there; the query is finished when no row is left.
+bool TSqliteDriver::appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const
+{
+    auto *stmt = nativeHandle<sqlite3_stmt>(query.result()->handle(), "sqlite3_stmt*");
+    if (!stmt)
+        return TDbDriver::appendRowAndNext(query, types, rows);
+    rows.startRow();
+    for (int i = 0; i < types.size(); ++i)
+        appendColumn(stmt, i, types.at(i), rows);
+    return sqlite3_step(stmt) == SQLITE_ROW;
+}
+
+// The value fromDatabase gives for the column, without a QVariant of the
+// stored value where the column's type takes it as it is stored.
+void TSqliteDriver::appendColumn(sqlite3_stmt *stmt, int column, const TColumnType &type, TPacketRows &rows) const
+{
+    const int storage = sqlite3_column_type(stmt, column);
+    if (type.known && storage == SQLITE_NULL) {
+        rows.append(QVariant(QMetaType(type.type)));
+        return;
+    }
+    if (type.known && storage == SQLITE_INTEGER
+        && (type.type == QMetaType::Short || type.type == QMetaType::Int)) {
+        const qint64 value = sqlite3_column_int64(stmt, column);
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+            rows.append(QVariant(int(value)));
+            return;
+        }
+    }
+    if (type.known && type.type == QMetaType::Double && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+        rows.append(QVariant(sqlite3_column_double(stmt, column)));
+        return;
+    }
+    if (type.known && storage == SQLITE_TEXT && (type.type == QMetaType::QString || type.isDateTime())) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        if (isAscii(text, size)) {
+            if (type.isDateTime() || (type.fixed && size < type.size))
+                rows.append(fromDatabase(QVariant(QString::fromLatin1(text, size)), type));
+            else
+                rows.appendLatin1(text, size);
+            return;
+        }
+    }
+    rows.append(fromDatabase(qtValue(stmt, column), type));
 }
 
 QList<TColumnType> TSqliteDriver::describe(const QSqlQuery &query) const

@@ -7,6 +7,8 @@
 
 #include "TDbDriver.h"
 
+struct sqlite3_stmt;
+
 class TSqliteDriver : public TDbDriver
 {
 public:
@@ -19,6 +21,8 @@ public:
     QString concat(const QString &left, const QString &right) const override;
 
     QVariant fromDatabase(const QVariant &value, const TColumnType &type) const override;
+
+    bool appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const override;
 
     QList<TColumnType> describe(const QSqlQuery &query) const override;
     QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;
@@ -33,4 +37,7 @@ public:
 protected:
     void configure(QSqlDatabase &db, const TDatabaseLocation &location) const override;
     void afterOpen(QSqlDatabase &db) const override;
+
+private:
+    void appendColumn(sqlite3_stmt *stmt, int column, const TColumnType &type, TPacketRows &rows) const;
 };

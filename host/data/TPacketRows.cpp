@@ -42,17 +42,28 @@ qint64 unzigzag(quint64 v)
     return qint64(v >> 1) ^ -qint64(v & 1);
 }
 
-void putVarint(QByteArray &out, quint64 v)
+// A value's tag and varints, gathered before they go to the buffer in one
+// append: appending byte by byte would cost more than the values' reading.
+struct THead
 {
-    char bytes[10];
-    int n = 0;
-    while (v >= 0x80) {
-        bytes[n++] = char(v | 0x80);
-        v >>= 7;
+    char bytes[32];
+    int size = 0;
+
+    void tag(int t) { bytes[size++] = char(t); }
+    void varint(quint64 v)
+    {
+        while (v >= 0x80) {
+            bytes[size++] = char(v | 0x80);
+            v >>= 7;
+        }
+        bytes[size++] = char(v);
     }
-    bytes[n++] = char(v);
-    out.append(bytes, n);
-}
+    void raw(const void *data, int n)
+    {
+        std::memcpy(bytes + size, data, size_t(n));
+        size += n;
+    }
+};
 
 quint64 getVarint(const char *&p)
 {
@@ -122,12 +133,13 @@ bool isLatin1(QStringView text)
     return true;
 }
 
-void putText(QByteArray &out, const QString &text)
+void putText(QByteArray &out, THead &head, const QString &text)
 {
     const qsizetype n = text.size();
     const bool latin1 = isLatin1(text);
-    out.append(char(latin1 ? tagLatin1 : tagUtf16));
-    putVarint(out, quint64(n));
+    head.tag(latin1 ? tagLatin1 : tagUtf16);
+    head.varint(quint64(n));
+    out.append(head.bytes, head.size);
     const qsizetype at = out.size();
     out.resize(at + (latin1 ? n : 2 * n));
     char *dest = out.data() + at;
@@ -140,9 +152,9 @@ void putText(QByteArray &out, const QString &text)
     }
 }
 
-void putDay(QByteArray &out, const QDate &date)
+quint64 dayOf(const QDate &date)
 {
-    putVarint(out, zigzag(date.toJulianDay() - kDayBase));
+    return zigzag(date.toJulianDay() - kDayBase);
 }
 
 QDate getDay(const char *&p)
@@ -171,83 +183,97 @@ void TPacketRows::squeeze()
     m_aside.squeeze();
 }
 
+void TPacketRows::appendLatin1(const char *text, qsizetype size)
+{
+    THead head;
+    head.tag(tagLatin1);
+    head.varint(quint64(size));
+    m_bytes.append(head.bytes, head.size);
+    m_bytes.append(text, size);
+}
+
 void TPacketRows::append(const QVariant &value)
 {
+    THead head;
     const int typeId = value.metaType().id();
-    if (!value.metaType().isValid()) {
-        m_bytes.append(char(tagInvalid));
-        return;
-    }
     const int tag = tagOfType(typeId);
-    if (tag >= 0 && value.isNull()) {
-        m_bytes.append(char(tag | kNull));
-        return;
-    }
-    switch (typeId) {
-    case QMetaType::Bool:
-        m_bytes.append(char(tagBool));
-        putVarint(m_bytes, value.toBool() ? 1 : 0);
-        return;
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        m_bytes.append(char(tag));
-        putVarint(m_bytes, zigzag(value.toLongLong()));
-        return;
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        m_bytes.append(char(tag));
-        putVarint(m_bytes, value.toULongLong());
-        return;
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (isWhole(d)) {
-            m_bytes.append(char(tagWholeDouble));
-            putVarint(m_bytes, zigzag(qint64(d)));
-        } else {
-            m_bytes.append(char(tagDouble));
-            m_bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
+    if (!value.metaType().isValid()) {
+        head.tag(tagInvalid);
+    } else if (tag >= 0 && value.isNull()) {
+        head.tag(tag | kNull);
+    } else {
+        switch (typeId) {
+        case QMetaType::Bool:
+            head.tag(tagBool);
+            head.varint(value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            head.tag(tag);
+            head.varint(zigzag(value.toLongLong()));
+            break;
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            head.tag(tag);
+            head.varint(value.toULongLong());
+            break;
+        case QMetaType::Double: {
+            const double d = value.toDouble();
+            if (isWhole(d)) {
+                head.tag(tagWholeDouble);
+                head.varint(zigzag(qint64(d)));
+            } else {
+                head.tag(tagDouble);
+                head.raw(&d, sizeof d);
+            }
+            break;
         }
-        return;
-    }
-    case QMetaType::QString:
-        putText(m_bytes, *static_cast<const QString *>(value.constData()));
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-        m_bytes.append(char(tagByteArray));
-        putVarint(m_bytes, quint64(bytes.size()));
-        m_bytes.append(bytes);
-        return;
-    }
-    case QMetaType::QDate: {
-        const QDate date = value.toDate();
-        if (!date.isValid())
+        case QMetaType::QString:
+            putText(m_bytes, head, *static_cast<const QString *>(value.constData()));
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            head.tag(tagByteArray);
+            head.varint(quint64(bytes.size()));
+            m_bytes.append(head.bytes, head.size);
+            m_bytes.append(bytes);
+            return;
+        }
+        case QMetaType::QDate: {
+            const QDate date = value.toDate();
+            if (!date.isValid())
+                return appendAside(value);
+            head.tag(tagDate);
+            head.varint(dayOf(date));
             break;
-        m_bytes.append(char(tagDate));
-        putDay(m_bytes, date);
-        return;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime &dt = *static_cast<const QDateTime *>(value.constData());
-        const Qt::TimeSpec spec = dt.timeSpec();
-        if (!dt.isValid() || spec == Qt::TimeZone)
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime &dt = *static_cast<const QDateTime *>(value.constData());
+            const Qt::TimeSpec spec = dt.timeSpec();
+            if (!dt.isValid() || spec == Qt::TimeZone)
+                return appendAside(value);
+            head.tag(spec == Qt::LocalTime ? tagLocalDateTime : spec == Qt::UTC ? tagUtcDateTime : tagOffsetDateTime);
+            head.varint(dayOf(dt.date()));
+            head.varint(quint64(dt.time().msecsSinceStartOfDay()));
+            if (spec == Qt::OffsetFromUTC)
+                head.varint(zigzag(dt.offsetFromUtc()));
             break;
-        m_bytes.append(char(spec == Qt::LocalTime ? tagLocalDateTime
-                            : spec == Qt::UTC     ? tagUtcDateTime
-                                                  : tagOffsetDateTime));
-        putDay(m_bytes, dt.date());
-        putVarint(m_bytes, quint64(dt.time().msecsSinceStartOfDay()));
-        if (spec == Qt::OffsetFromUTC)
-            putVarint(m_bytes, zigzag(dt.offsetFromUtc()));
-        return;
+        }
+        default:
+            return appendAside(value);
+        }
     }
-    default:
-        break;
-    }
-    m_bytes.append(char(tagAside));
-    putVarint(m_bytes, quint64(m_aside.size()));
+    m_bytes.append(head.bytes, head.size);
+}
+
+void TPacketRows::appendAside(const QVariant &value)
+{
+    THead head;
+    head.tag(tagAside);
+    head.varint(quint64(m_aside.size()));
+    m_bytes.append(head.bytes, head.size);
     m_aside.append(value);
 }
 

@@ -55,6 +55,9 @@ public:
     // Appending: startRow, then columnCount values.
     void startRow();
     void append(const QVariant &value);
+    // A text whose characters are all Latin-1, given one byte each (as a
+    // database's ASCII text): the same as appending it as a QString.
+    void appendLatin1(const char *text, qsizetype size);
     // Gives back what appending reserved beyond the rows.
     void squeeze();
 
@@ -68,6 +71,7 @@ public:
     qsizetype byteSize() const;
 
 private:
+    void appendAside(const QVariant &value);
     static const char *skip(const char *p);
     const char *cell(int row, int column) const;
     // The value at p; p moves past it.
