@@ -1,6 +1,7 @@
 #include "TPacketRows.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -133,25 +134,6 @@ bool isLatin1(QStringView text)
     return true;
 }
 
-void putText(QByteArray &out, THead &head, const QString &text)
-{
-    const qsizetype n = text.size();
-    const bool latin1 = isLatin1(text);
-    head.tag(latin1 ? tagLatin1 : tagUtf16);
-    head.varint(quint64(n));
-    out.append(head.bytes, head.size);
-    const qsizetype at = out.size();
-    out.resize(at + (latin1 ? n : 2 * n));
-    char *dest = out.data() + at;
-    if (latin1) {
-        const ushort *src = text.utf16();
-        for (qsizetype i = 0; i < n; ++i)
-            dest[i] = char(src[i]);
-    } else {
-        std::memcpy(dest, text.utf16(), size_t(2 * n));
-    }
-}
-
 quint64 dayOf(const QDate &date)
 {
     return zigzag(date.toJulianDay() - kDayBase);
@@ -183,13 +165,46 @@ void TPacketRows::squeeze()
     m_aside.squeeze();
 }
 
+// Room for size more bytes at the buffer's end; the buffer grows by doubling.
+char *TPacketRows::extend(qsizetype size)
+{
+    const qsizetype at = m_bytes.size();
+    if (m_bytes.capacity() - at < size)
+        m_bytes.reserve(std::max(2 * m_bytes.capacity(), at + size));
+    m_bytes.resize(at + size);
+    return m_bytes.data() + at;
+}
+
+void TPacketRows::write(const char *data, qsizetype size)
+{
+    std::memcpy(extend(size), data, size_t(size));
+}
+
+void TPacketRows::appendText(const QString &text)
+{
+    const qsizetype n = text.size();
+    const bool latin1 = isLatin1(text);
+    THead head;
+    head.tag(latin1 ? tagLatin1 : tagUtf16);
+    head.varint(quint64(n));
+    write(head.bytes, head.size);
+    if (latin1) {
+        char *dest = extend(n);
+        const ushort *src = text.utf16();
+        for (qsizetype i = 0; i < n; ++i)
+            dest[i] = char(src[i]);
+    } else {
+        write(reinterpret_cast<const char *>(text.utf16()), 2 * n);
+    }
+}
+
 void TPacketRows::appendLatin1(const char *text, qsizetype size)
 {
     THead head;
     head.tag(tagLatin1);
     head.varint(quint64(size));
-    m_bytes.append(head.bytes, head.size);
-    m_bytes.append(text, size);
+    write(head.bytes, head.size);
+    write(text, size);
 }
 
 void TPacketRows::append(const QVariant &value)
@@ -208,7 +223,13 @@ void TPacketRows::append(const QVariant &value)
             head.varint(value.toBool() ? 1 : 0);
             break;
         case QMetaType::Short:
+            head.tag(tag);
+            head.varint(zigzag(*static_cast<const short *>(value.constData())));
+            break;
         case QMetaType::Int:
+            head.tag(tag);
+            head.varint(zigzag(*static_cast<const int *>(value.constData())));
+            break;
         case QMetaType::LongLong:
             head.tag(tag);
             head.varint(zigzag(value.toLongLong()));
@@ -220,7 +241,7 @@ void TPacketRows::append(const QVariant &value)
             head.varint(value.toULongLong());
             break;
         case QMetaType::Double: {
-            const double d = value.toDouble();
+            const double d = *static_cast<const double *>(value.constData());
             if (isWhole(d)) {
                 head.tag(tagWholeDouble);
                 head.varint(zigzag(qint64(d)));
@@ -231,14 +252,14 @@ void TPacketRows::append(const QVariant &value)
             break;
         }
         case QMetaType::QString:
-            putText(m_bytes, head, *static_cast<const QString *>(value.constData()));
+            appendText(*static_cast<const QString *>(value.constData()));
             return;
         case QMetaType::QByteArray: {
             const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
             head.tag(tagByteArray);
             head.varint(quint64(bytes.size()));
-            m_bytes.append(head.bytes, head.size);
-            m_bytes.append(bytes);
+            write(head.bytes, head.size);
+            write(bytes.constData(), bytes.size());
             return;
         }
         case QMetaType::QDate: {
@@ -265,7 +286,7 @@ void TPacketRows::append(const QVariant &value)
             return appendAside(value);
         }
     }
-    m_bytes.append(head.bytes, head.size);
+    write(head.bytes, head.size);
 }
 
 void TPacketRows::appendAside(const QVariant &value)
@@ -273,7 +294,7 @@ void TPacketRows::appendAside(const QVariant &value)
     THead head;
     head.tag(tagAside);
     head.varint(quint64(m_aside.size()));
-    m_bytes.append(head.bytes, head.size);
+    write(head.bytes, head.size);
     m_aside.append(value);
 }
 

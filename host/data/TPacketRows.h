@@ -71,6 +71,9 @@ public:
     qsizetype byteSize() const;
 
 private:
+    char *extend(qsizetype size);
+    void write(const char *data, qsizetype size);
+    void appendText(const QString &text);
     void appendAside(const QVariant &value);
     static const char *skip(const char *p);
     const char *cell(int row, int column) const;
