@@ -107,6 +107,7 @@ private slots:
     void calculationLookupsAreAskedOncePerOpen();
     void readsStoredValuesOfEveryType_data();
     void readsStoredValuesOfEveryType();
+    void blankFixedTextIsPadded();
     void lastReadsOnlyTheLastRow();
     void fetchedRowsTakeAboutTheirStoredSize();
     void editPostCancelRestoreAcrossPackets();
@@ -639,6 +640,23 @@ void tst_SClientDataSet::readsStoredValuesOfEveryType()
     ds.DisplayText(recNo - 1, field);
     ds.DisplayText(recNo + 1, field);
     QCOMPARE(field->DisplayText(), text);
+}
+
+// A fixed text stored shorter than its column comes padded to the column's size.
+void tst_SClientDataSet::blankFixedTextIsPadded()
+{
+    m_server.exec(*m_connection, QStringLiteral("UPDATE NM_TERET SET TIP_RETI = '' WHERE COD_EMPR = 1 AND CAS_CONT = 1003"));
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setCommandText(QStringLiteral("SELECT TIP_RETI, EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 ORDER BY CAS_CONT"));
+    ds.setPacketRecords(2);
+    ds.Open();
+    const TField *kind = ds.FieldByName(QStringLiteral("TIP_RETI"));
+    QCOMPARE(kind->DataType(), ftString);
+    QCOMPARE(ds.Value(3, kind), QVariant(QStringLiteral(" ")));
+    QCOMPARE(ds.Value(2, kind), QVariant(QStringLiteral("P")));
+    QCOMPARE(ds.Value(3, ds.FieldByName(QStringLiteral("EST_SOLI"))), QVariant(QStringLiteral("A")));
 }
 
 // Last makes the last row current with its number and calculates only that
