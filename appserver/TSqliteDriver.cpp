@@ -109,19 +109,19 @@ void TSqliteDriver::appendColumn(sqlite3_stmt *stmt, int column, const TColumnTy
 {
     const int storage = sqlite3_column_type(stmt, column);
     if (type.known && storage == SQLITE_NULL) {
-        rows.append(QVariant(QMetaType(type.type)));
+        rows.appendNull(type.type);
         return;
     }
     if (type.known && storage == SQLITE_INTEGER
         && (type.type == QMetaType::Short || type.type == QMetaType::Int)) {
         const qint64 value = sqlite3_column_int64(stmt, column);
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-            rows.append(QVariant(int(value)));
+            rows.appendInt(int(value));
             return;
         }
     }
     if (type.known && type.type == QMetaType::Double && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-        rows.append(QVariant(sqlite3_column_double(stmt, column)));
+        rows.appendDouble(sqlite3_column_double(stmt, column));
         return;
     }
     if (type.known && storage == SQLITE_TEXT && (type.type == QMetaType::QString || type.isDateTime())) {

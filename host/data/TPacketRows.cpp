@@ -198,6 +198,36 @@ void TPacketRows::appendText(const QString &text)
     }
 }
 
+void TPacketRows::appendInt(int value)
+{
+    THead head;
+    head.tag(tagInt);
+    head.varint(zigzag(value));
+    write(head.bytes, head.size);
+}
+
+void TPacketRows::appendDouble(double value)
+{
+    THead head;
+    if (isWhole(value)) {
+        head.tag(tagWholeDouble);
+        head.varint(zigzag(qint64(value)));
+    } else {
+        head.tag(tagDouble);
+        head.raw(&value, sizeof value);
+    }
+    write(head.bytes, head.size);
+}
+
+void TPacketRows::appendNull(QMetaType::Type type)
+{
+    const int tag = tagOfType(type);
+    if (tag < 0)
+        return appendAside(QVariant(QMetaType(type)));
+    const char byte = char(tag | kNull);
+    write(&byte, 1);
+}
+
 void TPacketRows::appendLatin1(const char *text, qsizetype size)
 {
     THead head;
@@ -227,9 +257,7 @@ void TPacketRows::append(const QVariant &value)
             head.varint(zigzag(*static_cast<const short *>(value.constData())));
             break;
         case QMetaType::Int:
-            head.tag(tag);
-            head.varint(zigzag(*static_cast<const int *>(value.constData())));
-            break;
+            return appendInt(*static_cast<const int *>(value.constData()));
         case QMetaType::LongLong:
             head.tag(tag);
             head.varint(zigzag(value.toLongLong()));
@@ -240,17 +268,8 @@ void TPacketRows::append(const QVariant &value)
             head.tag(tag);
             head.varint(value.toULongLong());
             break;
-        case QMetaType::Double: {
-            const double d = *static_cast<const double *>(value.constData());
-            if (isWhole(d)) {
-                head.tag(tagWholeDouble);
-                head.varint(zigzag(qint64(d)));
-            } else {
-                head.tag(tagDouble);
-                head.raw(&d, sizeof d);
-            }
-            break;
-        }
+        case QMetaType::Double:
+            return appendDouble(*static_cast<const double *>(value.constData()));
         case QMetaType::QString:
             appendText(*static_cast<const QString *>(value.constData()));
             return;

@@ -55,8 +55,12 @@ public:
     // Appending: startRow, then columnCount values.
     void startRow();
     void append(const QVariant &value);
+    // The same as appending a QVariant of the value, without making one.
+    void appendInt(int value);
+    void appendDouble(double value);
+    void appendNull(QMetaType::Type type);   // a null of a type append keeps packed
     // A text whose characters are all Latin-1, given one byte each (as a
-    // database's ASCII text): the same as appending it as a QString.
+    // database's ASCII text).
     void appendLatin1(const char *text, qsizetype size);
     // Gives back what appending reserved beyond the rows.
     void squeeze();
