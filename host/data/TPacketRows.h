@@ -58,7 +58,7 @@ public:
     // The same as appending a QVariant of the value, without making one.
     void appendInt(int value);
     void appendDouble(double value);
-    void appendNull(QMetaType::Type type);   // a null of a type append keeps packed
+    void appendNull(QMetaType::Type type);
     // A text whose characters are all Latin-1, given one byte each (as a
     // database's ASCII text).
     void appendLatin1(const char *text, qsizetype size);

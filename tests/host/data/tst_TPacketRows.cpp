@@ -25,6 +25,7 @@ class tst_TPacketRows : public QObject
 private slots:
     void valuesReadBackAsAppended_data();
     void valuesReadBackAsAppended();
+    void typedAppendsReadAsTheirVariants();
     void rowsTakeAboutTheirValuesBytes();
 };
 
@@ -101,6 +102,41 @@ void tst_TPacketRows::valuesReadBackAsAppended()
     QCOMPARE(all.size(), 3);
     for (const QVariant &read : all)
         check(read);
+}
+
+// What a database reader appends without a QVariant reads as the QVariant
+// it stands for.
+void tst_TPacketRows::typedAppendsReadAsTheirVariants()
+{
+    const QList<int> integers{0, -1, 1032, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    const QList<double> doubles{0.0, -0.0, 12500000.0, 0.1, -1e300, 9007199254740993.0};
+    const QList<QMetaType::Type> nulls{QMetaType::Int, QMetaType::Short, QMetaType::Double, QMetaType::QString,
+                                       QMetaType::QDateTime, QMetaType::QByteArray, QMetaType::QTime};
+    const QByteArray ascii("CT-2019-045");
+    TPacketRows rows(int(integers.size() + doubles.size() + nulls.size() + 1));
+    rows.startRow();
+    for (int i : integers)
+        rows.appendInt(i);
+    for (double d : doubles)
+        rows.appendDouble(d);
+    for (QMetaType::Type type : nulls)
+        rows.appendNull(type);
+    rows.appendLatin1(ascii.constData(), ascii.size());
+    int column = 0;
+    for (int i : integers)
+        QCOMPARE(rows.value(0, column++), QVariant(i));
+    for (double d : doubles) {
+        const QVariant read = rows.value(0, column++);
+        QCOMPARE(read, QVariant(d));
+        QCOMPARE(read.metaType(), QMetaType::fromType<double>());
+        QCOMPARE(std::signbit(read.toDouble()), std::signbit(d));
+    }
+    for (QMetaType::Type type : nulls) {
+        const QVariant read = rows.value(0, column++);
+        QVERIFY(read.isNull());
+        QCOMPARE(read.metaType(), QMetaType(type));
+    }
+    QCOMPARE(rows.value(0, column), QVariant(QStringLiteral("CT-2019-045")));
 }
 
 void tst_TPacketRows::rowsTakeAboutTheirValuesBytes()
