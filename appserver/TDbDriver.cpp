@@ -128,6 +128,16 @@ bool TDbDriver::lockedByAnother(QSqlDatabase &) const
     return false;
 }
 
+bool TDbDriver::keepsResultsOnServer() const
+{
+    return false;
+}
+
+void TDbDriver::declareCursor(QSqlDatabase &, const QString &, const QString &, const QVariantList &) const
+{
+    throw EDatabaseError(QStringLiteral("Esta base de datos no guarda cursores en el servidor."));
+}
+
 bool TDbDriver::mustDrawOnSameConnection(QSqlDatabase &) const
 {
     return false;

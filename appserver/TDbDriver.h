@@ -82,6 +82,17 @@ public:
     void commitTransaction(QSqlDatabase &db) const;
     void rollbackTransaction(QSqlDatabase &db) const;
 
+    // Whether a result read a packet at a time stays on the database server as
+    // a cursor (see TServerCursor): PostgreSQL sends a statement's whole result
+    // before its first row, SQLite steps its own result row by row.
+    virtual bool keepsResultsOnServer() const;
+    // Declares name as a cursor over select (in the driver's dialect) with
+    // values bound to its placeholders, inside db's open transaction. Only for
+    // a driver that keeps results on the server. Throws EDatabaseError with
+    // the database's text.
+    virtual void declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
+                               const QVariantList &values) const;
+
     // Whether a number must be drawn on db itself rather than on a second
     // connection (SQLite has one writer: a second connection would wait on
     // db's own write lock).

@@ -4,6 +4,7 @@
 #include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -12,6 +13,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <libpq-fe.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,31 @@ const PGresult *resultOf(const QSqlQuery &query)
     const bool isResult = handle.isValid()
         && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0);
     return isResult ? *static_cast<PGresult *const *>(handle.constData()) : nullptr;
+}
+
+// libpq's connection under db; nullptr when the driver holds none.
+PGconn *connectionOf(QSqlDatabase &db)
+{
+    // Qt names the handle after libpq's struct: "pg_conn*".
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// A bound value in libpq's text form, which the server reads by the type it
+// infers for the placeholder, as it does for the statements Qt prepares.
+QByteArray parameterText(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return "\\x" + value.toByteArray().toHex();
+    default:
+        return value.toString().toUtf8();
+    }
 }
 
 } // namespace
@@ -146,6 +173,32 @@ bool TPostgresDriver::connectionLost(QSqlDatabase &db) const
         return false;
     const PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     return !connection || PQstatus(connection) == CONNECTION_BAD;
+}
+
+void TPostgresDriver::declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
+                                    const QVariantList &values) const
+{
+    // Qt prepares a statement with PREPARE, which takes no DECLARE, and binds
+    // by writing the values into EXECUTE: libpq binds them as parameters.
+    PGconn *connection = connectionOf(db);
+    if (!connection)
+        throw EDatabaseError(QStringLiteral("No hay conexión con la base de datos."));
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+    texts.reserve(values.size());
+    for (const QVariant &value : values) {
+        const bool null = value.isNull();
+        texts.push_back(null ? QByteArray() : parameterText(value));
+        pointers.push_back(null ? nullptr : texts.back().constData());
+    }
+    const QByteArray text = (QStringLiteral("DECLARE ") + name + QStringLiteral(" NO SCROLL CURSOR FOR ") + select).toUtf8();
+    PGresult *result = PQexecParams(connection, text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                    nullptr, nullptr, 0);
+    const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const QString reason = QString::fromUtf8(declared ? "" : PQresultErrorMessage(result)).trimmed();
+    PQclear(result);
+    if (!declared)
+        throw EDatabaseError(reason.isEmpty() ? QString::fromUtf8(PQerrorMessage(connection)).trimmed() : reason);
 }
 
 void TPostgresDriver::beginTransaction(QSqlDatabase &db) const

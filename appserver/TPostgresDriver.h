@@ -24,6 +24,9 @@ public:
     QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;
 
     bool connectionLost(QSqlDatabase &db) const override;
+    bool keepsResultsOnServer() const override { return true; }
+    void declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
+                       const QVariantList &values) const override;
     void beginTransaction(QSqlDatabase &db) const override;
 
 protected:

@@ -1,6 +1,7 @@
 #include "TProviderCursor.h"
 
 #include "TDbDriver.h"
+#include "TServerCursor.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -62,14 +63,36 @@ TResultShape TProviderCursor::describe(QSqlQuery &query, const TDbDriver &driver
 }
 
 TProviderCursor::TProviderCursor(QSqlQuery &query, const TDbDriver &driver, TResultShape shape)
-    : m_query(query), m_driver(driver), m_shape(std::move(shape))
+    : m_query(&query), m_driver(driver), m_shape(std::move(shape))
 {
-    m_pending = m_query.next();
+    m_pending = m_query->next();
     if (!m_pending)
-        m_query.finish();
+        refill(-1);
+}
+
+TProviderCursor::TProviderCursor(std::unique_ptr<TServerCursor> cursor, const TDbDriver &driver,
+                                 TResultShape shape)
+    : m_server(std::move(cursor)), m_query(&m_server->batch()), m_driver(driver), m_shape(std::move(shape))
+{
+    m_pending = m_query->next();
+    if (!m_pending)
+        refill(-1);
 }
 
 TProviderCursor::~TProviderCursor() = default;
+
+void TProviderCursor::refill(int wanted)
+{
+    if (m_server && !m_server->exhausted()) {
+        m_server->fetch(wanted < 0 ? -1 : wanted + 1);
+        m_pending = m_query->next();
+    }
+    if (m_pending)
+        return;
+    m_query->finish();
+    if (m_server)
+        m_server->close();
+}
 
 TDataPacket TProviderCursor::fetch(int count)
 {
@@ -77,9 +100,9 @@ TDataPacket TProviderCursor::fetch(int count)
     packet.columns = m_shape.columns;
     packet.rows = TPacketRows(int(m_shape.types.size()));
     while (m_pending && (count < 0 || packet.rows.size() < count)) {
-        m_pending = m_driver.appendRowAndNext(m_query, m_shape.types, packet.rows);
+        m_pending = m_driver.appendRowAndNext(*m_query, m_shape.types, packet.rows);
         if (!m_pending)
-            m_query.finish();
+            refill(count < 0 ? -1 : count - int(packet.rows.size()));
     }
     packet.eof = !m_pending;
     return packet;

@@ -2,10 +2,12 @@
 
 #include "Exception.h"
 #include "ServerRegistry.h"
+#include "TCursorConnection.h"
 #include "TDbConnection.h"
 #include "TNumberGenerator.h"
 #include "TProviderCatalog.h"
 #include "TProviderCursor.h"
+#include "TServerCursor.h"
 #include "TStatementAdapter.h"
 #include "TTableCatalog.h"
 
@@ -87,8 +89,12 @@ void TZelvanoServer::inject(const QString &operation, const QString &detail) con
 std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &statement, QString &error)
 {
     auto q = std::make_unique<QSqlQuery>(m_connection->db());
-    // Results are read once, front to back: no client-side row cache.
-    q->setForwardOnly(true);
+    // Results are read once, front to back: no client-side row cache. Not
+    // on PostgreSQL, whose driver would then read the result row by row off
+    // the connection and drop the rows left at the connection's next
+    // statement: there the result is read whole (a packet at a time it
+    // comes from a cursor instead).
+    q->setForwardOnly(!m_connection->driver().keepsResultsOnServer());
     if (!q->prepare(statement.text)) {
         error = errorText(q->lastError());
         return nullptr;
@@ -140,7 +146,7 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
 
 bool TZelvanoServer::connectionLost() const
 {
-    return m_connection->lost() || m_numbers->connectionLost();
+    return m_connection->lost() || m_numbers->connectionLost() || (m_cursors && m_cursors->lost());
 }
 
 // Queries prepared on the old connection go before it closes; a provider
@@ -155,6 +161,7 @@ void TZelvanoServer::reconnect()
         state->source.clear();
     }
     m_numbers->forgetConnection();
+    m_cursors.reset();
     m_connection->reopen();
 }
 
@@ -210,6 +217,10 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
                                             "conexión; vuelva a consultarlos.").arg(provider));
     state->cursor.reset();
     state->cursorLost = false;
+    // A reset that asks for no rows: the client closed its data set, and
+    // the provider lets go of its result.
+    if (count == 0)
+        return TDataPacket{};
 
     QString text = QString::fromUtf8(def->text);
     if (def->clientText && !commandText.trimmed().isEmpty())
@@ -217,31 +228,65 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
     if (text.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("El proveedor %1 necesita el texto de la consulta.").arg(provider));
 
-    if (!state->query || state->source != text) {
-        state->query.reset();
-        TAdaptedStatement statement = TStatementAdapter(m_connection->driver()).adapt(text);
+    const TDbDriver &driver = m_connection->driver();
+    if (state->source != text) {
+        TAdaptedStatement statement = TStatementAdapter(driver).adapt(text);
         // A provider only reads: its text is one SELECT.
         if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
             throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
                                      .arg(provider, statement.summary));
-        QString error;
-        std::unique_ptr<QSqlQuery> q = prepare(statement, error);
-        if (!q)
-            throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
-        state->statement = std::move(statement);
-        state->query = std::move(q);
+        state->query.reset();
         state->shape.reset();
+        state->statement = std::move(statement);
         state->source = text;
+    }
+    const QVariantList values = boundValues(provider, state->statement, params);
+
+    // A packet at a time outside the client's transaction: from a cursor on
+    // the server, on the connection that holds cursors. Inside it a read
+    // must see the transaction's own writes, and reads all at once.
+    if (count > 0 && driver.keepsResultsOnServer() && !m_inTransaction) {
+        std::unique_ptr<TServerCursor> cursor;
+        try {
+            cursor = std::make_unique<TServerCursor>(cursorConnection(), state->statement.text, values, count + 1);
+        } catch (const EDatabaseError &failure) {
+            throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
+                                     .arg(provider, failure.Message()));
+        }
+        if (!state->shape || !state->shape->stable)
+            state->shape = TProviderCursor::describe(cursor->batch(), driver);
+        state->cursor = std::make_unique<TProviderCursor>(std::move(cursor), driver, *state->shape);
+        return state->cursor->fetch(count);
+    }
+
+    if (!state->query) {
+        QString error;
+        state->query = prepare(state->statement, error);
+        if (!state->query)
+            throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
     } else {
         state->query->finish();
     }
-
     QSqlQuery &q = *state->query;
-    const QStringList &markers = state->statement.markers;
-    for (int i = 0; i < markers.size(); ++i) {
-        const QString &marker = markers.at(i);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
+                                 .arg(provider, errorText(q.lastError())));
+    if (!state->shape || !state->shape->stable)
+        state->shape = TProviderCursor::describe(q, driver);
+    state->cursor = std::make_unique<TProviderCursor>(q, driver, *state->shape);
+    return state->cursor->fetch(count);
+}
+
+QVariantList TZelvanoServer::boundValues(const QString &provider, const TAdaptedStatement &statement,
+                                         const TParamList &params) const
+{
+    const TDbDriver &driver = m_connection->driver();
+    QVariantList values;
+    for (const QString &marker : statement.markers) {
         if (marker.compare(QLatin1StringView(kConnectionCompanyMarker), Qt::CaseInsensitive) == 0) {
-            q.bindValue(i, m_connection->driver().toDatabase(QVariant(m_company)));
+            values.append(driver.toDatabase(QVariant(m_company)));
             continue;
         }
         const auto p = std::find_if(params.cbegin(), params.cend(), [&marker](const TParamValue &v) {
@@ -250,15 +295,16 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         if (p == params.cend())
             throw EDatabaseError(QStringLiteral("Falta el valor del parámetro %1 del proveedor %2.")
                                      .arg(marker, provider));
-        q.bindValue(i, m_connection->driver().toDatabase(paramValue(*p)));
+        values.append(driver.toDatabase(paramValue(*p)));
     }
-    if (!q.exec())
-        throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
-                                 .arg(provider, errorText(q.lastError())));
-    if (!state->shape || !state->shape->stable)
-        state->shape = TProviderCursor::describe(q, m_connection->driver());
-    state->cursor = std::make_unique<TProviderCursor>(q, m_connection->driver(), *state->shape);
-    return state->cursor->fetch(count);
+    return values;
+}
+
+TCursorConnection &TZelvanoServer::cursorConnection()
+{
+    if (!m_cursors)
+        m_cursors = std::make_unique<TCursorConnection>(m_connection->location());
+    return *m_cursors;
 }
 
 void TZelvanoServer::applyUpdate(const QString &provider, const TRowUpdate &update)

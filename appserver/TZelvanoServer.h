@@ -24,6 +24,7 @@
 
 class EDatabaseError;
 class QSqlQuery;
+class TCursorConnection;
 class TDbConnection;
 class TNumberGenerator;
 class TProviderCursor;
@@ -72,10 +73,16 @@ private:
     QVariant transaction(const QString &method);
     void inject(const QString &operation, const QString &detail) const;
     std::unique_ptr<QSqlQuery> prepare(const TAdaptedStatement &statement, QString &error);
+    // The values of statement's markers, in their order, as they are bound.
+    QVariantList boundValues(const QString &provider, const TAdaptedStatement &statement,
+                             const TParamList &params) const;
+    TCursorConnection &cursorConnection();
 
     std::unique_ptr<TDbConnection> m_connection;
     std::unique_ptr<TTableCatalog> m_catalog;
     std::unique_ptr<TNumberGenerator> m_numbers;
+    // Opened with the first packet read from a cursor on the database server.
+    std::unique_ptr<TCursorConnection> m_cursors;
     // A provider keeps its statement prepared for as long as the client sends
     // the same text: the request list's lookups run the same few statements
     // for every row, and preparing them is most of their cost.

@@ -61,7 +61,9 @@ public:
 
     // count < 0 fetches every remaining row. With reset the provider runs its
     // query again: its own text, or commandText when the provider accepts the
-    // client's text (an empty commandText keeps the provider's own).
+    // client's text (an empty commandText keeps the provider's own). A reset
+    // with count 0 runs nothing: the provider lets go of its open result (the
+    // client closed its data set) and returns no rows.
     virtual TDataPacket AS_GetRecords(const QString &provider, int count, bool reset,
                                       const QString &commandText, const TParamList &params) = 0;
 

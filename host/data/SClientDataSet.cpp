@@ -181,6 +181,9 @@ void SClientDataSet::Close()
 {
     if (!Active())
         return;
+    // The server lets go of the rows it still holds for this data set.
+    if (!m_fetchedAll && m_remoteServer && m_remoteServer->Connected())
+        m_remoteServer->AppServer().AS_GetRecords(m_providerName, 0, true, QString(), {});
     m_editBuffer.reset();
     m_assigned.clear();
     m_fetched.clear();
