@@ -202,7 +202,6 @@ QVariant TZelvanoServer::Invoke(const QString &method, QVariantList &args)
 TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool reset,
                                        const QString &commandText, const TParamList &params)
 {
-    inject(QStringLiteral("GetRecords"), provider);
     const TProviderDef *def = TProviderCatalog::find(provider);
     if (!def)
         throw EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
@@ -210,6 +209,14 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
     std::unique_ptr<TProviderState> &state = m_providers[key];
     if (!state)
         state = std::make_unique<TProviderState>();
+    // A reset that asks for no rows runs nothing: the client closed its data
+    // set, and the provider lets go of its result.
+    if (reset && count == 0) {
+        state->cursor.reset();
+        state->cursorLost = false;
+        return TDataPacket{};
+    }
+    inject(QStringLiteral("GetRecords"), provider);
     if (!reset && state->cursor)
         return state->cursor->fetch(count);
     if (!reset && state->cursorLost)
@@ -217,10 +224,6 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
                                             "conexión; vuelva a consultarlos.").arg(provider));
     state->cursor.reset();
     state->cursorLost = false;
-    // A reset that asks for no rows: the client closed its data set, and
-    // the provider lets go of its result.
-    if (count == 0)
-        return TDataPacket{};
 
     QString text = QString::fromUtf8(def->text);
     if (def->clientText && !commandText.trimmed().isEmpty())

@@ -8,6 +8,7 @@
 #include "ServerRegistry.h"
 #include "TBulkGenerator.h"
 #include "TDatabaseLocation.h"
+#include "TDbConnection.h"
 #include "TZelvanoDatabase.h"
 #include "TZelvanoServer.h"
 #include "VZelvanoServer.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <functional>
 
 Q_DECLARE_METATYPE(TParamList)
 
@@ -84,6 +86,9 @@ private slots:
     void columnTypes();
     void requestAndBaseQuery();
     void packets();
+    void packetsBetweenOtherCalls_data();
+    void packetsBetweenOtherCalls();
+    void cursorHoldsOnlyWhatWasFetched();
     void moduleStatements_data();
     void moduleStatements();
     void refusedProviderText_data();
@@ -399,6 +404,126 @@ void tst_ZelvanoServer::packets()
     QCOMPARE(p.rows.size(), 10);
     QVERIFY(p.eof);
     QCOMPARE(value(p, 0, "CAS_CONT").toInt(), firstCase);
+}
+
+// What a list read a packet at a time returns while the same server answers
+// other calls between its packets: exactly the rows it returns alone, in the
+// same order, with the same values, as the database held them at the open.
+void tst_ZelvanoServer::packetsBetweenOtherCalls_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("a lookup") << "lookup";
+    QTest::newRow("a write outside a transaction") << "write";
+    QTest::newRow("a decision's transaction") << "transaction";
+    QTest::newRow("a second list in packets") << "second list";
+    QTest::newRow("a refused query in packets") << "refused";
+}
+
+void tst_ZelvanoServer::packetsBetweenOtherCalls()
+{
+    QFETCH(QString, between);
+    TBulkGenerator::generate(m_location, 150);
+    const QString list = QString::fromLatin1(kRequestQuery);
+    const QString second = QStringLiteral("SELECT CAS_CONT, NRO_CONT FROM NM_TERET WHERE COD_EMPR = 1 ORDER BY CAS_CONT");
+    const auto inPackets = [](TZelvanoServer &server, const char *provider, const QString &text, int size,
+                              const std::function<void()> &step) {
+        QList<QVector<QVariant>> rows;
+        TDataPacket p = server.AS_GetRecords(QString::fromLatin1(provider), size, true, text, {});
+        rows += p.rows;
+        while (!p.eof) {
+            step();
+            p = server.AS_GetRecords(QString::fromLatin1(provider), size, false, QString(), {});
+            rows += p.rows;
+        }
+        return rows;
+    };
+    const QList<QVector<QVariant>> alone = inPackets(*newServer(), "DtsPNmTeret", list, 25, [] {});
+    QCOMPARE(alone.size(), 160);
+    QList<QVector<QVariant>> secondRows;
+    bool secondOpen = false;
+    int step = 0;
+    const auto other = [&] {
+        ++step;
+        QVariantList none;
+        if (between == QLatin1StringView("lookup")) {
+            QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPNmPlaca"), -1, true, QString(),
+                                             {param("COD_EMPR", QMetaType::Short, 1)}).rows.size(), 1);
+        } else if (between == QLatin1StringView("write")) {
+            QVariantList insert{nhtarValues(5000 + step, 2), QVariant(), QString()};
+            QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), insert), QVariant(0));
+        } else if (between == QLatin1StringView("transaction")) {
+            m_server->Invoke(QStringLiteral("IniciarTransaccion"), none);
+            QVariantList insert{nhtarValues(6000 + step, 3), QVariant(), QString()};
+            QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), insert), QVariant(0));
+            QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT > 6000")), step);
+            m_server->Invoke(QStringLiteral("ConfirmarTransaccion"), none);
+        } else if (between == QLatin1StringView("second list")) {
+            const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 7, !secondOpen, second, {});
+            secondOpen = true;
+            secondRows += p.rows;
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 7, true,
+                                        QStringLiteral("SELECT NO_EXISTE FROM NM_TERET"), {}));
+        }
+    };
+    QCOMPARE(inPackets(*m_server, "DtsPNmTeret", list, 25, other), alone);
+    QVERIFY(step >= 6);
+    if (between == QLatin1StringView("second list")) {
+        const TDataPacket whole = newServer()->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, second, {});
+        QCOMPARE(secondRows, whole.rows.mid(0, secondRows.size()));
+        QCOMPARE(secondRows.size(), 7 * step);
+    }
+    if (between == QLatin1StringView("transaction"))
+        QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT > 6000")), step);
+}
+
+// On PostgreSQL a list read a packet at a time stays on the server as a
+// cursor: the server computes the rows fetched so far and no more (each row
+// computed takes an advisory lock, which another session sees), shows the
+// cursor among its own, and drops it with its transaction when the list is
+// closed or queried again.
+void tst_ZelvanoServer::cursorHoldsOnlyWhatWasFetched()
+{
+    if (m_location.kind != TDbDriver::Postgres)
+        QSKIP("SQLite steps its own result row by row");
+    const QString computed = QStringLiteral(
+        "SELECT N, pg_try_advisory_xact_lock(4242, N) AS TOMADO FROM generate_series(1, 1000) N");
+    TDbConnection observer(m_location);
+    const auto computedRows = [&observer] {
+        QSqlQuery q(observer.db());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 4242"))
+            || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    };
+    const QString provider = QStringLiteral("DtsPNmTeret");
+    TDataPacket p = m_server->AS_GetRecords(provider, 25, true, computed, {});
+    QCOMPARE(p.rows.size(), 25);
+    QVERIFY(!p.eof);
+    // One row read ahead, to know whether rows are left.
+    QCOMPARE(computedRows(), 26);
+    p = m_server->AS_GetRecords(provider, 25, false, QString(), {});
+    QCOMPARE(value(p, 24, "N").toInt(), 50);
+    QCOMPARE(computedRows(), 51);
+
+    const QString cursors = QStringLiteral("SELECT NAME FROM pg_cursors ORDER BY NAME");
+    QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true, cursors, {}).rows.size(), 2);
+    m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 0, true, QString(), {});
+
+    // Queried again: the first cursor is gone, its rows with it.
+    p = m_server->AS_GetRecords(provider, 25, true, computed, {});
+    QCOMPARE(value(p, 0, "N").toInt(), 1);
+    QCOMPARE(computedRows(), 26);
+    // Closed: nothing is left on the server.
+    QCOMPARE(m_server->AS_GetRecords(provider, 0, true, QString(), {}).rows.size(), 0);
+    QCOMPARE(computedRows(), 0);
+    QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true, cursors, {}).rows.size(), 1);
+    // Read to its end, the cursor goes at once.
+    p = m_server->AS_GetRecords(provider, 2000, true, computed, {});
+    QCOMPARE(p.rows.size(), 1000);
+    QVERIFY(p.eof);
+    QCOMPARE(computedRows(), 0);
 }
 
 void tst_ZelvanoServer::moduleStatements_data()
