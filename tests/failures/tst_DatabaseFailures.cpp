@@ -83,6 +83,7 @@ private slots:
     void failures();
     void approvalLostMidwayLeavesNothing();
     void reopensOnlyWhenLost();
+    void listLostWithItsCursor();
 
 private:
     // The fault of a row of the table and how it is taken away again.
@@ -572,6 +573,52 @@ void tst_DatabaseFailures::reopensOnlyWhenLost()
     control("resume");
     const int third = session();
     QVERIFY(third > 0 && third != second);
+}
+
+// A list read a packet at a time from a cursor on the server, which goes
+// away before the last packet: the rows left went with it, and the approver
+// is told so, while the server is away and once it is back; the list opened
+// again reads every row.
+void tst_DatabaseFailures::listLostWithItsCursor()
+{
+    if (!onPostgres())
+        QSKIP("the server going away is a PostgreSQL fault");
+    const std::unique_ptr<SDCOMConnection> connection = m_fixture.connect();
+    SClientDataSet list;
+    list.setRemoteServer(connection.get());
+    list.setProviderName(QStringLiteral("DtsPNmTeret"));
+    list.setPacketRecords(3);
+    list.setCommandText(QStringLiteral("SELECT CAS_CONT FROM NM_TERET WHERE COD_EMPR = 1 ORDER BY CAS_CONT"));
+    list.Open();
+    QCOMPARE(list.FetchedCount(), 3);
+    const auto failure = [&list] {
+        try {
+            list.Last();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+
+    control("crash");
+    m_crashed = true;
+    QString lost = failure();
+    QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos zelvano_test@127.0.0.1:")), qPrintable(lost));
+    QVERIFY2(lost.contains(QStringLiteral("no se pudo restablecer")), qPrintable(lost));
+    QVERIFY(!lost.contains(Globals().gStParPas));
+    control("resume");
+    m_crashed = false;
+    lost = failure();
+    QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos")), qPrintable(lost));
+    QVERIFY2(lost.contains(QStringLiteral("vuelva a consultarlos")), qPrintable(lost));
+    QCOMPARE(list.FetchedCount(), 3);
+
+    list.Close();
+    list.Open();
+    list.Last();
+    QCOMPARE(list.RecordCount(), value(QStringLiteral("SELECT COUNT(*) FROM NM_TERET WHERE COD_EMPR = 1")).toInt());
+    QCOMPARE(list.Fields().at(0)->AsInteger(),
+             value(QStringLiteral("SELECT MAX(CAS_CONT) FROM NM_TERET WHERE COD_EMPR = 1")).toInt());
 }
 
 QTEST_MAIN(tst_DatabaseFailures)

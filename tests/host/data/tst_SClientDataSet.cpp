@@ -99,6 +99,7 @@ private slots:
     void missingFieldIsNamed();
     void sendsTypedParameters();
     void fetchesInPackets();
+    void closeLetsTheServerGo();
     void movesFireAfterScroll();
     void emptyResultScrollsNowhere();
     void calculatesPerRow();
@@ -284,6 +285,31 @@ void tst_SClientDataSet::fetchesInPackets()
         ++seen;
     QCOMPARE(seen, 20);
     QCOMPARE(ds.RecNo(), 20);
+}
+
+// A data set closed before its last packet tells the server, which drops
+// what it still holds for it: on PostgreSQL the cursor of its rows.
+void tst_SClientDataSet::closeLetsTheServerGo()
+{
+    if (!ServerFixture::onPostgres())
+        QSKIP("SQLite holds no cursor on a server");
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPTemporal"));
+    ds.setPacketRecords(10);
+    ds.setCommandText(numbers(25));
+    SClientDataSet cursors;
+    cursors.setRemoteServer(m_connection.get());
+    cursors.setProviderName(QStringLiteral("DtsPNmTeret"));
+    cursors.setPacketRecords(10);
+    cursors.setCommandText(QStringLiteral("SELECT NAME FROM pg_cursors"));
+    ds.Open();
+    cursors.Open();
+    QCOMPARE(cursors.RecordCount(), 2);
+    cursors.Close();
+    ds.Close();
+    cursors.Open();
+    QCOMPARE(cursors.RecordCount(), 1);
 }
 
 void tst_SClientDataSet::movesFireAfterScroll()
