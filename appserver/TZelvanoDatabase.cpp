@@ -7,6 +7,7 @@
 #include "TSqlTokenizer.h"
 #include "TStatementAdapter.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -30,6 +31,23 @@ void TZelvanoDatabase::loadSeed(const TDatabaseLocation &location)
 {
     TDbConnection connection(location);
     runScript(connection, QString::fromUtf8(kSeedSql));
+}
+
+void TZelvanoDatabase::analyze(const TConnectionParams &params)
+{
+    analyze(TDatabaseLocation::fromParams(params));
+}
+
+void TZelvanoDatabase::analyze(const TDatabaseLocation &location)
+{
+    TDbConnection connection(location);
+    static const QRegularExpression created(QStringLiteral("CREATE TABLE ([A-Z_]+)"));
+    for (const QRegularExpressionMatch &table : created.globalMatch(QString::fromUtf8(kSchemaSql))) {
+        QSqlQuery q(connection.db());
+        if (!q.exec(QStringLiteral("ANALYZE ") + table.captured(1)))
+            throw EDatabaseError(QStringLiteral("No se pudieron calcular las estadísticas de %1: %2")
+                                     .arg(table.captured(1), q.lastError().text()));
+    }
 }
 
 void TZelvanoDatabase::runScript(TDbConnection &connection, const QString &script)

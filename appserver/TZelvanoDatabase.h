@@ -20,6 +20,11 @@ public:
     static void createSchema(const TDatabaseLocation &location);
     static void loadSeed(const TConnectionParams &params);
     static void loadSeed(const TDatabaseLocation &location);
+    // Gathers the planner's statistics of the schema's tables, so that its
+    // plans fit the rows loaded (without them PostgreSQL takes a table for
+    // nearly empty). Throws EDatabaseError.
+    static void analyze(const TConnectionParams &params);
+    static void analyze(const TDatabaseLocation &location);
 
     // Runs a script of the module's dialect, statement by statement, in one
     // transaction; on the first failure it rolls back and throws.

@@ -256,9 +256,14 @@ CREATE TABLE NM_AVPEN (
   PRIMARY KEY (COD_EMPR, NUM_AVIS)
 );
 
+-- Every join and lookup of the module's statements reads by a leading part of
+-- a primary key (the request list finds a request's first task and its
+-- responsible by theirs); the indexes below serve the rest.
 CREATE INDEX WF_NHTAR_RESP ON WF_NHTAR (COD_EMPR, COD_RESP);
 -- The workflow task of the current request is looked up by its case alone.
 CREATE INDEX WF_NHTAR_CASO ON WF_NHTAR (CAS_CONT, RMT_CONT);
 CREATE INDEX NM_TERET_EMPL ON NM_TERET (COD_EMPR, COD_EMPL);
 -- A resend takes the company's pending notices.
 CREATE INDEX NM_AVPEN_ESTA ON NM_AVPEN (COD_EMPR, EST_AVIS);
+-- Users are looked up by their code in any letter case.
+CREATE INDEX GN_USUAR_CODIGO ON GN_USUAR (UPPER(COD_USUA));

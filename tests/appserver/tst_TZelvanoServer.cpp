@@ -111,6 +111,7 @@ private slots:
     void applyUpdateRefuses();
 
     void bulkRequests();
+    void analyzeGathersStatistics();
 
     void transactionRollback();
     void transactionCommit();
@@ -955,6 +956,33 @@ void tst_ZelvanoServer::bulkRequests()
     QCOMPARE(count(*m_server, QString::fromLatin1(kRequestQuery)), 10 + 450);
     QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM GN_LOGFI WHERE COD_PROG = 'VZelvano'")), 5 + 225);
     QCOMPARE(TBulkGenerator::generate(m_location, 1), 1460);
+}
+
+// After loading, zelvano-dbinit gathers every table's statistics, so that
+// the database plans for the rows it holds.
+void tst_ZelvanoServer::analyzeGathersStatistics()
+{
+    TBulkGenerator::generate(m_location, 300);
+    const QString analyzed = m_location.kind == TDbDriver::Postgres
+        ? QStringLiteral("SELECT RELNAME FROM pg_stat_user_tables WHERE schemaname = current_schema()"
+                         " AND last_analyze IS NOT NULL")
+        : QStringLiteral("SELECT DISTINCT TBL FROM sqlite_stat1");
+    const auto tables = [&] {
+        QSet<QString> names;
+        try {
+            const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, analyzed, {});
+            for (const QVector<QVariant> &row : p.rows)
+                names.insert(row.at(0).toString().toUpper());
+        } catch (const EDatabaseError &) {
+            // SQLite has no sqlite_stat1 before its first ANALYZE.
+        }
+        return names;
+    };
+    QVERIFY(!tables().contains(QStringLiteral("NM_TERET")));
+    TZelvanoDatabase::analyze(m_location);
+    const QSet<QString> after = tables();
+    for (const char *table : {"NM_TERET", "WF_NHTAR", "BI_EMPLE", "GN_LOGFI"})
+        QVERIFY2(after.contains(QString::fromLatin1(table)), table);
 }
 
 void tst_ZelvanoServer::transactionRollback()
