@@ -138,6 +138,11 @@ void TDbDriver::declareCursor(QSqlDatabase &, const QString &, const QString &, 
     throw EDatabaseError(QStringLiteral("Esta base de datos no guarda cursores en el servidor."));
 }
 
+bool TDbDriver::plansNeedStatistics() const
+{
+    return false;
+}
+
 bool TDbDriver::mustDrawOnSameConnection(QSqlDatabase &) const
 {
     return false;

@@ -93,6 +93,13 @@ public:
     virtual void declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
                                const QVariantList &values) const;
 
+    // Whether the planner needs the tables' statistics to read by their
+    // indexes. PostgreSQL does; SQLite's planner without statistics already
+    // reads every statement of the module by its indexes, and statistics
+    // would make it drive the request list from another table, which changes
+    // the order the list shows.
+    virtual bool plansNeedStatistics() const;
+
     // Whether a number must be drawn on db itself rather than on a second
     // connection (SQLite has one writer: a second connection would wait on
     // db's own write lock).

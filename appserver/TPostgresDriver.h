@@ -25,6 +25,7 @@ public:
 
     bool connectionLost(QSqlDatabase &db) const override;
     bool keepsResultsOnServer() const override { return true; }
+    bool plansNeedStatistics() const override { return true; }
     void declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
                        const QVariantList &values) const override;
     void beginTransaction(QSqlDatabase &db) const override;

@@ -41,6 +41,8 @@ void TZelvanoDatabase::analyze(const TConnectionParams &params)
 void TZelvanoDatabase::analyze(const TDatabaseLocation &location)
 {
     TDbConnection connection(location);
+    if (!connection.driver().plansNeedStatistics())
+        return;
     static const QRegularExpression created(QStringLiteral("CREATE TABLE ([A-Z_]+)"));
     for (const QRegularExpressionMatch &table : created.globalMatch(QString::fromUtf8(kSchemaSql))) {
         QSqlQuery q(connection.db());

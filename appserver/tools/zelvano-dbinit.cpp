@@ -1,6 +1,7 @@
 // zelvano-dbinit: creates the server's schema in a database and, on request,
-// loads the demo data or a volume of generated requests; then it gathers the
-// tables' statistics, so that the database plans for the rows it holds.
+// loads the demo data or a volume of generated requests; then, on PostgreSQL,
+// it gathers the tables' statistics, so that the database plans for the rows
+// it holds.
 //
 //   zelvano-dbinit --sqlite FILE [--seed] [--bulk N]
 //   zelvano-dbinit --pg HOST:PORT DATABASE USER [--seed] [--bulk N]
@@ -80,7 +81,6 @@ int main(int argc, char *argv[])
                 << timer.elapsed() << " ms\n";
         }
         TZelvanoDatabase::analyze(params);
-        out << "Estadísticas de las tablas calculadas\n";
     } catch (const std::exception &e) {
         QTextStream(stderr) << "zelvano-dbinit: " << exceptionMessage(e) << "\n";
         return 1;

@@ -958,24 +958,20 @@ void tst_ZelvanoServer::bulkRequests()
     QCOMPARE(TBulkGenerator::generate(m_location, 1), 1460);
 }
 
-// After loading, zelvano-dbinit gathers every table's statistics, so that
-// the database plans for the rows it holds.
+// After loading, zelvano-dbinit gathers every table's statistics on
+// PostgreSQL, so that it plans for the rows the tables hold.
 void tst_ZelvanoServer::analyzeGathersStatistics()
 {
+    if (m_location.kind != TDbDriver::Postgres)
+        QSKIP("SQLite plans by its indexes without statistics");
     TBulkGenerator::generate(m_location, 300);
-    const QString analyzed = m_location.kind == TDbDriver::Postgres
-        ? QStringLiteral("SELECT RELNAME FROM pg_stat_user_tables WHERE schemaname = current_schema()"
-                         " AND last_analyze IS NOT NULL")
-        : QStringLiteral("SELECT DISTINCT TBL FROM sqlite_stat1");
+    const QString analyzed = QStringLiteral(
+        "SELECT RELNAME FROM pg_stat_user_tables WHERE schemaname = current_schema() AND last_analyze IS NOT NULL");
     const auto tables = [&] {
         QSet<QString> names;
-        try {
-            const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, analyzed, {});
-            for (const QVector<QVariant> &row : p.rows)
-                names.insert(row.at(0).toString().toUpper());
-        } catch (const EDatabaseError &) {
-            // SQLite has no sqlite_stat1 before its first ANALYZE.
-        }
+        const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, analyzed, {});
+        for (const QVector<QVariant> &row : p.rows)
+            names.insert(row.at(0).toString().toUpper());
         return names;
     };
     QVERIFY(!tables().contains(QStringLiteral("NM_TERET")));
