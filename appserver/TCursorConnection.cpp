@@ -21,8 +21,7 @@ void TCursorConnection::execute(const QString &statement)
 {
     QSqlQuery q(m_connection->db());
     if (!q.exec(statement))
-        throw EDatabaseError(q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text()
-                                                                               : q.lastError().databaseText().trimmed());
+        throw EDatabaseError(TDbDriver::errorText(q.lastError()));
 }
 
 QString TCursorConnection::open()

@@ -20,6 +20,15 @@ std::unique_ptr<TDbDriver> TDbDriver::create(Kind kind)
 
 TDbDriver::~TDbDriver() = default;
 
+QString TDbDriver::errorText(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    if (!database.isEmpty())
+        return database;
+    const QString driver = error.driverText().trimmed();
+    return driver.isEmpty() ? error.text() : driver;
+}
+
 void TDbDriver::open(QSqlDatabase &db, const TDatabaseLocation &location) const
 {
     configure(db, location);

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 class TPacketRows;
 struct TDatabaseLocation;
@@ -36,6 +37,8 @@ public:
     enum Kind { Sqlite, Postgres };
 
     static std::unique_ptr<TDbDriver> create(Kind kind);
+    // What a failed statement says: the database's own text where it gave one.
+    static QString errorText(const QSqlError &error);
     virtual ~TDbDriver();
 
     virtual Kind kind() const = 0;

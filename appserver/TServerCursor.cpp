@@ -36,11 +36,8 @@ void TServerCursor::fetch(int count)
                                         : QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name);
     try {
         m_connection.run([&] {
-            if (!m_batch.exec(statement)) {
-                const QSqlError error = m_batch.lastError();
-                throw EDatabaseError(error.databaseText().trimmed().isEmpty() ? error.text()
-                                                                             : error.databaseText().trimmed());
-            }
+            if (!m_batch.exec(statement))
+                throw EDatabaseError(TDbDriver::errorText(m_batch.lastError()));
         });
     } catch (...) {
         close();

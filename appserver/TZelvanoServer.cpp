@@ -18,15 +18,6 @@
 
 namespace {
 
-QString errorText(const QSqlError &error)
-{
-    const QString database = error.databaseText().trimmed();
-    if (!database.isEmpty())
-        return database;
-    const QString driver = error.driverText().trimmed();
-    return driver.isEmpty() ? error.text() : driver;
-}
-
 // %1: the database, as TDatabaseLocation::describe() names it.
 QString lostForNow()
 {
@@ -96,7 +87,7 @@ std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &stat
     // comes from a cursor instead).
     q->setForwardOnly(!m_connection->driver().keepsResultsOnServer());
     if (!q->prepare(statement.text)) {
-        error = errorText(q->lastError());
+        error = TDbDriver::errorText(q->lastError());
         return nullptr;
     }
     return q;
@@ -249,9 +240,10 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
     // the server, on the connection that holds cursors. Inside it a read
     // must see the transaction's own writes, and reads all at once.
     if (count > 0 && driver.keepsResultsOnServer() && !m_inTransaction) {
+        TCursorConnection &cursors = cursorConnection();
         std::unique_ptr<TServerCursor> cursor;
         try {
-            cursor = std::make_unique<TServerCursor>(cursorConnection(), state->statement.text, values, count + 1);
+            cursor = std::make_unique<TServerCursor>(cursors, state->statement.text, values, count + 1);
         } catch (const EDatabaseError &failure) {
             throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
                                      .arg(provider, failure.Message()));
@@ -275,7 +267,7 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         q.bindValue(i, values.at(i));
     if (!q.exec())
         throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
-                                 .arg(provider, errorText(q.lastError())));
+                                 .arg(provider, TDbDriver::errorText(q.lastError())));
     if (!state->shape || !state->shape->stable)
         state->shape = TProviderCursor::describe(q, driver);
     state->cursor = std::make_unique<TProviderCursor>(q, driver, *state->shape);
@@ -365,11 +357,11 @@ void TZelvanoServer::applyUpdate(const QString &provider, const TRowUpdate &upda
     QSqlError refused;
     QSqlQuery *q = m_connection->prepared(text, refused);
     if (!q)
-        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(refused)));
+        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, TDbDriver::errorText(refused)));
     for (qsizetype i = 0; i < values.size(); ++i)
         q->bindValue(int(i), values.at(i));
     if (!q->exec())
-        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, errorText(q->lastError())));
+        throw EDatabaseError(QStringLiteral("Error al guardar en %1: %2").arg(table, TDbDriver::errorText(q->lastError())));
     if (q->numRowsAffected() == 0)
         throw EDatabaseError(QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
 }
@@ -431,15 +423,15 @@ QVariant TZelvanoServer::ejecutarSql(QVariantList &args)
     QSqlQuery *q = m_connection->prepared(statement.text, refused);
     // A statement the database never saw has not failed: the call has.
     if (!q && m_connection->lost())
-        throw EDatabaseError(errorText(refused));
+        throw EDatabaseError(TDbDriver::errorText(refused));
     if (!q)
-        return fail(errorText(refused));
+        return fail(TDbDriver::errorText(refused));
     for (qsizetype i = 1; i < array.size(); ++i)
         q->bindValue(int(i - 1), m_connection->driver().toDatabase(array.at(i)));
     if (!q->exec()) {
         if (m_connection->lost())
-            throw EDatabaseError(errorText(q->lastError()));
-        return fail(errorText(q->lastError()));
+            throw EDatabaseError(TDbDriver::errorText(q->lastError()));
+        return fail(TDbDriver::errorText(q->lastError()));
     }
     return QVariant(0);
 }

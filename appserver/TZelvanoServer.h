@@ -12,6 +12,9 @@
 // transaction is kept (a commit whose answer was lost says that its outcome
 // is unknown). Failures of a lost or locked database carry a Spanish
 // sentence saying so, with the driver's text as detail below it.
+// On PostgreSQL a provider read a packet at a time outside a transaction
+// stays on the database server as a cursor (TServerCursor), on a connection
+// of its own (TCursorConnection), so a packet costs only its rows.
 
 #include "IAppServer.h"
 #include "TDatabaseLocation.h"
