@@ -19,7 +19,19 @@
 namespace {
 
 const char *const kTables[] = {"NM_TERET", "WF_NHTAR", "BI_EMPLE", "NM_ENTID", "NM_MRETI", "GN_LOGFI", "GN_WEBSE",
-                               "GN_USUAR", "NM_PLACA", "NM_PROAR", "GN_INFNO", "NM_VARIG", "NM_RETCE", "GN_CONSE"};
+                               "GN_USUAR", "NM_PLACA", "NM_PROAR", "GN_INFNO", "NM_VARIG", "NM_RETCE", "GN_CONSE",
+                               "NM_AVPEN"};
+
+// GenerarRMT's draw of the next number of a column, as the server words it.
+TModuleStatement nextNumber(const QString &what, const QString &table, const QString &column)
+{
+    return {what,
+            QStringLiteral("INSERT INTO GN_CONSE (COD_EMPR, NOM_TABL, NOM_COLU, VAL_ACTU)"
+                           " VALUES (:EMPR, :TABL, :COLU, (SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE COD_EMPR = :EMPR))"
+                           " ON CONFLICT (COD_EMPR, NOM_TABL, NOM_COLU) DO UPDATE SET VAL_ACTU = GN_CONSE.VAL_ACTU + 1"
+                           " RETURNING VAL_ACTU").arg(column, table),
+            {{QStringLiteral("EMPR"), 1}, {QStringLiteral("TABL"), table}, {QStringLiteral("COLU"), column}}};
+}
 
 TModuleStatement provider(const char *name, const QString &what, QMap<QString, QVariant> values,
                           bool streamed = false)
@@ -137,13 +149,7 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
                  {{QString::fromLatin1(kConnectionCompanyMarker), 1}, {QStringLiteral("P_CAS_CONT"), 1001}}),
         provider("DtsPGnWebse", QStringLiteral("web-service settings"), {{QStringLiteral("P_COD_EMPR"), qint16(1)}}),
         provider("DtsPGnUsuari", QStringLiteral("current user"), {{QStringLiteral("P_COD_USUA"), QStringLiteral("AGOMEZ")}}),
-        {QStringLiteral("consecutive number"),
-         QStringLiteral("INSERT INTO GN_CONSE (COD_EMPR, NOM_TABL, NOM_COLU, VAL_ACTU)"
-                        " VALUES (:EMPR, :TABL, :COLU, (SELECT COALESCE(MAX(NRO_CONS), 0) + 1 FROM NM_RETCE WHERE COD_EMPR = :EMPR))"
-                        " ON CONFLICT (COD_EMPR, NOM_TABL, NOM_COLU) DO UPDATE SET VAL_ACTU = GN_CONSE.VAL_ACTU + 1"
-                        " RETURNING VAL_ACTU"),
-         {{QStringLiteral("EMPR"), 1}, {QStringLiteral("TABL"), QStringLiteral("NM_RETCE")},
-          {QStringLiteral("COLU"), QStringLiteral("NRO_CONS")}}},
+        nextNumber(QStringLiteral("consecutive number"), QStringLiteral("NM_RETCE"), QStringLiteral("NRO_CONS")),
         provider("DtsPNmPlaca", QStringLiteral("official"), {{QStringLiteral("COD_EMPR"), qint16(1)}}),
         provider("DtsPNmProar", QStringLiteral("approval record"),
                  {{QStringLiteral("COD_EMPR"), qint16(1)}, {QStringLiteral("COD_RESP"), 79845123.0}}),
@@ -168,6 +174,31 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
         {QStringLiteral("recipient address"),
          QStringLiteral(" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) "),
          {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_EMPL"), 1032456789.0}}},
+        // The outbox of the notices that could not be sent.
+        nextNumber(QStringLiteral("outbox number"), QStringLiteral("NM_AVPEN"), QStringLiteral("NUM_AVIS")),
+        {QStringLiteral("outbox taken"),
+         QStringLiteral("UPDATE NM_AVPEN SET EST_AVIS = 'R', TOK_RECL = :P_TOK_RECL, USU_RECL = :P_USU_RECL,"
+                        " FEC_RECL = :P_FEC_RECL WHERE COD_EMPR = :P_COD_EMPR"
+                        " AND (EST_AVIS = 'P' OR (EST_AVIS = 'R' AND FEC_RECL < :P_FEC_VENC))"),
+         {{QStringLiteral("P_TOK_RECL"), QStringLiteral("t")}, {QStringLiteral("P_USU_RECL"), QStringLiteral("AGOMEZ")},
+          {QStringLiteral("P_FEC_RECL"), QStringLiteral("2024-05-12 09:30:00.000")}, {QStringLiteral("P_COD_EMPR"), 1},
+          {QStringLiteral("P_FEC_VENC"), QStringLiteral("2024-05-12 09:20:00.000")}}},
+        provider("DtsPNmAvpen", QStringLiteral("outbox notices taken"),
+                 {{QString::fromLatin1(kConnectionCompanyMarker), 1}, {QStringLiteral("P_TOK_RECL"), QStringLiteral("t")}}),
+        {QStringLiteral("outbox notice sent"),
+         QStringLiteral("UPDATE NM_AVPEN SET EST_AVIS = 'E', DIR_PARA = :P_DIR_PARA, DIR_COPI = :P_DIR_COPI,"
+                        " USU_ENVI = :P_USU_ENVI, FEC_ENVI = :P_FEC_ENVI, TOK_RECL = NULL"
+                        " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS"),
+         {{QStringLiteral("P_DIR_PARA"), QStringLiteral("a@b")}, {QStringLiteral("P_DIR_COPI"), QStringLiteral("")},
+          {QStringLiteral("P_USU_ENVI"), QStringLiteral("AGOMEZ")},
+          {QStringLiteral("P_FEC_ENVI"), QStringLiteral("2024-05-12 09:30:00.000")}, {QStringLiteral("P_COD_EMPR"), 1},
+          {QStringLiteral("P_NUM_AVIS"), 1}}},
+        {QStringLiteral("outbox notice failed again"),
+         QStringLiteral("UPDATE NM_AVPEN SET EST_AVIS = 'P', ERR_ENVI = :P_ERR_ENVI, FEC_ERRO = :P_FEC_ERRO, TOK_RECL = NULL"
+                        " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS AND EST_AVIS = 'R' AND TOK_RECL = :P_TOK_RECL"),
+         {{QStringLiteral("P_ERR_ENVI"), QStringLiteral("x")}, {QStringLiteral("P_FEC_ERRO"), QStringLiteral("2024-05-12 09:30:00.000")},
+          {QStringLiteral("P_COD_EMPR"), 1}, {QStringLiteral("P_NUM_AVIS"), 1}, {QStringLiteral("P_TOK_RECL"), QStringLiteral("t")}}},
+        provider("DtsPNmAvpenPend", QStringLiteral("outbox pending"), {{QString::fromLatin1(kConnectionCompanyMarker), 1}}),
     };
 }
 
