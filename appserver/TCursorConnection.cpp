@@ -4,6 +4,7 @@
 #include "TDbConnection.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 TCursorConnection::TCursorConnection(const TDatabaseLocation &location)
     : m_connection(std::make_unique<TDbConnection>(location))

@@ -10,7 +10,6 @@
 // cursor sees what was committed when it was declared, as a result read whole
 // sees what was committed when it ran.
 
-#include <QSqlQuery>
 #include <QString>
 #include <memory>
 
@@ -29,8 +28,8 @@ public:
 
     // A new cursor's name; the first one begins the transaction. Throws EDatabaseError.
     QString open();
-    // Runs one step of cursor name (declare, fetch) and throws what it throws.
-    // While other cursors are open a failure must not abort their
+    // Runs one step of a cursor (its declaration, a fetch) and throws what it
+    // throws. While other cursors are open a failure must not abort their
     // transaction: the step then runs in a savepoint of its own.
     template <class Step>
     void run(Step &&step)
@@ -48,7 +47,8 @@ public:
         }
         execute(QStringLiteral("RELEASE SAVEPOINT zelvano_cursor_step"));
     }
-    // Closes cursor name, which stepped without failing; the last one ends the transaction.
+    // Lets cursor name go (declared: the server holds it); the last one ends
+    // the transaction.
     void close(const QString &name, bool declared);
 
 private:
