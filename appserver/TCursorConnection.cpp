@@ -9,6 +9,10 @@
 TCursorConnection::TCursorConnection(const TDatabaseLocation &location)
     : m_connection(std::make_unique<TDbConnection>(location))
 {
+    // A cursor's plan is costed for every row of its result, which makes the
+    // server compile it to machine code (JIT) for a large list; a packet
+    // reads a hundred rows, and the compiling took most of its time.
+    execute(QStringLiteral("SET jit = off"));
 }
 
 TCursorConnection::~TCursorConnection() = default;
