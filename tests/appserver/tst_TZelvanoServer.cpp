@@ -510,7 +510,10 @@ void tst_ZelvanoServer::cursorHoldsOnlyWhatWasFetched()
 
     const QString cursors = QStringLiteral("SELECT NAME FROM pg_cursors ORDER BY NAME");
     QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true, cursors, {}).rows.size(), 2);
-    m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 0, true, QString(), {});
+    // A cursor's plan is not compiled to machine code for the rows it never reads.
+    p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true,
+                                QStringLiteral("SELECT current_setting('jit') AS JIT"), {});
+    QCOMPARE(value(p, 0, "JIT").toString(), QStringLiteral("off"));
 
     // Queried again: the first cursor is gone, its rows with it.
     p = m_server->AS_GetRecords(provider, 25, true, computed, {});
