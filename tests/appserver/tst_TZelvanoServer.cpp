@@ -14,6 +14,7 @@
 #include "VZelvanoServer.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ private slots:
     void applyUpdateRefuses();
 
     void bulkRequests();
-    void analyzeGathersStatistics();
+    void dbinitAnalyzesAfterLoading();
 
     void transactionRollback();
     void transactionCommit();
@@ -962,26 +963,34 @@ void tst_ZelvanoServer::bulkRequests()
 }
 
 // After loading, zelvano-dbinit gathers every table's statistics on
-// PostgreSQL, so that it plans for the rows the tables hold.
-void tst_ZelvanoServer::analyzeGathersStatistics()
+// PostgreSQL, so that it plans for the rows the tables hold (in the
+// database's own schema, where the program creates them).
+void tst_ZelvanoServer::dbinitAnalyzesAfterLoading()
 {
     if (m_location.kind != TDbDriver::Postgres)
         QSKIP("SQLite plans by its indexes without statistics");
-    TBulkGenerator::generate(m_location, 300);
-    const QString analyzed = QStringLiteral(
-        "SELECT RELNAME FROM pg_stat_user_tables WHERE schemaname = current_schema() AND last_analyze IS NOT NULL");
-    const auto tables = [&] {
-        QSet<QString> names;
-        const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, analyzed, {});
-        for (const QVector<QVariant> &row : p.rows)
-            names.insert(row.at(0).toString().toUpper());
-        return names;
-    };
-    QVERIFY(!tables().contains(QStringLiteral("NM_TERET")));
-    TZelvanoDatabase::analyze(m_location);
-    const QSet<QString> after = tables();
-    for (const char *table : {"NM_TERET", "WF_NHTAR", "BI_EMPLE", "GN_LOGFI"})
-        QVERIFY2(after.contains(QString::fromLatin1(table)), table);
+    QProcess dbinit;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELVANO_DB_PASSWORD"), m_location.password);
+    dbinit.setProcessEnvironment(environment);
+    dbinit.start(QStringLiteral(ZELVANO_DBINIT),
+                 {QStringLiteral("--pg"), QStringLiteral("%1:%2").arg(m_location.host).arg(m_location.port),
+                  m_location.database, m_location.user, QStringLiteral("--seed"), QStringLiteral("--bulk"),
+                  QStringLiteral("300")});
+    QVERIFY(dbinit.waitForFinished(60000));
+    QVERIFY2(dbinit.exitCode() == 0, dbinit.readAllStandardError().constData());
+
+    TDatabaseLocation ownSchema = m_location;
+    ownSchema.schema.clear();
+    TDbConnection connection(ownSchema);
+    QSqlQuery q(connection.db());
+    QVERIFY(q.exec(QStringLiteral("SELECT upper(relname) FROM pg_stat_user_tables"
+                                  " WHERE schemaname = current_schema() AND last_analyze IS NOT NULL")));
+    QSet<QString> analyzed;
+    while (q.next())
+        analyzed.insert(q.value(0).toString());
+    for (const char *table : {"NM_TERET", "WF_NHTAR", "BI_EMPLE", "GN_LOGFI", "GN_USUAR"})
+        QVERIFY2(analyzed.contains(QString::fromLatin1(table)), table);
 }
 
 void tst_ZelvanoServer::transactionRollback()
