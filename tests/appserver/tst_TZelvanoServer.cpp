@@ -63,6 +63,15 @@ QVariant value(const TDataPacket &packet, int row, const QString &name)
     return i < 0 || row >= packet.rows.size() ? QVariant() : packet.rows.at(row).at(i);
 }
 
+// Every row of a packet, each as its values in column order.
+QList<QVector<QVariant>> rowValues(const TPacketRows &rows)
+{
+    QList<QVector<QVariant>> result;
+    for (int r = 0; r < rows.size(); ++r)
+        result.append(rows.values(r));
+    return result;
+}
+
 QVariantList nhtarValues(int caseNumber, int decision)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -431,11 +440,11 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls()
                               const std::function<void()> &step) {
         QList<QVector<QVariant>> rows;
         TDataPacket p = server.AS_GetRecords(QString::fromLatin1(provider), size, true, text, {});
-        rows += p.rows;
+        rows += rowValues(p.rows);
         while (!p.eof) {
             step();
             p = server.AS_GetRecords(QString::fromLatin1(provider), size, false, QString(), {});
-            rows += p.rows;
+            rows += rowValues(p.rows);
         }
         return rows;
     };
@@ -462,7 +471,7 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls()
         } else if (between == QLatin1StringView("second list")) {
             const TDataPacket p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 7, !secondOpen, second, {});
             secondOpen = true;
-            secondRows += p.rows;
+            secondRows += rowValues(p.rows);
         } else {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                 m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 7, true,
@@ -473,7 +482,7 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls()
     QVERIFY(step >= 6);
     if (between == QLatin1StringView("second list")) {
         const TDataPacket whole = newServer()->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, second, {});
-        QCOMPARE(secondRows, whole.rows.mid(0, secondRows.size()));
+        QCOMPARE(secondRows, rowValues(whole.rows).mid(0, secondRows.size()));
         QCOMPARE(secondRows.size(), 7 * step);
     }
     if (between == QLatin1StringView("transaction"))
