@@ -80,12 +80,8 @@ void TZelvanoServer::inject(const QString &operation, const QString &detail) con
 std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &statement, QString &error)
 {
     auto q = std::make_unique<QSqlQuery>(m_connection->db());
-    // Results are read once, front to back: no client-side row cache. Not
-    // on PostgreSQL, whose driver would then read the result row by row off
-    // the connection and drop the rows left at the connection's next
-    // statement: there the result is read whole (a packet at a time it
-    // comes from a cursor instead).
-    q->setForwardOnly(!m_connection->driver().keepsResultsOnServer());
+    // Results are read once, front to back: no client-side row cache.
+    q->setForwardOnly(true);
     if (!q->prepare(statement.text)) {
         error = TDbDriver::errorText(q->lastError());
         return nullptr;
@@ -263,6 +259,11 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         state->query->finish();
     }
     QSqlQuery &q = *state->query;
+    // PostgreSQL's driver reads a forward-only result row by row off the
+    // connection and drops the rows left at the connection's next statement:
+    // a result read in packets here (inside the client's transaction) comes
+    // whole instead.
+    q.setForwardOnly(count < 0 || !driver.keepsResultsOnServer());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())

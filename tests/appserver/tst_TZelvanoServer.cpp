@@ -428,6 +428,7 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls_data()
     QTest::newRow("a decision's transaction") << "transaction";
     QTest::newRow("a second list in packets") << "second list";
     QTest::newRow("a refused query in packets") << "refused";
+    QTest::newRow("a lookup, the list inside a transaction") << "lookup in a transaction";
 }
 
 void tst_ZelvanoServer::packetsBetweenOtherCalls()
@@ -456,7 +457,7 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls()
     const auto other = [&] {
         ++step;
         QVariantList none;
-        if (between == QLatin1StringView("lookup")) {
+        if (between.startsWith(QLatin1StringView("lookup"))) {
             QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPNmPlaca"), -1, true, QString(),
                                              {param("COD_EMPR", QMetaType::Short, 1)}).rows.size(), 1);
         } else if (between == QLatin1StringView("write")) {
@@ -478,7 +479,15 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls()
                                         QStringLiteral("SELECT NO_EXISTE FROM NM_TERET"), {}));
         }
     };
+    // Inside the client's transaction the list sees the transaction's own
+    // writes: it is read on the server's own connection.
+    const bool inTransaction = between.endsWith(QLatin1StringView("in a transaction"));
+    QVariantList none;
+    if (inTransaction)
+        m_server->Invoke(QStringLiteral("IniciarTransaccion"), none);
     QCOMPARE(inPackets(*m_server, "DtsPNmTeret", list, 25, other), alone);
+    if (inTransaction)
+        m_server->Invoke(QStringLiteral("ConfirmarTransaccion"), none);
     QVERIFY(step >= 6);
     if (between == QLatin1StringView("second list")) {
         const TDataPacket whole = newServer()->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, true, second, {});
