@@ -222,6 +222,10 @@ public:
         m_db = PQconnectdbParams(keys, values, 0);
         if (PQstatus(m_db) != CONNECTION_OK)
             benchFail(QStringLiteral("libpq: %1").arg(QString::fromUtf8(PQerrorMessage(m_db))));
+        // A cursor's plan is costed for its whole result, so the server would
+        // compile it to machine code before the first screen; the floor does
+        // without, as the server's own cursor connection does.
+        run("SET jit = off");
     }
 
     ~TLibpqFloor() override
