@@ -51,17 +51,21 @@ done
 lintian --fail-on error "$work"/packages/*.deb > "$work/lintian.log" 2>&1 \
   || { cat "$work/lintian.log"; fail "lintian found errors"; }
 
+# Each listing is read whole before it is searched: grep -q stops at its first
+# match, and under pipefail the writer's broken pipe would fail the check.
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 for package in zelvano-docservice zelvano-dbinit zelvano-common zelvano-appserver; do
-  ! depends "$package" | grep -q libqt6widgets || fail "$package depends on the widgets: $(depends "$package")"
-  ! depends "$package" | grep -q libqt6pdf || fail "$package depends on Qt PDF: $(depends "$package")"
+  ! grep -q libqt6widgets <<<"$(depends "$package")" || fail "$package depends on the widgets: $(depends "$package")"
+  ! grep -q libqt6pdf <<<"$(depends "$package")" || fail "$package depends on Qt PDF: $(depends "$package")"
 done
-depends zelvano-host | grep -q libqt6widgets || fail "zelvano-host does not depend on the widgets"
-depends zelvano-host | grep -q libqt6pdf || fail "zelvano-host does not depend on Qt PDF"
-depends zelvano-docservice | grep -q 'zelvano-common (= ' || fail "zelvano-docservice does not depend on zelvano-common"
-dpkg-deb --info "$(deb zelvano-docservice)" conffiles | grep -qx /etc/zelvano/docservice.conf \
+grep -q libqt6widgets <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on the widgets"
+grep -q libqt6pdf <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on Qt PDF"
+grep -q 'zelvano-common (= ' <<<"$(depends zelvano-docservice)" || fail "zelvano-docservice does not depend on zelvano-common"
+conffiles=$(dpkg-deb --info "$(deb zelvano-docservice)" conffiles)
+grep -qx /etc/zelvano/docservice.conf <<<"$conffiles" \
   || fail "the document service's settings are not a conffile"
-dpkg-deb --contents "$(deb zelvano-docservice)" | grep -q '/systemd/system/zelvano-docservice.service$' \
+contents=$(dpkg-deb --contents "$(deb zelvano-docservice)")
+grep -q '/systemd/system/zelvano-docservice.service$' <<<"$contents" \
   || fail "the document service's unit is not in its package"
 
 # The unit's exposure, where systemd-analyze can rate a unit file offline.
