@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 #include "TDbConnection.h"
+#include "TestPostgres.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -75,12 +76,7 @@ void analyzeTables(TDbConnection &database)
 
 TDatabaseLocation postgresServer(const QString &database)
 {
-    TDatabaseLocation location;
-    location.kind = TDbDriver::Postgres;
-    location.host = qEnvironmentVariable("ZELVANO_PG_HOST");
-    location.port = qEnvironmentVariableIntValue("ZELVANO_PG_PORT");
-    location.user = qEnvironmentVariable("ZELVANO_PG_USER");
-    location.password = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
+    TDatabaseLocation location = TestPostgresLocation();
     location.database = database;
     return location;
 }

@@ -12,6 +12,7 @@
 // ZELVANO_PG_PASSWORD name a database (whose tables it replaces).
 
 #include "QueryPlans.h"
+#include "TestPostgres.h"
 
 #include "Exception.h"
 #include "TBulkGenerator.h"
@@ -30,12 +31,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     TDatabaseLocation location = TDatabaseLocation::sqlite(dir.filePath(QStringLiteral("plans.db")));
     if (qEnvironmentVariableIsSet("ZELVANO_PG_HOST")) {
-        location.kind = TDbDriver::Postgres;
-        location.host = qEnvironmentVariable("ZELVANO_PG_HOST");
-        location.port = qEnvironmentVariableIntValue("ZELVANO_PG_PORT");
-        location.database = qEnvironmentVariable("ZELVANO_PG_DATABASE");
-        location.user = qEnvironmentVariable("ZELVANO_PG_USER");
-        location.password = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
+        location = TestPostgresLocation();
     }
     int failing = 0;
     try {

@@ -7,6 +7,7 @@
 // ZELVANO_TEST_DB=postgres.
 
 #include "QueryPlans.h"
+#include "TestPostgres.h"
 
 #include "TBulkGenerator.h"
 #include "TDatabaseLocation.h"
@@ -34,12 +35,7 @@ void tst_QueryPlans::initTestCase()
 {
     TDatabaseLocation location;
     if (qEnvironmentVariable("ZELVANO_TEST_DB") == QLatin1StringView("postgres")) {
-        location.kind = TDbDriver::Postgres;
-        location.host = qEnvironmentVariable("ZELVANO_PG_HOST");
-        location.port = qEnvironmentVariableIntValue("ZELVANO_PG_PORT");
-        location.database = qEnvironmentVariable("ZELVANO_PG_DATABASE");
-        location.user = qEnvironmentVariable("ZELVANO_PG_USER");
-        location.password = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
+        location = TestPostgresLocation();
     } else {
         QVERIFY(m_dir.isValid());
         location = TDatabaseLocation::sqlite(m_dir.filePath(QStringLiteral("plans.db")));

@@ -11,6 +11,7 @@
 #include "TDbConnection.h"
 #include "TZelvanoDatabase.h"
 #include "TZelvanoServer.h"
+#include "TestPostgres.h"
 #include "VZelvanoServer.h"
 
 #include <QDateTime>
@@ -145,12 +146,7 @@ private:
 void tst_ZelvanoServer::initTestCase()
 {
     if (qEnvironmentVariable("ZELVANO_TEST_DB") == QLatin1StringView("postgres")) {
-        m_location.kind = TDbDriver::Postgres;
-        m_location.host = qEnvironmentVariable("ZELVANO_PG_HOST");
-        m_location.port = qEnvironmentVariableIntValue("ZELVANO_PG_PORT");
-        m_location.database = qEnvironmentVariable("ZELVANO_PG_DATABASE");
-        m_location.user = qEnvironmentVariable("ZELVANO_PG_USER");
-        m_location.password = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
+        m_location = TestPostgresLocation();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("setup"));
             db.setHostName(m_location.host);
