@@ -104,7 +104,11 @@ bool TDbDriver::appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &typ
     rows.startRow();
     for (int i = 0; i < types.size(); ++i)
         rows.append(columnValue(query, i, types.at(i)));
-    return query.next();
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        throw EDatabaseError(QStringLiteral("No se pudieron leer los registros: %1").arg(errorText(query.lastError())));
+    return false;
 }
 
 QString TDbDriver::equalsCondition(const QString &column, const QString &placeholder,

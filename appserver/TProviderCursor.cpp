@@ -1,5 +1,6 @@
 #include "TProviderCursor.h"
 
+#include "Exception.h"
 #include "TDbDriver.h"
 #include "TServerCursor.h"
 
@@ -96,11 +97,22 @@ void TProviderCursor::refill(int wanted)
 
 TDataPacket TProviderCursor::fetch(int count)
 {
+    if (!m_failure.isEmpty())
+        throw EDatabaseError(m_failure);
     TDataPacket packet;
     packet.columns = m_shape.columns;
     packet.rows = TPacketRows(int(m_shape.types.size()));
     while (m_pending && (count < 0 || packet.rows.size() < count)) {
-        m_pending = m_driver.appendRowAndNext(*m_query, m_shape.types, packet.rows);
+        try {
+            m_pending = m_driver.appendRowAndNext(*m_query, m_shape.types, packet.rows);
+        } catch (const EDatabaseError &failure) {
+            // Stepping the statement again would start its result over: the
+            // rest of this result is lost, and says so until it is read again.
+            m_failure = failure.Message();
+            m_pending = false;
+            m_query->finish();
+            throw;
+        }
         if (!m_pending)
             refill(count < 0 ? -1 : count - int(packet.rows.size()));
     }

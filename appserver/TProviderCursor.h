@@ -52,4 +52,5 @@ private:
     const TDbDriver &m_driver;
     TResultShape m_shape;
     bool m_pending = false;   // the query stands on a row not yet handed out
+    QString m_failure;        // why the rest of the result could not be read
 };

@@ -100,7 +100,13 @@ bool TSqliteDriver::appendRowAndNext(QSqlQuery &query, const QList<TColumnType> 
     rows.startRow();
     for (int i = 0; i < types.size(); ++i)
         appendColumn(stmt, i, types.at(i), rows);
-    return sqlite3_step(stmt) == SQLITE_ROW;
+    const int status = sqlite3_step(stmt);
+    if (status == SQLITE_ROW)
+        return true;
+    if (status != SQLITE_DONE)
+        throw EDatabaseError(QStringLiteral("No se pudieron leer los registros: %1")
+                                 .arg(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)))));
+    return false;
 }
 
 // The value fromDatabase gives for the column, without a QVariant of the

@@ -17,7 +17,9 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -100,6 +102,7 @@ private slots:
     void packetsBetweenOtherCalls_data();
     void packetsBetweenOtherCalls();
     void cursorHoldsOnlyWhatWasFetched();
+    void damagedFileMidList();
     void moduleStatements_data();
     void moduleStatements();
     void refusedProviderText_data();
@@ -965,6 +968,55 @@ void tst_ZelvanoServer::applyUpdateRefuses()
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
     QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM NM_TERET WHERE EST_SOLI = 'P'")), 9);
+}
+
+// A list whose database file turns out damaged half-way is a failure, told
+// at the packet that met it and at every later one until the list is read
+// again: never a short list that looks whole.
+void tst_ZelvanoServer::damagedFileMidList()
+{
+    if (m_location.kind != TDbDriver::Sqlite)
+        QSKIP("A damaged file is SQLite's");
+    // The next test starts on a new file.
+    const auto removeDamaged = qScopeGuard([this] {
+        m_server.reset();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_location.file + QLatin1StringView(suffix));
+    });
+    TBulkGenerator::generate(m_location, 3000);
+    {
+        // The rows into the file itself, out of the write-ahead log.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("checkpoint"));
+        db.setDatabaseName(m_location.file);
+        QVERIFY(db.open());
+        QSqlQuery checkpoint(db);
+        QVERIFY(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("checkpoint"));
+    // Unsorted, so that SQLite steps through the table's pages as the packets
+    // go instead of sorting the whole result at the start.
+    const QString list = QStringLiteral("SELECT * FROM NM_TERET");
+    TDataPacket first = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 25, true, list, {});
+    QCOMPARE(first.rows.size(), 25);
+    QVERIFY(!first.eof);
+    {
+        QFile file(m_location.file);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 half = file.size() / 2;
+        QVERIFY(file.seek(half));
+        QVERIFY(file.write(QByteArray(file.size() - half, '\xff')) > 0);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString error;
+        int rows = -1;
+        try {
+            rows = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), -1, false, QString(), {}).rows.size();
+        } catch (const EDatabaseError &e) {
+            error = e.Message();
+        }
+        QVERIFY2(error.startsWith(QLatin1StringView("No se pudieron leer los registros: ")) && error.contains(QLatin1StringView("malformed")),
+                 qPrintable(QStringLiteral("attempt %1: %2 rows, error \"%3\"").arg(attempt).arg(rows).arg(error)));
+    }
 }
 
 void tst_ZelvanoServer::bulkRequests()
