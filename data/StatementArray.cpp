@@ -4,7 +4,6 @@
 #include "IAppServer.h"
 #include "ParamMarkers.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -87,22 +86,11 @@ bool reportsFailure(const QVariant &result)
     }
 }
 
-// The markers of a statement text, scanned once: the module sends the same
-// few fixed texts with every decision.
-const QList<TParamMarker> &markersOf(const QString &text)
-{
-    static QHash<QString, QList<TParamMarker>> scanned;
-    auto known = scanned.constFind(text);
-    if (known == scanned.cend())
-        known = scanned.insert(text, ScanParamMarkers(text));
-    return known.value();
-}
-
 } // namespace
 
 QVariantList BuildStatementArray(const QString &text, const QList<TNamedValue> &values)
 {
-    const QList<TParamMarker> &markers = markersOf(text);
+    const QList<TParamMarker> &markers = ParamMarkersOf(text);
     const QStringList problems = mismatches(distinctMarkers(markers), values);
     if (!problems.isEmpty())
         throw Exception(QStringLiteral("Los valores de la sentencia %1 no corresponden a sus parámetros: %2.")

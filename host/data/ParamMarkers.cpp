@@ -5,6 +5,8 @@
 
 #include "TSqlTokenizer.h"
 
+#include <QHash>
+
 QList<TParamMarker> ScanParamMarkers(const QString &sql)
 {
     QList<TParamMarker> markers;
@@ -15,4 +17,19 @@ QList<TParamMarker> ScanParamMarkers(const QString &sql)
         position += int(token.text.size());
     }
     return markers;
+}
+
+const QList<TParamMarker> &ParamMarkersOf(const QString &sql)
+{
+    // Texts built with values in them would fill it without end: it starts
+    // again past a size no module's fixed texts reach.
+    constexpr qsizetype kKeptTexts = 256;
+    static QHash<QString, QList<TParamMarker>> scanned;
+    auto known = scanned.constFind(sql);
+    if (known == scanned.cend()) {
+        if (scanned.size() >= kKeptTexts)
+            scanned.clear();
+        known = scanned.insert(sql, ScanParamMarkers(sql));
+    }
+    return known.value();
 }

@@ -20,3 +20,8 @@ struct TParamMarker
 };
 
 VELBORDATA_EXPORT QList<TParamMarker> ScanParamMarkers(const QString &sql);
+
+// The same, kept from an earlier scan of the same text: the data sets and
+// statements of a module set the same few texts over and over (a lookup's
+// text for every row shown). The reference lives until the next call.
+VELBORDATA_EXPORT const QList<TParamMarker> &ParamMarkersOf(const QString &sql);

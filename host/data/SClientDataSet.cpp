@@ -101,7 +101,7 @@ void SClientDataSet::syncFromSQL()
 
 void SClientDataSet::rebuildParams()
 {
-    m_params->RebuildFrom(ScanParamMarkers(m_commandText));
+    m_params->RebuildFrom(ParamMarkersOf(m_commandText));
 }
 
 TField *SClientDataSet::AddField(const QString &fieldName, TFieldType dataType, int size, TFieldKind kind)
