@@ -1,12 +1,53 @@
 #include "TLookupCache.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <QDateTime>
+#include <bit>
 
 namespace {
 
 // The innermost scope; the data sets run on the user-interface thread only.
 TLookupCache::Scope *g_innermost = nullptr;
+
+// Exactly the same value: of the same type, and the same bits of a double or
+// the same clock of a date-time, not only the same number or instant.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull())
+        return false;
+    if (a.isNull())
+        return true;
+    switch (a.metaType().id()) {
+    case QMetaType::Double:
+        return std::bit_cast<quint64>(a.toDouble()) == std::bit_cast<quint64>(b.toDouble());
+    case QMetaType::QDateTime: {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        return x == y && x.timeSpec() == y.timeSpec() && x.offsetFromUtc() == y.offsetFromUtc();
+    }
+    default:
+        return a == b;
+    }
+}
+
+size_t valueHash(const QVariant &value, size_t seed)
+{
+    if (value.isNull())
+        return seed;
+    switch (value.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return qHash(value.toLongLong(), seed);
+    case QMetaType::Double:
+        return qHash(std::bit_cast<quint64>(value.toDouble()), seed);
+    case QMetaType::QString:
+        return qHash(value.toString(), seed);
+    case QMetaType::QDateTime:
+        return qHash(value.toDateTime().toMSecsSinceEpoch(), seed);
+    default:
+        return seed;
+    }
+}
 
 } // namespace
 
@@ -31,7 +72,7 @@ TLookupCache *TLookupCache::Current(const SDCOMConnection *connection)
 TDataPacket TLookupCache::Get(const QString &provider, const QString &commandText, const TParamList &params,
                               const std::function<TDataPacket()> &fetch)
 {
-    const QByteArray key = keyOf(provider, commandText, params);
+    const TKey key{provider, commandText, params};
     const auto kept = m_packets.constFind(key);
     if (kept != m_packets.cend())
         return kept.value();
@@ -40,15 +81,23 @@ TDataPacket TLookupCache::Get(const QString &provider, const QString &commandTex
     return packet;
 }
 
-// Parameters match when name, declared type and value match exactly: the
-// value is streamed with its own type, so 5 as a short and 5 as a double
-// are two lookups, as the server may read them differently.
-QByteArray TLookupCache::keyOf(const QString &provider, const QString &commandText, const TParamList &params)
+bool TLookupCache::TKey::operator==(const TKey &other) const
 {
-    QByteArray key;
-    QDataStream stream(&key, QIODevice::WriteOnly);
-    stream << provider << commandText << qint32(params.size());
-    for (const TParamValue &param : params)
-        stream << param.name << qint32(param.type) << param.value;
-    return key;
+    if (provider != other.provider || commandText != other.commandText || params.size() != other.params.size())
+        return false;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const TParamValue &a = params.at(i);
+        const TParamValue &b = other.params.at(i);
+        if (a.name != b.name || a.type != b.type || !sameValue(a.value, b.value))
+            return false;
+    }
+    return true;
+}
+
+size_t qHash(const TLookupCache::TKey &key, size_t seed)
+{
+    seed = qHashMulti(seed, key.provider, key.commandText);
+    for (const TParamValue &param : key.params)
+        seed = valueHash(param.value, qHashMulti(seed, param.name, int(param.type)));
+    return seed;
 }

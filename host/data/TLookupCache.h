@@ -11,14 +11,14 @@
 // outside a calculation always go to the server.
 
 #include "IAppServer.h"
+#include "VelborDataExport.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <functional>
 
 class SDCOMConnection;
 
-class TLookupCache
+class VELBORDATA_EXPORT TLookupCache
 {
 public:
     // Makes cache answer the lookups sent over connection until it ends;
@@ -48,7 +48,17 @@ public:
     void Clear() { m_packets.clear(); }
 
 private:
-    static QByteArray keyOf(const QString &provider, const QString &commandText, const TParamList &params);
+    // Parameters match when name, declared type and value match exactly:
+    // the value's own type counts, so 5 as a short and 5 as a double are two
+    // lookups, as the server may read them differently.
+    struct TKey
+    {
+        QString provider;
+        QString commandText;
+        TParamList params;
+        bool operator==(const TKey &other) const;
+    };
+    friend size_t qHash(const TKey &key, size_t seed);
 
-    QHash<QByteArray, TDataPacket> m_packets;
+    QHash<TKey, TDataPacket> m_packets;
 };

@@ -10,6 +10,7 @@
 #include "ServerFixture.h"
 #include "TDataSource.h"
 #include "TField.h"
+#include "TLookupCache.h"
 #include "TParam.h"
 #include "TParams.h"
 #include "TStrings.h"
@@ -21,6 +22,7 @@
 #include <malloc.h>
 
 Q_DECLARE_METATYPE(TFieldType)
+Q_DECLARE_METATYPE(TParamList)
 
 namespace {
 
@@ -106,6 +108,8 @@ private slots:
     void opensManyRowsCalculatingOnlyWhatIsShown();
     void calculatesAgainOnlyForAFieldACalculationRead();
     void calculationLookupsAreAskedOncePerOpen();
+    void lookupCacheKeepsOnlyExactlyTheSameQuery_data();
+    void lookupCacheKeepsOnlyExactlyTheSameQuery();
     void readsStoredValuesOfEveryType_data();
     void readsStoredValuesOfEveryType();
     void blankFixedTextIsPadded();
@@ -586,6 +590,55 @@ void tst_SClientDataSet::calculationLookupsAreAskedOncePerOpen()
     QCOMPARE(asked.size(), 6);
     QCOMPARE(ds.DisplayText(6, name), QStringLiteral("Ángela María"));
     QCOMPARE(asked.size(), 7);
+}
+
+// A kept lookup answers only the same provider, text and parameters: the
+// same names, declared types and values of the same type and clock.
+void tst_SClientDataSet::lookupCacheKeepsOnlyExactlyTheSameQuery_data()
+{
+    QTest::addColumn<TParamList>("second");
+    QTest::addColumn<bool>("kept");
+    const auto param = [](const char *name, QMetaType::Type type, const QVariant &value) {
+        return TParamValue{QString::fromLatin1(name), type, value};
+    };
+    const TParamValue code = param("P_COD", QMetaType::Short, QVariant::fromValue(qint16(5)));
+    const TParamValue day = param("P_DIA", QMetaType::QDateTime, QVariant(NaiveDateTime(QDate(2024, 3, 31), QTime(2, 30))));
+    QTest::newRow("the same") << TParamList{code, day} << true;
+    QTest::newRow("null of the same type")
+        << TParamList{code, param("P_DIA", QMetaType::QDateTime, QVariant(QMetaType::fromType<QDateTime>()))} << false;
+    QTest::newRow("the number as a double") << TParamList{param("P_COD", QMetaType::Double, 5.0), day} << false;
+    QTest::newRow("the number as an int")
+        << TParamList{param("P_COD", QMetaType::Short, QVariant(5)), day} << false;
+    QTest::newRow("another name") << TParamList{param("P_COE", QMetaType::Short, QVariant::fromValue(qint16(5))), day}
+                                  << false;
+    QTest::newRow("the same instant on another clock")
+        << TParamList{code, param("P_DIA", QMetaType::QDateTime,
+                                  QVariant(QDateTime(QDate(2024, 3, 31), QTime(3, 30), Qt::OffsetFromUTC, 3600)))}
+        << false;
+    QTest::newRow("one parameter less") << TParamList{code} << false;
+}
+
+void tst_SClientDataSet::lookupCacheKeepsOnlyExactlyTheSameQuery()
+{
+    QFETCH(TParamList, second);
+    QFETCH(bool, kept);
+    const TParamList first{
+        TParamValue{QStringLiteral("P_COD"), QMetaType::Short, QVariant::fromValue(qint16(5))},
+        TParamValue{QStringLiteral("P_DIA"), QMetaType::QDateTime,
+                    QVariant(NaiveDateTime(QDate(2024, 3, 31), QTime(2, 30)))}};
+    const QString text = QStringLiteral("SELECT * FROM NM_ENTID WHERE COD_EMPR = :P_COD");
+    int fetches = 0;
+    const auto fetch = [&fetches] {
+        ++fetches;
+        return TDataPacket{};
+    };
+    TLookupCache cache;
+    cache.Get(QStringLiteral("DtsPTemporal"), text, first, fetch);
+    cache.Get(QStringLiteral("DtsPTemporal"), text, second, fetch);
+    QCOMPARE(fetches, kept ? 1 : 2);
+    cache.Get(QStringLiteral("DtsPNmEntid"), text, first, fetch);
+    cache.Get(QStringLiteral("DtsPTemporal"), text + QLatin1Char(' '), first, fetch);
+    QCOMPARE(fetches, kept ? 3 : 4);
 }
 
 void tst_SClientDataSet::readsStoredValuesOfEveryType_data()
