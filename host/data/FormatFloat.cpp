@@ -47,7 +47,9 @@ void walkMask(const QString &mask, Literal literal, Placeholder placeholder)
 
 QLocale FormatSettings()
 {
-    return QLocale(QLocale::Spanish, QLocale::Colombia);
+    // Made once: every number a grid shows asks for it.
+    static const QLocale settings(QLocale::Spanish, QLocale::Colombia);
+    return settings;
 }
 
 QString FormatFloat(const QString &format, double value)

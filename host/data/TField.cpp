@@ -15,6 +15,50 @@ bool isNumeric(TFieldType type)
     return type == ftSmallint || type == ftInteger || type == ftFloat;
 }
 
+// A float's plain text: the host's separators, no grouping.
+const QLocale &plainNumberLocale()
+{
+    static const QLocale locale = [] {
+        QLocale l = FormatSettings();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return locale;
+}
+
+void appendDigits(QString &text, int value, int width)
+{
+    for (int divisor = width == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
+        text += QChar(u'0' + (value / divisor) % 10);
+}
+
+// dd/MM/yyyy, with " hh:mm:ss" when the time is not midnight; written digit
+// by digit, as a grid shows many (QDateTime::toString reads its format each time).
+QString dateTimeText(const QDateTime &dt)
+{
+    const QDate day = dt.date();
+    const QTime time = dt.time();
+    const bool midnight = time.msecsSinceStartOfDay() == 0;
+    if (day.year() < 1 || day.year() > 9999)
+        return dt.toString(midnight ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    QString text;
+    text.reserve(midnight ? 10 : 19);
+    appendDigits(text, day.day(), 2);
+    text += u'/';
+    appendDigits(text, day.month(), 2);
+    text += u'/';
+    appendDigits(text, day.year(), 4);
+    if (!midnight) {
+        text += u' ';
+        appendDigits(text, time.hour(), 2);
+        text += u':';
+        appendDigits(text, time.minute(), 2);
+        text += u':';
+        appendDigits(text, time.second(), 2);
+    }
+    return text;
+}
+
 } // namespace
 
 TField::TField(SClientDataSet *dataSet, const QString &fieldName, TFieldType dataType, int size,
@@ -84,17 +128,10 @@ QString TField::plainText(const QVariant &value) const
     if (value.isNull())
         return {};
     switch (m_dataType) {
-    case ftFloat: {
-        QLocale locale = FormatSettings();
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(value.toDouble(), 'g', 15);
-    }
-    case ftDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (dt.time().msecsSinceStartOfDay() == 0)
-            return dt.toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-    }
+    case ftFloat:
+        return plainNumberLocale().toString(value.toDouble(), 'g', 15);
+    case ftDateTime:
+        return dateTimeText(value.toDateTime());
     case ftFixedChar:
         return value.toString().leftJustified(m_size, u' ');
     default:

@@ -50,6 +50,12 @@ void tst_TField::reads_data()
                               << "30/04/2024" << "30/04/2024";
     QTest::newRow("time of day") << "'2024-05-02 08:31:12'" << int(ftDateTime) << 0 << "" << false
                                  << "02/05/2024 08:31:12" << "02/05/2024 08:31:12";
+    QTest::newRow("evening, one-digit day and month") << "'0987-01-09 23:05:09'" << int(ftDateTime) << 0 << ""
+                                                      << false << "09/01/0987 23:05:09" << "09/01/0987 23:05:09";
+    QTest::newRow("milliseconds past midnight") << "'2024-04-30 00:00:00.250'" << int(ftDateTime) << 0 << ""
+                                                << false << "30/04/2024 00:00:00" << "30/04/2024 00:00:00";
+    QTest::newRow("large float") << "-1234567890123.25" << int(ftFloat) << 0 << "" << false << "-1234567890123,25"
+                                 << "-1234567890123,25";
     QTest::newRow("null fixed") << "NULL" << int(ftFixedChar) << 3 << "" << false << "" << "";
     QTest::newRow("null number") << "NULL" << int(ftFloat) << 0 << " 000" << true << "" << "";
 }
