@@ -19,12 +19,14 @@ void TFieldDataLink::setDataSource(TDataSource *source)
         disconnect(c);
     m_connections.clear();
     m_source = source;
+    // Only a change of the record's values reloads: every open, close, post
+    // and cancel also signals one, and putting the record in edit changes
+    // none of them, so a state change alone leaves the control as it is.
     if (source) {
         m_connections << connect(source, &TDataSource::DataChange, this, [this](TField *field) {
             if (!field || field == Field())
                 reload();
         });
-        m_connections << connect(source, &TDataSource::StateChange, this, [this] { reload(); });
         m_connections << connect(source, &TDataSource::UpdateData, this, [this] { UpdateRecord(); });
     }
     reload();
@@ -93,7 +95,7 @@ void TFieldDataLink::UpdateRecord()
 
 void TFieldDataLink::reload()
 {
-    // A state change into edit keeps what the user is typing.
+    // The record changing while in edit keeps what the user is typing.
     if (m_modified && DataSet() && DataSet()->State() == dsEdit)
         return;
     m_modified = false;

@@ -3,7 +3,8 @@
 // What every data-aware control shares: the binding to one field, by name,
 // of the data set behind a data source. The control gives two callbacks:
 // Reload shows the field's value of the current record (after every move,
-// open, close, post, cancel and change of that field), WriteBack stores what
+// open, close, post, cancel and change of that field; not when the record
+// is put in edit, which changes no value), WriteBack stores what
 // the user typed (when the data set is about to post, or when the control
 // says so). Edit() puts the data set in edit state before the first change.
 

@@ -4,6 +4,7 @@
 #include "BoundDataSet.h"
 #include "TDBEdit.h"
 #include "TField.h"
+#include "TFieldDataLink.h"
 
 #include <QtTest>
 #include <memory>
@@ -22,6 +23,7 @@ private slots:
     void readOnlyRefusesTyping();
     void closedDataSetShowsNothingAndRefusesTyping();
     void lengthIsTheSmallerOfFieldAndControl();
+    void reloadsWhenTheRecordsValuesMayChange();
 
 private:
     std::unique_ptr<BoundDataSet> m_bound;
@@ -115,6 +117,42 @@ void tst_TDBEdit::lengthIsTheSmallerOfFieldAndControl()
     QCOMPARE(m_edit->maxLength(), 3);
     m_edit->SetMaxLength(fieldSize + 10);
     QCOMPARE(m_edit->maxLength(), fieldSize);
+}
+
+
+// What each step of the data set costs a bound control in reloads: one for
+// every step that may change what it shows, none for putting the record in
+// edit (the approval's decision edits and posts the request under a form
+// full of them).
+void tst_TDBEdit::reloadsWhenTheRecordsValuesMayChange()
+{
+    int reloads = 0;
+    TFieldDataLink link(nullptr, [&reloads] { ++reloads; }, [] {});
+    link.setDataSource(m_bound->Source());
+    link.setDataField(QStringLiteral("NOM_EMPL"));
+    TField *name = m_employees->FieldByName(QStringLiteral("NOM_EMPL"));
+    const struct
+    {
+        const char *step;
+        std::function<void()> run;
+        int reloads;
+    } steps[] = {
+        {"edit", [&] { m_employees->Edit(); }, 0},
+        {"change of the field", [&] { name->setAsString(QStringLiteral("Lucía Inés")); }, 1},
+        {"change of another field", [&] { m_employees->FieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(7); }, 0},
+        {"cancel", [&] { m_employees->Cancel(); }, 1},
+        {"edit and post of no change", [&] { m_employees->Edit(); m_employees->Post(); }, 1},
+        {"move", [&] { m_employees->Next(); }, 1},
+        {"close", [&] { m_employees->Close(); }, 1},
+        {"open", [&] { m_employees->Open(); }, 1},
+    };
+    for (const auto &step : steps) {
+        reloads = 0;
+        step.run();
+        QVERIFY2(reloads == step.reloads,
+                 qPrintable(QStringLiteral("%1: %2 reloads, not %3").arg(QLatin1String(step.step)).arg(reloads).arg(step.reloads)));
+    }
+    QCOMPARE(m_edit->text(), QStringLiteral("Lucía"));
 }
 
 QTEST_MAIN(tst_TDBEdit)

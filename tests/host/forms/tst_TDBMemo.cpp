@@ -92,7 +92,7 @@ void tst_TDBMemo::readOnlyAndClosedRefuseTyping()
     QVERIFY(m_memo->isReadOnly());
 }
 
-// A state change reloads the control; with the text unchanged the document
+// A cancel reloads the control; with the text unchanged the document
 // and the cursor in it stay as they are, another text builds it again.
 void tst_TDBMemo::sameTextKeepsTheDocument()
 {
