@@ -13,6 +13,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <list>
 #include <optional>
 #include <utility>
 
@@ -47,16 +49,59 @@ TZelvanoServer::TZelvanoServer(const TDatabaseLocation &location, int company)
 {
 }
 
-struct TZelvanoServer::TProviderState
+namespace {
+
+// One text a provider runs, adapted and prepared once.
+struct TProviderRead
 {
     QString source;                           // the text as the client or the catalog gave it
     TAdaptedStatement statement;
     std::unique_ptr<QSqlQuery> query;         // prepared for source
     std::optional<TResultShape> shape;        // of query's result, once known and stable
-    std::unique_ptr<TProviderCursor> cursor;  // the open result of query; goes before it
+};
+
+// The texts a provider keeps prepared: a data set whose text goes back and
+// forth between a few (the scratch query of a calculated field and of a
+// decision's reads) prepares each one once.
+constexpr std::size_t kReadsKept = 4;
+
+} // namespace
+
+struct TZelvanoServer::TProviderState
+{
+    // The texts run last, the one running now first.
+    std::list<TProviderRead> reads;
+    std::unique_ptr<TProviderCursor> cursor;  // the open result of the first read's query; goes before it
     // The connection went while the cursor was open: its remaining rows
     // cannot be read, only the query run again.
     bool cursorLost = false;
+
+    // The read of text, made the first one; throws EDatabaseError for a
+    // text that is not one SELECT.
+    TProviderRead &use(const QString &text, const TDbDriver &driver, const QString &provider)
+    {
+        if (!reads.empty() && reads.front().source == text)
+            return reads.front();
+        // The one that ran last lets go of its result, as it did when it
+        // was dropped for the new text.
+        if (!reads.empty() && reads.front().query)
+            reads.front().query->finish();
+        const auto kept = std::find_if(reads.begin(), reads.end(),
+                                       [&text](const TProviderRead &read) { return read.source == text; });
+        if (kept != reads.end()) {
+            reads.splice(reads.begin(), reads, kept);
+            return reads.front();
+        }
+        TAdaptedStatement statement = TStatementAdapter(driver).adapt(text);
+        // A provider only reads: its text is one SELECT.
+        if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
+            throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
+                                     .arg(provider, statement.summary));
+        if (reads.size() == kReadsKept)
+            reads.pop_back();
+        reads.push_front(TProviderRead{text, std::move(statement), nullptr, std::nullopt});
+        return reads.front();
+    }
 };
 
 TZelvanoServer::~TZelvanoServer()
@@ -143,9 +188,7 @@ void TZelvanoServer::reconnect()
     for (auto &[name, state] : m_providers) {
         state->cursorLost = state->cursorLost || state->cursor != nullptr;
         state->cursor.reset();
-        state->query.reset();
-        state->shape.reset();
-        state->source.clear();
+        state->reads.clear();
     }
     m_numbers->forgetConnection();
     m_cursors.reset();
@@ -219,18 +262,8 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         throw EDatabaseError(QStringLiteral("El proveedor %1 necesita el texto de la consulta.").arg(provider));
 
     const TDbDriver &driver = m_connection->driver();
-    if (state->source != text) {
-        TAdaptedStatement statement = TStatementAdapter(driver).adapt(text);
-        // A provider only reads: its text is one SELECT.
-        if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
-            throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
-                                     .arg(provider, statement.summary));
-        state->query.reset();
-        state->shape.reset();
-        state->statement = std::move(statement);
-        state->source = text;
-    }
-    const QVariantList values = boundValues(provider, state->statement, params);
+    TProviderRead &read = state->use(text, driver, provider);
+    const QVariantList values = boundValues(provider, read.statement, params);
 
     // A packet at a time outside the client's transaction: from a cursor on
     // the server, on the connection that holds cursors. Inside it a read
@@ -239,26 +272,26 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         TCursorConnection &cursors = cursorConnection();
         std::unique_ptr<TServerCursor> cursor;
         try {
-            cursor = std::make_unique<TServerCursor>(cursors, state->statement.text, values, count + 1);
+            cursor = std::make_unique<TServerCursor>(cursors, read.statement.text, values, count + 1);
         } catch (const EDatabaseError &failure) {
             throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
                                      .arg(provider, failure.Message()));
         }
-        if (!state->shape || !state->shape->stable)
-            state->shape = TProviderCursor::describe(cursor->batch(), driver);
-        state->cursor = std::make_unique<TProviderCursor>(std::move(cursor), driver, *state->shape);
+        if (!read.shape || !read.shape->stable)
+            read.shape = TProviderCursor::describe(cursor->batch(), driver);
+        state->cursor = std::make_unique<TProviderCursor>(std::move(cursor), driver, *read.shape);
         return state->cursor->fetch(count);
     }
 
-    if (!state->query) {
+    if (!read.query) {
         QString error;
-        state->query = prepare(state->statement, error);
-        if (!state->query)
+        read.query = prepare(read.statement, error);
+        if (!read.query)
             throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
     } else {
-        state->query->finish();
+        read.query->finish();
     }
-    QSqlQuery &q = *state->query;
+    QSqlQuery &q = *read.query;
     // PostgreSQL's driver reads a forward-only result row by row off the
     // connection and drops the rows left at the connection's next statement:
     // a result read in packets here (inside the client's transaction) comes
@@ -269,9 +302,9 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
     if (!q.exec())
         throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2")
                                  .arg(provider, TDbDriver::errorText(q.lastError())));
-    if (!state->shape || !state->shape->stable)
-        state->shape = TProviderCursor::describe(q, driver);
-    state->cursor = std::make_unique<TProviderCursor>(q, driver, *state->shape);
+    if (!read.shape || !read.shape->stable)
+        read.shape = TProviderCursor::describe(q, driver);
+    state->cursor = std::make_unique<TProviderCursor>(q, driver, *read.shape);
     return state->cursor->fetch(count);
 }
 

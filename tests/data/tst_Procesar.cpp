@@ -130,6 +130,7 @@ private slots:
     void serverOperations_data();
     void serverOperations();
     void writesArePreparedOnce();
+    void scratchReadsStayPrepared();
 
 private:
     QVariantMap request(int cas);
@@ -658,6 +659,37 @@ void tst_Procesar::writesArePreparedOnce()
                             {"NRO_CONT", request(cas).value(QStringLiteral("NRO_CONT"))}});
         QCOMPARE(request(cas).value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("R"));
     }
+}
+
+// The scratch provider's texts go back and forth between the request's
+// registry lookup, the decision's reads and any other text a client sends
+// it: the server keeps the last few prepared, so none of them is prepared
+// again at each decision. PostgreSQL lists them.
+void tst_Procesar::scratchReadsStayPrepared()
+{
+    if (!ServerFixture::onPostgres())
+        QSKIP("SQLite does not list the statements a connection keeps prepared");
+    for (int cas : {1001, 1002}) {
+        QVERIFY(m_fixture.goTo(cas));
+        QCOMPARE(procesar(QStringLiteral("A")), QString());
+    }
+    SClientDataSet kept;
+    kept.setRemoteServer(FrmZelvano->DCOMCnction);
+    kept.setProviderName(QStringLiteral("DtsPTemporal"));
+    kept.setCommandText(QStringLiteral("SELECT statement FROM pg_prepared_statements"));
+    kept.Open();
+    QStringList statements;
+    for (kept.First(); !kept.Eof(); kept.Next())
+        statements << kept.Fields().at(0)->AsString().simplified().toUpper();
+    for (const char *read : {"SELECT * FROM NM_MRETI", "FROM GN_LOGFI"}) {
+        const auto count = std::count_if(statements.cbegin(), statements.cend(), [read](const QString &text) {
+            return text.contains(QLatin1String(read));
+        });
+        QVERIFY2(count == 1, qPrintable(QStringLiteral("%1: prepared %2 times\n%3")
+                                            .arg(QLatin1String(read)).arg(count).arg(statements.join(u'\n'))));
+    }
+    for (int cas : {1001, 1002})
+        QCOMPARE(m_fixture.rows(QStringLiteral("SELECT * FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(cas)).size(), 1);
 }
 
 QTEST_MAIN(tst_Procesar)
