@@ -24,7 +24,9 @@ void TFieldDataLink::setDataSource(TDataSource *source)
     // none of them, so a state change alone leaves the control as it is.
     if (source) {
         m_connections << connect(source, &TDataSource::DataChange, this, [this](TField *field) {
-            if (!field || field == Field())
+            // A field of the source's data set is ours when it has our name:
+            // no search of the data set's fields at every change of one.
+            if (!field || field->FieldName().compare(m_fieldName, Qt::CaseInsensitive) == 0)
                 reload();
         });
         m_connections << connect(source, &TDataSource::UpdateData, this, [this] { UpdateRecord(); });
