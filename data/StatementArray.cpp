@@ -4,46 +4,50 @@
 #include "IAppServer.h"
 #include "ParamMarkers.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+// Marker names match in any letter case: each is compared by its folded form.
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool contains(const QStringList &names, const QString &name)
-{
-    return std::any_of(names.begin(), names.end(), [&](const QString &n) { return sameName(n, name); });
+    return name.toCaseFolded();
 }
 
 // The distinct marker names of the text, in the order of their first place.
 QStringList distinctMarkers(const QList<TParamMarker> &markers)
 {
     QStringList names;
+    QSet<QString> seen;
     for (const TParamMarker &m : markers) {
-        if (!contains(names, m.name))
+        const QString name = folded(m.name);
+        if (!seen.contains(name)) {
+            seen.insert(name);
             names.append(m.name);
+        }
     }
     return names;
 }
 
 QStringList mismatches(const QStringList &markers, const QList<TNamedValue> &values)
 {
+    QSet<QString> wanted;
+    for (const QString &m : markers)
+        wanted.insert(folded(m));
     QStringList problems;
-    QStringList given;
+    QSet<QString> given;
     for (const TNamedValue &v : values) {
-        if (contains(given, v.marker))
+        const QString name = folded(v.marker);
+        if (given.contains(name))
             problems.append(QStringLiteral(":%1 tiene más de un valor").arg(v.marker));
-        else if (!contains(markers, v.marker))
+        else if (!wanted.contains(name))
             problems.append(QStringLiteral("sobra el valor de :%1, que no es un parámetro de la sentencia").arg(v.marker));
-        given.append(v.marker);
+        given.insert(name);
     }
     for (const QString &m : markers) {
-        if (!contains(given, m))
+        if (!given.contains(folded(m)))
             problems.append(QStringLiteral("falta el valor de :%1").arg(m));
     }
     return problems;
@@ -54,13 +58,6 @@ QStringList mismatches(const QStringList &markers, const QList<TNamedValue> &val
 QString statementTitle(const QString &text)
 {
     return text.simplified().section(QLatin1Char(' '), 0, 2);
-}
-
-const QVariant &valueOf(const QList<TNamedValue> &values, const QString &marker)
-{
-    return std::find_if(values.begin(), values.end(), [&](const TNamedValue &v) {
-               return sameName(v.marker, marker);
-           })->value;
 }
 
 // Whether an EjecutarSQL result is the integer 1, in whichever integer type
@@ -96,9 +93,13 @@ QVariantList BuildStatementArray(const QString &text, const QList<TNamedValue> &
         throw Exception(QStringLiteral("Los valores de la sentencia %1 no corresponden a sus parámetros: %2.")
                             .arg(statementTitle(text), problems.join(QStringLiteral("; "))));
 
+    // One value per marker name by now.
+    QHash<QString, QVariant> byName;
+    for (const TNamedValue &v : values)
+        byName.insert(folded(v.marker), v.value);
     QVariantList array{QVariant(text)};
     for (const TParamMarker &m : markers)
-        array.append(valueOf(values, m.name));
+        array.append(byName.value(folded(m.name)));
     return array;
 }
 
