@@ -16,41 +16,37 @@ QString folded(const QString &name)
     return name.toCaseFolded();
 }
 
-// The distinct marker names of the text, in the order of their first place.
-QStringList distinctMarkers(const QList<TParamMarker> &markers)
+// A statement text's markers, scanned once: the module sends the same few
+// fixed texts with every decision.
+struct TScannedText
 {
-    QStringList names;
-    QSet<QString> seen;
-    for (const TParamMarker &m : markers) {
+    QStringList distinct;          // the distinct marker names, in the order of their first place
+    QHash<QString, int> places;    // each distinct folded name's place in distinct
+    QList<int> order;              // each marker's place in distinct
+};
+
+TScannedText scan(const QString &text)
+{
+    TScannedText scanned;
+    for (const TParamMarker &m : ScanParamMarkers(text)) {
         const QString name = folded(m.name);
-        if (!seen.contains(name)) {
-            seen.insert(name);
-            names.append(m.name);
+        auto place = scanned.places.constFind(name);
+        if (place == scanned.places.cend()) {
+            place = scanned.places.insert(name, int(scanned.distinct.size()));
+            scanned.distinct.append(m.name);
         }
+        scanned.order.append(place.value());
     }
-    return names;
+    return scanned;
 }
 
-QStringList mismatches(const QStringList &markers, const QList<TNamedValue> &values)
+const TScannedText &scannedText(const QString &text)
 {
-    QSet<QString> wanted;
-    for (const QString &m : markers)
-        wanted.insert(folded(m));
-    QStringList problems;
-    QSet<QString> given;
-    for (const TNamedValue &v : values) {
-        const QString name = folded(v.marker);
-        if (given.contains(name))
-            problems.append(QStringLiteral(":%1 tiene más de un valor").arg(v.marker));
-        else if (!wanted.contains(name))
-            problems.append(QStringLiteral("sobra el valor de :%1, que no es un parámetro de la sentencia").arg(v.marker));
-        given.insert(name);
-    }
-    for (const QString &m : markers) {
-        if (!given.contains(folded(m)))
-            problems.append(QStringLiteral("falta el valor de :%1").arg(m));
-    }
-    return problems;
+    static QHash<QString, TScannedText> scanned;
+    auto known = scanned.constFind(text);
+    if (known == scanned.cend())
+        known = scanned.insert(text, scan(text));
+    return known.value();
 }
 
 // The first words of the statement up to its table, enough to tell which one
@@ -87,19 +83,35 @@ bool reportsFailure(const QVariant &result)
 
 QVariantList BuildStatementArray(const QString &text, const QList<TNamedValue> &values)
 {
-    const QList<TParamMarker> &markers = ParamMarkersOf(text);
-    const QStringList problems = mismatches(distinctMarkers(markers), values);
+    const TScannedText &scanned = scannedText(text);
+    QStringList problems;
+    QSet<QString> given;
+    QVariantList valueAt(scanned.distinct.size());
+    QList<bool> assigned(scanned.distinct.size(), false);
+    for (const TNamedValue &v : values) {
+        const QString name = folded(v.marker);
+        const auto place = scanned.places.constFind(name);
+        if (given.contains(name))
+            problems.append(QStringLiteral(":%1 tiene más de un valor").arg(v.marker));
+        else if (place == scanned.places.cend())
+            problems.append(QStringLiteral("sobra el valor de :%1, que no es un parámetro de la sentencia").arg(v.marker));
+        else {
+            valueAt[place.value()] = v.value;
+            assigned[place.value()] = true;
+        }
+        given.insert(name);
+    }
+    for (qsizetype i = 0; i < scanned.distinct.size(); ++i) {
+        if (!assigned[i])
+            problems.append(QStringLiteral("falta el valor de :%1").arg(scanned.distinct[i]));
+    }
     if (!problems.isEmpty())
         throw Exception(QStringLiteral("Los valores de la sentencia %1 no corresponden a sus parámetros: %2.")
                             .arg(statementTitle(text), problems.join(QStringLiteral("; "))));
 
-    // One value per marker name by now.
-    QHash<QString, QVariant> byName;
-    for (const TNamedValue &v : values)
-        byName.insert(folded(v.marker), v.value);
     QVariantList array{QVariant(text)};
-    for (const TParamMarker &m : markers)
-        array.append(byName.value(folded(m.name)));
+    for (int place : scanned.order)
+        array.append(valueAt[place]);
     return array;
 }
 
