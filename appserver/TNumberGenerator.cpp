@@ -41,6 +41,24 @@ void TNumberGenerator::forgetConnection()
     m_own.reset();
 }
 
+const TAdaptedStatement &TNumberGenerator::drawStatement(const QString &table, const QString &column)
+{
+    const QString key = table + u'.' + column;
+    auto known = m_statements.constFind(key);
+    if (known != m_statements.cend())
+        return known.value();
+    // Both names come from the catalog, never from the caller.
+    TAdaptedStatement statement = TStatementAdapter(m_main.driver()).adapt(
+        QStringLiteral("INSERT INTO GN_CONSE (COD_EMPR, NOM_TABL, NOM_COLU, VAL_ACTU)"
+                       " VALUES (:EMPR, :TABL, :COLU,"
+                       " (SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE COD_EMPR = :EMPR))"
+                       " ON CONFLICT (COD_EMPR, NOM_TABL, NOM_COLU)"
+                       " DO UPDATE SET VAL_ACTU = GN_CONSE.VAL_ACTU + 1"
+                       " RETURNING VAL_ACTU")
+            .arg(column, table));
+    return m_statements.insert(key, std::move(statement)).value();
+}
+
 int TNumberGenerator::next(int company, const QString &table, const QString &column)
 {
     const QString tableName = m_catalog.tableName(table);
@@ -50,15 +68,7 @@ int TNumberGenerator::next(int company, const QString &table, const QString &col
     m_catalog.column(tableName, QStringLiteral("COD_EMPR"));
 
     TDbConnection &connection = drawConnection();
-    // Both names come from the catalog, never from the caller.
-    const TAdaptedStatement statement = TStatementAdapter(connection.driver()).adapt(
-        QStringLiteral("INSERT INTO GN_CONSE (COD_EMPR, NOM_TABL, NOM_COLU, VAL_ACTU)"
-                       " VALUES (:EMPR, :TABL, :COLU,"
-                       " (SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE COD_EMPR = :EMPR))"
-                       " ON CONFLICT (COD_EMPR, NOM_TABL, NOM_COLU)"
-                       " DO UPDATE SET VAL_ACTU = GN_CONSE.VAL_ACTU + 1"
-                       " RETURNING VAL_ACTU")
-            .arg(counted.name, tableName));
+    const TAdaptedStatement &statement = drawStatement(tableName, counted.name);
     QSqlError refused;
     QSqlQuery *q = connection.prepared(statement.text, refused);
     if (!q)

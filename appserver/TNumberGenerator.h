@@ -7,6 +7,9 @@
 // concurrent clients, and an enclosing decision transaction neither holds the
 // store's lock nor gives the number back when it rolls back.
 
+#include "TStatementAdapter.h"
+
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -30,8 +33,11 @@ public:
 
 private:
     TDbConnection &drawConnection();
+    // The draw's statement for a table and column of the catalog, adapted once.
+    const TAdaptedStatement &drawStatement(const QString &table, const QString &column);
 
     TDbConnection &m_main;
     TTableCatalog &m_catalog;
     std::unique_ptr<TDbConnection> m_own;   // opened at the first draw
+    QHash<QString, TAdaptedStatement> m_statements;   // by "TABLE.column"
 };

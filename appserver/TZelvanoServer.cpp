@@ -431,8 +431,7 @@ QVariant TZelvanoServer::ejecutarSql(QVariantList &args)
     while (args.size() < 3)
         args.append(QVariant());
     const QVariantList array = args.at(0).toList();
-    const TAdaptedStatement statement =
-        TStatementAdapter(m_connection->driver()).adapt(array.value(0).toString());
+    const TAdaptedStatement &statement = adapted(array.value(0).toString());
     inject(QStringLiteral("Invoke"), QStringLiteral("EjecutarSQL ") + statement.summary);
 
     auto fail = [&args](const QString &reason) {
@@ -468,6 +467,18 @@ QVariant TZelvanoServer::ejecutarSql(QVariantList &args)
         return fail(TDbDriver::errorText(q->lastError()));
     }
     return QVariant(0);
+}
+
+const TAdaptedStatement &TZelvanoServer::adapted(const QString &text)
+{
+    constexpr qsizetype kAdaptedKept = 64;
+    auto known = m_adapted.constFind(text);
+    if (known != m_adapted.cend())
+        return known.value();
+    TAdaptedStatement statement = TStatementAdapter(m_connection->driver()).adapt(text);
+    if (m_adapted.size() >= kAdaptedKept)
+        m_adapted.clear();
+    return m_adapted.insert(text, std::move(statement)).value();
 }
 
 QVariant TZelvanoServer::transaction(const QString &method)

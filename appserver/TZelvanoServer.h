@@ -18,8 +18,10 @@
 
 #include "IAppServer.h"
 #include "TDatabaseLocation.h"
+#include "TStatementAdapter.h"
 #include "VZelvanoServerExport.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <map>
@@ -32,7 +34,6 @@ class TDbConnection;
 class TNumberGenerator;
 class TProviderCursor;
 class TTableCatalog;
-struct TAdaptedStatement;
 
 class VZELVANOSERVER_EXPORT TZelvanoServer : public IAppServer
 {
@@ -73,6 +74,7 @@ private:
     QVariant invoke(const QString &method, QVariantList &args);
     QVariant generarRmt(QVariantList &args);
     QVariant ejecutarSql(QVariantList &args);
+    const TAdaptedStatement &adapted(const QString &text);
     QVariant transaction(const QString &method);
     void inject(const QString &operation, const QString &detail) const;
     std::unique_ptr<QSqlQuery> prepare(const TAdaptedStatement &statement, QString &error);
@@ -86,11 +88,15 @@ private:
     std::unique_ptr<TNumberGenerator> m_numbers;
     // Opened with the first packet read from a cursor on the database server.
     std::unique_ptr<TCursorConnection> m_cursors;
-    // A provider keeps its statement prepared for as long as the client sends
-    // the same text: the request list's lookups run the same few statements
-    // for every row, and preparing them is most of their cost.
+    // A provider keeps its last few texts prepared: the request list's
+    // lookups run the same few statements for every row, and preparing them
+    // is most of their cost.
     struct TProviderState;
     std::map<QString, std::unique_ptr<TProviderState>> m_providers;   // by upper-case provider name
+    // The texts EjecutarSQL ran, adapted once: the module sends the same few
+    // with every decision. Emptied when it grows past a bound, for a client
+    // that sends texts of its own.
+    QHash<QString, TAdaptedStatement> m_adapted;
     TFailureInjector m_injector;
     int m_company;
     bool m_inTransaction = false;
