@@ -136,6 +136,7 @@ private:
     QVariantMap request(int cas);
     QList<QVariantMap> table(const char *name, const char *order);
     void checkMemoryMatchesDatabase(int cas);
+    void checkPreparedOnce(std::initializer_list<const char *> texts);
 
     DecisionFixture m_fixture;
 };
@@ -626,6 +627,27 @@ void tst_Procesar::serverOperations()
     QCOMPARE(shown(), before);
 }
 
+// Each text stands in exactly one of the statements the module's server
+// connection keeps prepared (PostgreSQL lists them).
+void tst_Procesar::checkPreparedOnce(std::initializer_list<const char *> texts)
+{
+    SClientDataSet kept;
+    kept.setRemoteServer(FrmZelvano->DCOMCnction);
+    kept.setProviderName(QStringLiteral("DtsPTemporal"));
+    kept.setCommandText(QStringLiteral("SELECT statement FROM pg_prepared_statements"));
+    kept.Open();
+    QStringList statements;
+    for (kept.First(); !kept.Eof(); kept.Next())
+        statements << kept.Fields().at(0)->AsString().simplified().toUpper();
+    for (const char *text : texts) {
+        const auto count = std::count_if(statements.cbegin(), statements.cend(), [text](const QString &statement) {
+            return statement.contains(QLatin1String(text));
+        });
+        QVERIFY2(count == 1, qPrintable(QStringLiteral("%1: prepared %2 times\n%3")
+                                            .arg(QLatin1String(text)).arg(count).arg(statements.join(u'\n'))));
+    }
+}
+
 // The server prepares each of the decision's writes once on its connection
 // and runs it again with the next decision's own values. PostgreSQL lists
 // the statements a connection keeps prepared.
@@ -637,21 +659,9 @@ void tst_Procesar::writesArePreparedOnce()
         QVERIFY(m_fixture.goTo(cas));
         QCOMPARE(procesar(QStringLiteral("R")), QString());
     }
-    SClientDataSet kept;
-    kept.setRemoteServer(FrmZelvano->DCOMCnction);
-    kept.setProviderName(QStringLiteral("DtsPTemporal"));
-    kept.setCommandText(QStringLiteral("SELECT statement FROM pg_prepared_statements"));
-    kept.Open();
-    QStringList statements;
-    for (kept.First(); !kept.Eof(); kept.Next())
-        statements << kept.Fields().at(0)->AsString().simplified().toUpper();
-    for (const char *write : {"INSERT INTO WF_NHTAR", "UPDATE NM_TERET SET"}) {
-        const auto count = std::count_if(statements.cbegin(), statements.cend(), [write](const QString &text) {
-            return text.contains(QLatin1String(write));
-        });
-        QVERIFY2(count == 1, qPrintable(QStringLiteral("%1: prepared %2 times\n%3")
-                                            .arg(QLatin1String(write)).arg(count).arg(statements.join(u'\n'))));
-    }
+    checkPreparedOnce({"INSERT INTO WF_NHTAR", "UPDATE NM_TERET SET"});
+    if (QTest::currentTestFailed())
+        return;
     for (int cas : {1002, 1007}) {
         const QVariantMap task = m_fixture.row(
             QStringLiteral("SELECT * FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = %1 AND RMT_CONT = 3").arg(cas));
@@ -673,21 +683,9 @@ void tst_Procesar::scratchReadsStayPrepared()
         QVERIFY(m_fixture.goTo(cas));
         QCOMPARE(procesar(QStringLiteral("A")), QString());
     }
-    SClientDataSet kept;
-    kept.setRemoteServer(FrmZelvano->DCOMCnction);
-    kept.setProviderName(QStringLiteral("DtsPTemporal"));
-    kept.setCommandText(QStringLiteral("SELECT statement FROM pg_prepared_statements"));
-    kept.Open();
-    QStringList statements;
-    for (kept.First(); !kept.Eof(); kept.Next())
-        statements << kept.Fields().at(0)->AsString().simplified().toUpper();
-    for (const char *read : {"SELECT * FROM NM_MRETI", "FROM GN_LOGFI"}) {
-        const auto count = std::count_if(statements.cbegin(), statements.cend(), [read](const QString &text) {
-            return text.contains(QLatin1String(read));
-        });
-        QVERIFY2(count == 1, qPrintable(QStringLiteral("%1: prepared %2 times\n%3")
-                                            .arg(QLatin1String(read)).arg(count).arg(statements.join(u'\n'))));
-    }
+    checkPreparedOnce({"SELECT * FROM NM_MRETI", "FROM GN_LOGFI"});
+    if (QTest::currentTestFailed())
+        return;
     for (int cas : {1001, 1002})
         QCOMPARE(m_fixture.rows(QStringLiteral("SELECT * FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(cas)).size(), 1);
 }
