@@ -3,6 +3,7 @@
 // command line overrides the key, and a missing file or a bad value stops the
 // service with a message that names it.
 
+#include "DocServiceTool.h"
 #include "DocServiceAccount.h"
 #include "PamProgram.h"
 #include "THTTPrioClientObject.h"
@@ -17,11 +18,6 @@
 namespace {
 
 const QString kTabla = QStringLiteral("VNmRetce");
-
-QString program()
-{
-    return qEnvironmentVariable("ZELVANO_DOCSERVICE_PROGRAM");
-}
 
 } // namespace
 
@@ -48,7 +44,7 @@ private:
 void tst_ServiceSettings::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    QVERIFY2(QFile::exists(program()), "ZELVANO_DOCSERVICE_PROGRAM names no program");
+    QVERIFY2(QFile::exists(DocServiceProgram()), "ZELVANO_DOCSERVICE_PROGRAM names no program");
     for (const char *store : {"configurado", "ordenado"})
         QVERIFY(QDir(m_work.path()).mkpath(QLatin1String(store)));
     put(m_work.filePath(QStringLiteral("configurado")), QStringLiteral("del-archivo.pdf"));
@@ -75,12 +71,8 @@ void tst_ServiceSettings::put(const QString &store, const QString &name)
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("documento") == 9);
     file.close();
-    QProcess tool;
-    tool.start(program(), {QStringLiteral("put"), QStringLiteral("--store"), store, QStringLiteral("--empresa"),
-                           QStringLiteral("1"), QStringLiteral("--empleado"), QStringLiteral("2"),
-                           QStringLiteral("--caso"), QStringLiteral("3"), QStringLiteral("--tabla"), kTabla, source});
-    QVERIFY(tool.waitForFinished(10000));
-    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    const QString putError = PutDocument(store, kTabla, source);
+    QVERIFY2(putError.isEmpty(), qPrintable(putError));
 }
 
 QString tst_ServiceSettings::writeSettings(const QString &lines)
@@ -119,7 +111,7 @@ void tst_ServiceSettings::servesFromTheSettingsFile()
     const QString url = m_work.filePath(QStringLiteral("url"));
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     RunUnderPamWrapper(m_service);
-    m_service.start(program(), QStringList{QStringLiteral("--config"), writeSettings(settings)} + arguments);
+    m_service.start(DocServiceProgram(), QStringList{QStringLiteral("--config"), writeSettings(settings)} + arguments);
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(url) || m_service.state() == QProcess::NotRunning; }, 10000));
     QFile ready(url);
     QVERIFY2(ready.open(QIODevice::ReadOnly), "the service did not start");
@@ -156,7 +148,7 @@ void tst_ServiceSettings::refusesBadSettings()
 
     const QString path = config.isEmpty() ? writeSettings(settings) : QString(config).replace(QLatin1String("WORK"), m_work.path());
     QProcess service;
-    service.start(program(), {QStringLiteral("--config"), path});
+    service.start(DocServiceProgram(), {QStringLiteral("--config"), path});
     QVERIFY(service.waitForFinished(10000));
     QCOMPARE(service.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(service.readAllStandardError()).trimmed(),

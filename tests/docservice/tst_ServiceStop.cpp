@@ -5,6 +5,7 @@
 // stopped listening. What the service prints (the journal's part under
 // systemd) and its request log never hold the password.
 
+#include "DocServiceTool.h"
 #include "PamProgram.h"
 
 #include <QDir>
@@ -18,11 +19,6 @@
 namespace {
 
 const QString kTabla = QStringLiteral("VNmRetce");
-
-QString program()
-{
-    return qEnvironmentVariable("ZELVANO_DOCSERVICE_PROGRAM");
-}
 
 bool accepts(quint16 port)
 {
@@ -51,19 +47,15 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("cargado") == 7);
     file.close();
-    QProcess tool;
-    tool.start(program(), {QStringLiteral("put"), QStringLiteral("--store"), store, QStringLiteral("--empresa"),
-                           QStringLiteral("1"), QStringLiteral("--empleado"), QStringLiteral("2"),
-                           QStringLiteral("--caso"), QStringLiteral("3"), QStringLiteral("--tabla"), kTabla, source});
-    QVERIFY(tool.waitForFinished(10000));
-    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    const QString putError = PutDocument(store, kTabla, source);
+    QVERIFY2(putError.isEmpty(), qPrintable(putError));
 
     const QString ready = work.filePath(QStringLiteral("url"));
     QProcess service;
     const QString requestLog = work.filePath(QStringLiteral("peticiones.jsonl"));
     service.setProcessChannelMode(QProcess::MergedChannels);
     RunUnderPamWrapper(service);
-    service.start(program(), {QStringLiteral("--store"), store, QStringLiteral("--port"), QStringLiteral("0"),
+    service.start(DocServiceProgram(), {QStringLiteral("--store"), store, QStringLiteral("--port"), QStringLiteral("0"),
                               QStringLiteral("--ready-file"), ready, QStringLiteral("--request-log"), requestLog});
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }, 10000));
     QFile url(ready);
