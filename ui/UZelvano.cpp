@@ -262,6 +262,9 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     buildDetail(ScBFrm->widget());
     buildPreviewCommand();
     buildOutboxMenu();
+    // A larger font from the host enlarges the hand-placed parts with it.
+    ScaleWithFont(ScBFrm->widget());
+    ScaleWithFont(pnlAuditor);
     DefaultButton = BitBtnAprobar;
     CancelButton = BitBtnRechazar;
     if (DtmZelvano)

@@ -121,7 +121,8 @@ inline constexpr TLabelItem kParcialLabels[] = {
 inline constexpr TEditItem kParcialEdits[] = {
     {&F::DBECodReti, u"DBECodReti", u"COD_RETI", 2, 16, 64},
     {&F::DBEDtfNomMotReti, u"DBEDtfNomMotReti", u"DtfNomMotReti", 71, 16, 313, TShade::Grey, true, false},
-    {&F::DBEFecVenc, u"DBEFecVenc", u"FEC_INIC", 394, 16, 89, TShade::Grey, true, false},
+    // Wide enough for a date with its time (the layout it came from gave 89).
+    {&F::DBEFecVenc, u"DBEFecVenc", u"FEC_INIC", 394, 16, 112, TShade::Grey, true, false},
     {&F::DBEValMont, u"DBEValMont", u"VAL_MONT", 516, 16, 120},
 };
 

@@ -115,7 +115,7 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (orientation == Qt::Horizontal)
         return ColumnTitle(section);

@@ -5,10 +5,34 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+namespace {
+
+// Column titles wider than their column end in an ellipsis, in the room the
+// style leaves for a section's label.
+class TGridHeader : public QHeaderView
+{
+public:
+    explicit TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight,
+                                                      sectionSize(logicalIndex) - 2 * margin);
+    }
+};
+
+} // namespace
 
 TVelborDBgrid::TVelborDBgrid(QWidget *parent) : QTableView(parent)
 {
     m_model = new TDBGridModel(this);
+    setHorizontalHeader(new TGridHeader(this));
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -5,7 +5,9 @@
 // name, width, title; titles default to the fields' display labels, cells
 // show the fields' display text with their formats). The grid and the data
 // set move together: selecting a row makes its record current, and a move of
-// the data set selects its row. Rows are fetched as the grid scrolls.
+// the data set selects its row. Rows are fetched as the grid scrolls. A
+// title wider than its column is cut with an ellipsis and shows whole as the
+// column's tooltip.
 
 #include "TDBGridModel.h"
 #include "VelborFormsExport.h"

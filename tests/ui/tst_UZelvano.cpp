@@ -7,6 +7,7 @@
 // a screenshot of the form with a pending request, saved in the build folder.
 
 #include "DocServiceAccount.h"
+#include "FormFont.h"
 #include "DZelvano.h"
 #include "DZelvanoDataSets.h"
 #include "Dialogs.h"
@@ -37,6 +38,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -47,7 +50,9 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QStyleOptionFrame>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -95,6 +100,51 @@ QString fieldOf(const QWidget *w)
     return {};
 }
 
+// The form's font at a percentage of its own size, as the host's larger
+// text sizes give it.
+QFont fontAt(int percent)
+{
+    QFont font = FormFont();
+    font.setPixelSize(qRound(font.pixelSize() * percent / 100.0));
+    return font;
+}
+
+// The longest text the field's type and format can give, where they bound
+// it: a date with its time of day, written with the font's widest digit, and
+// the integers' extremes. Texts and floating-point numbers have no such
+// bound; their edits are held to the values they show.
+QString longestFormatText(const TField &field, const QFontMetrics &metrics)
+{
+    switch (field.DataType()) {
+    case ftDateTime: {
+        QChar widest = u'0';
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+                widest = QChar(digit);
+        return QString(QStringLiteral("dd/dd/dddd dd:dd:dd")).replace(u'd', widest);
+    }
+    case ftSmallint:
+        return QStringLiteral("-32768");
+    case ftInteger:
+        return QStringLiteral("-2147483648");
+    default:
+        return {};
+    }
+}
+
+// The room an edit gives its text: its contents less the line edit's own
+// margin of two pixels on each side.
+int textRoom(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - margins.left()
+        - margins.right() - 4;
+}
+
 bool readOnlyOf(const QWidget *w)
 {
     if (auto *e = qobject_cast<const TDBEdit *>(w))
@@ -121,6 +171,9 @@ private slots:
     void window();
     void gridColumns_data();
     void gridColumns();
+    void editsShowTheirTextWhole_data();
+    void editsShowTheirTextWhole();
+    void gridTitlesElided();
     void navigator();
     void frameCommandsDisabled();
     void filterOffersFields();
@@ -147,6 +200,7 @@ private slots:
     void noOpenerNamesThePath();
     void missingFolder();
     void screenshot();
+    void screenshotLargerFont();
 
 private:
     SClientDataSet *requests() const { return DtmZelvano->QryNmTeret; }
@@ -353,7 +407,8 @@ void tst_UZelvano::layout_data()
     row("DBECodReti", "TDBEdit", {2, 16, 64, 21}, {}, false, false, "COD_RETI");
     row("DBEDtfNomMotReti", "TDBEdit", {71, 16, 313, 21}, {}, false, true, "DtfNomMotReti", "gris");
     row("LblFecVenc", "QLabel", {394, 0, -1, -1}, QStringLiteral("Fecha de Solicitud"), false);
-    row("DBEFecVenc", "TDBEdit", {394, 16, 89, 21}, {}, false, true, "FEC_INIC", "gris");
+    // Wider than the host's 89, which cut the time of day ("24/12/2026 08:3").
+    row("DBEFecVenc", "TDBEdit", {394, 16, 112, 21}, {}, false, true, "FEC_INIC", "gris");
     row("LblValMont", "QLabel", {516, 0, -1, -1}, QStringLiteral("Valor Monto"), false);
     row("DBEValMont", "TDBEdit", {516, 16, 120, 21}, {}, false, false, "VAL_MONT");
     // Below Panel3.
@@ -710,9 +765,15 @@ void tst_UZelvano::buttonsFollowState()
 // shows the start of its text (a date too long for its box loses its last
 // digits, not its first), and the radio buttons of both groups sit inside
 // their frames, below the caption. The picture is kept in the build folder.
+// The request's date now fits its box (editsShowTheirTextWhole), so the box
+// is narrowed here to the host's 89 pixels less a third to keep a text too
+// long for its box among those seen.
 void tst_UZelvano::controlsAsSeen()
 {
     FrmZelvano->VerGrilla(false);
+    const QRect dateBox = FrmZelvano->DBEFecVenc->geometry();
+    FrmZelvano->DBEFecVenc->resize(60, dateBox.height());
+    const auto restore = qScopeGuard([dateBox] { FrmZelvano->DBEFecVenc->setGeometry(dateBox); });
     for (int caso : {1004, 1001, 1003, 1001}) {
         select(caso);
         QCoreApplication::processEvents();
@@ -1045,6 +1106,90 @@ void tst_UZelvano::missingFolder()
     QVERIFY(m_shell.isEmpty());
 }
 
+void tst_UZelvano::editsShowTheirTextWhole_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("name");
+    for (int percent : {100, 125})
+        for (const TDBEdit *edit : FrmZelvano->findChildren<TDBEdit *>())
+            QTest::addRow("%d%% %s", percent, qPrintable(edit->objectName())) << percent << edit->objectName();
+}
+
+// Every data-aware edit shows whole the longest text its field's format
+// gives and every value the demo's requests hold, in the form's font and in
+// one a quarter larger; and none runs into a neighbour or out of its panel.
+void tst_UZelvano::editsShowTheirTextWhole()
+{
+    QFETCH(int, percent);
+    QFETCH(QString, name);
+    auto *edit = FrmZelvano->findChild<TDBEdit *>(name);
+    QVERIFY(edit && edit->Field());
+    FrmZelvano->setFont(fontAt(percent));
+    const auto restore = qScopeGuard([] { FrmZelvano->setFont(FormFont()); });
+    FrmZelvano->VerGrilla(false);
+    QCoreApplication::processEvents();
+
+    const QFontMetrics metrics(edit->font());
+    QCOMPARE(QFontInfo(edit->font()).pixelSize(), QFontInfo(fontAt(percent)).pixelSize());
+    QStringList texts;
+    if (const QString longest = longestFormatText(*edit->Field(), metrics); !longest.isEmpty())
+        texts << longest;
+    SClientDataSet *ds = requests();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        texts << edit->text();
+    for (const QString &text : std::as_const(texts))
+        QVERIFY2(metrics.horizontalAdvance(text) <= textRoom(edit),
+                 qPrintable(QStringLiteral("\"%1\" needs %2 px, %3 is %4 wide with room for %5")
+                                .arg(text).arg(metrics.horizontalAdvance(text)).arg(name)
+                                .arg(edit->width()).arg(textRoom(edit))));
+
+    QWidget *parent = edit->parentWidget();
+    QVERIFY(parent->rect().contains(edit->geometry()));
+    for (const QWidget *other : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (other != edit && other->isVisibleTo(parent))
+            QVERIFY2(!other->geometry().intersects(edit->geometry()),
+                     qPrintable(name + QStringLiteral(" runs into ") + other->objectName()));
+}
+
+// A title wider than its column ends in an ellipsis instead of being cut
+// where the column ends, and shows whole as the column's tooltip.
+void tst_UZelvano::gridTitlesElided()
+{
+    FrmZelvano->VerGrilla(true);
+    const auto detail = qScopeGuard([] { FrmZelvano->VerGrilla(false); });
+    TVelborDBgrid *grid = FrmZelvano->DBGFrm;
+    QHeaderView *header = grid->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QCoreApplication::processEvents();
+    int elided = 0;
+    for (int column = 0; column < grid->Columns().size(); ++column) {
+        const QString title = grid->ColumnTitle(column);
+        const int width = header->sectionSize(column);
+        if (header->fontMetrics().horizontalAdvance(title) <= width - 2 * margin)
+            continue;
+        ++elided;
+        header->setOffsetToSectionPosition(column);
+        QCoreApplication::processEvents();
+        const QRect section(header->sectionViewportPosition(column), 0, width, header->height());
+        // The label's room, short of the margins and the column's edge.
+        const QRect label(section.left(), 0, width - 2 * margin, header->height());
+        const QImage shown = header->viewport()->grab(label).toImage();
+        header->resizeSection(column, width + header->fontMetrics().horizontalAdvance(title));
+        QCoreApplication::processEvents();
+        const QImage whole = header->viewport()->grab(label).toImage();
+        header->resizeSection(column, width);
+        QVERIFY2(shown != whole, qPrintable(QStringLiteral("\"%1\" is cut, not elided").arg(title)));
+
+        QHelpEvent help(QEvent::ToolTip, section.center(), header->viewport()->mapToGlobal(section.center()));
+        QCoreApplication::sendEvent(header->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), title);
+        QToolTip::hideText();
+    }
+    header->setOffset(0);
+    QVERIFY(elided > 0);
+}
+
 void tst_UZelvano::screenshot()
 {
     select(1001);
@@ -1057,6 +1202,22 @@ void tst_UZelvano::screenshot()
     QVERIFY(image.save(path, "PNG"));
     FrmZelvano->VerGrilla(true);
     QVERIFY(FrmZelvano->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-grilla.png"), "PNG"));
+    FrmZelvano->VerGrilla(false);
+}
+
+// The form with a request in a font a quarter larger: the detail view grows
+// with it, and the scroll area shows the rest.
+void tst_UZelvano::screenshotLargerFont()
+{
+    select(1001);
+    FrmZelvano->setFont(fontAt(125));
+    const auto restore = qScopeGuard([] { FrmZelvano->setFont(FormFont()); });
+    FrmZelvano->VerGrilla(false);
+    QCoreApplication::processEvents();
+    QVERIFY(FrmZelvano->ScBFrm->widget()->minimumWidth() > FrmZelvano->ScBFrm->viewport()->width());
+    QVERIFY(FrmZelvano->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-125.png"), "PNG"));
+    FrmZelvano->VerGrilla(true);
+    QVERIFY(FrmZelvano->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-grilla-125.png"), "PNG"));
     FrmZelvano->VerGrilla(false);
 }
 

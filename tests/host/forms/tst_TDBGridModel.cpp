@@ -85,6 +85,10 @@ void tst_TDBGridModel::titlesAreTheColumnsOrTheFieldsLabel()
     QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Empleado"));
     QCOMPARE(m_model->headerData(1, Qt::Horizontal).toString(),
              m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->DisplayLabel());
+    // A title cut by its column's width shows whole as the column's tooltip.
+    for (int column : {0, 1})
+        QCOMPARE(m_model->headerData(column, Qt::Horizontal, Qt::ToolTipRole),
+                 m_model->headerData(column, Qt::Horizontal));
     m_model->setColumns({{QStringLiteral("NO_EXISTE"), -1, {}}});
     QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NO_EXISTE"));
     QVERIFY(!m_model->index(0, 0).data().isValid());
