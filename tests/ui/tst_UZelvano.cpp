@@ -1215,9 +1215,14 @@ void tst_UZelvano::screenshotLargerFont()
     FrmZelvano->VerGrilla(false);
     QCoreApplication::processEvents();
     QVERIFY(FrmZelvano->ScBFrm->widget()->minimumWidth() > FrmZelvano->ScBFrm->viewport()->width());
-    QVERIFY(FrmZelvano->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-125.png"), "PNG"));
+    // On a screen that Qt scales, the pictures are named after its scale.
+    const QString screen = FrmZelvano->devicePixelRatioF() == 1.0
+        ? QString()
+        : QStringLiteral("-pantalla-%1").arg(qRound(FrmZelvano->devicePixelRatioF() * 100));
+    const QString base = QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano");
+    QVERIFY(FrmZelvano->grab().save(base + screen + QStringLiteral("-125.png"), "PNG"));
     FrmZelvano->VerGrilla(true);
-    QVERIFY(FrmZelvano->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-grilla-125.png"), "PNG"));
+    QVERIFY(FrmZelvano->grab().save(base + QStringLiteral("-grilla") + screen + QStringLiteral("-125.png"), "PNG"));
     FrmZelvano->VerGrilla(false);
 }
 
