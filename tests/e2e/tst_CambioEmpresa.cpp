@@ -4,7 +4,7 @@
 // same applicant and type and its own responsible (the shared fixture), so
 // a read that kept the first company finds a request of that number there:
 // the workflow task, and with it the authorisation and the decision's rows,
-// the history and the outbox. Through the form's
+// the history, the outbox and the document settings. Through the form's
 // widgets on the offscreen display, with the real application server and
 // database, the document service over HTTP, the SMTP server and PAM.
 
@@ -13,12 +13,15 @@
 
 #include "DZelvano.h"
 #include "SClientDataSet.h"
+#include "TDocumentKey.h"
+#include "TDocumentStore.h"
 #include "TField.h"
 #include "TNoticeStore.h"
 #include "UHistorial.h"
 #include "UZelvano.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -57,6 +60,7 @@ private slots:
     void decidesTheNewCompanysRequest_data();
     void decidesTheNewCompanysRequest();
     void outboxOfTheNewCompany();
+    void documentsFromTheNewCompanysSettings();
 
 private:
     // Loaded as company 1 with company 2's shared numbers, the history of
@@ -251,6 +255,31 @@ void tst_CambioEmpresa::outboxOfTheNewCompany()
     QCOMPARE(m_env.row(kept.arg(2)).value(QStringLiteral("EST_AVIS")).toString(), QStringLiteral("E"));
     QCOMPARE(m_env.row(kept.arg(1)).value(QStringLiteral("EST_AVIS")).toString(), QStringLiteral("P"));
     QCOMPARE(pick(FrmZelvano->MniAvisosPendientes), QStringLiteral("No hay avisos pendientes de envío."));
+}
+
+// Company 2 keeps its documents in a folder (its web-service settings name
+// no service): after the switch the request's document is read from there,
+// not from company 1's document service.
+void tst_CambioEmpresa::documentsFromTheNewCompanysSettings()
+{
+    m_env.setUp(QStringLiteral("HZUNIGA"), 1);
+    m_env.addCompanySharingNumbers();
+    m_env.switchCompany(2, false);
+    m_env.refresh();
+    const QString folder = m_env.integracion() + QStringLiteral("/Documentos");
+    const QByteArray bytes = E2EFixture::documentBytes(1001);
+    TDocumentStore::ForFolder(folder).PutUpload(TDocumentKey{2, 1032456789, 1001, QStringLiteral("VNmRetce")},
+                                                QStringLiteral("soporte-norte.pdf"), bytes);
+
+    // None in the service under company 2's key: an earlier test may have left one.
+    m_env.placeDocument(1001, QStringLiteral("soporte.pdf"), QByteArray());
+    m_env.view(1001, QStringLiteral("soporte-norte.pdf"), false);
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(m_env.shellFiles, QStringList{m_env.localDocument(QStringLiteral("soporte-norte.pdf"))});
+    QFile local(m_env.localDocument(QStringLiteral("soporte-norte.pdf")));
+    QVERIFY(local.open(QIODevice::ReadOnly));
+    QCOMPARE(local.readAll(), bytes);
+    QVERIFY(m_env.serviceRequests().isEmpty());
 }
 
 QTEST_MAIN(tst_CambioEmpresa)
