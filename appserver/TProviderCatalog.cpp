@@ -29,7 +29,7 @@ const TProviderDef kProviders[] = {
     // The user code matches in any letter case, as the mailbox lookup does.
     {"DtsPGnUsuari", "GN_USUAR",
      "SELECT COD_EMPL, USU_WIND FROM GN_USUAR WHERE UPPER(COD_USUA) = UPPER(:P_COD_USUA)", false},
-    // The data set names only the case: the company is the connection's, since
+    // The data set names only the case: the company is the call's, since
     // companies number their cases independently. The first task comes first.
     {"DtsPWfNhtar", "WF_NHTAR",
      "SELECT CAS_CONT, COD_RESP, COD_FLUJ FROM WF_NHTAR"
@@ -67,7 +67,7 @@ const TProviderDef kProviders[] = {
      "SELECT NUM_AVIS, CAS_CONT, TIP_MAIL, DIR_PARA, ERR_ENVI, FEC_AVIS, FEC_ERRO FROM NM_AVPEN"
      " WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_AVIS <> 'E' ORDER BY NUM_AVIS",
      false},
-    // The history of a case of the connection's company, newest first; it
+    // The history of a case of the call's company, newest first; it
     // stores nothing. A workflow row keeps no reason of its own: a
     // rejection's is the one its request holds.
     {"DtsPWfHistorial", "",

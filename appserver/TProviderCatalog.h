@@ -8,7 +8,8 @@
 #include <QString>
 
 // Stands, in a provider's text, for the company the server answers for (the
-// connection's); the server binds it itself and never takes it from the client.
+// one the client's connection sent with the call); the server binds it itself
+// and never takes it from the query's parameters.
 inline constexpr char kConnectionCompanyMarker[] = "EMPRESA_CONEXION";
 
 struct TProviderDef

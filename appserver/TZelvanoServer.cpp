@@ -111,6 +111,13 @@ TZelvanoServer::~TZelvanoServer()
         m_connection->db().rollback();
 }
 
+// A packet still to be read of an open result keeps the company its query
+// ran for: the change holds from the next query on.
+void TZelvanoServer::AS_SetCompany(int company)
+{
+    m_company = company;
+}
+
 void TZelvanoServer::setFailureInjector(TFailureInjector injector)
 {
     m_injector = std::move(injector);

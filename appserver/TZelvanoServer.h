@@ -45,12 +45,15 @@ public:
     // operation's failure, before anything is done.
     using TFailureInjector = std::function<void(const QString &operation, const QString &detail)>;
 
-    // Opens the database; throws EDatabaseError. The server answers for one
-    // company (params.codigoEmpresa): what a provider reads of a per-company
-    // table without the client naming the company is that company's.
+    // Opens the database; throws EDatabaseError. The server answers for
+    // company (params.codigoEmpresa) until the client sends another: what a
+    // provider reads of a per-company table without the client naming the
+    // company is that company's.
     explicit TZelvanoServer(const TConnectionParams &params);
     TZelvanoServer(const TDatabaseLocation &location, int company);
     ~TZelvanoServer() override;
+
+    void AS_SetCompany(int company) override;
 
     TDataPacket AS_GetRecords(const QString &provider, int count, bool reset,
                               const QString &commandText, const TParamList &params) override;

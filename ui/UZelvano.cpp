@@ -219,6 +219,19 @@ void writeOutcome(TMailLog &log, const QString &entry)
     }
 }
 
+// The web-service settings of the host's current company: read at creation,
+// and again once the host has changed its company since.
+void abrirServicioWeb(SClientDataSet &settings)
+{
+    const qint16 company = qint16(Application().Tag);
+    TParam &param = settings.Params().ParamByName(QStringLiteral("P_COD_EMPR"));
+    if (settings.Active() && param.AsInteger() == company)
+        return;
+    settings.Close();
+    param.setAsSmallInt(company);
+    settings.Open();
+}
+
 } // namespace
 
 // The values in which an approval's processing stage differs from a rejection's.
@@ -400,9 +413,7 @@ void TFrmZelvano::FormCreate(QObject *Sender)
     TfrmFormaMaestro::FormCreate(Sender);
     CreationStep("TFrmZelvano.FormCreate");
 
-    DtmZelvano->QryGnWebse->Close();
-    DtmZelvano->QryGnWebse->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(qint16(Application().Tag));
-    DtmZelvano->QryGnWebse->Open();
+    abrirServicioWeb(*DtmZelvano->QryGnWebse);
 
     DtmZelvano->QryGnUsuar->Close();
     DtmZelvano->QryGnUsuar->Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(Globals().gStCodiUsua);
@@ -454,6 +465,7 @@ QString TFrmZelvano::downloadDocument()
 {
     newRequestClient();
 
+    abrirServicioWeb(*DtmZelvano->QryGnWebse);
     gStWebse = DtmZelvano->QryGnWebseWES_URLU->IsNull() ? DtmZelvano->QryGnWebseRUT_CONT->AsString()
                                                         : DtmZelvano->QryGnWebseWES_URLU->AsString();
     ByteDyArray = _MTOMClientObject->GetFileUploadByKey(gStWebse);

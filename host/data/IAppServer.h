@@ -59,6 +59,12 @@ class VELBORAPPSERVER_EXPORT IAppServer
 public:
     virtual ~IAppServer();
 
+    // The company of the calls that follow: what a provider reads of a
+    // per-company table without the client naming the company is that
+    // company's. The client's connection sends it before every call, since
+    // the host may change its current company at any time.
+    virtual void AS_SetCompany(int company) = 0;
+
     // count < 0 fetches every remaining row. With reset the provider runs its
     // query again: its own text, or commandText when the provider accepts the
     // client's text (an empty commandText keeps the provider's own). A reset

@@ -6,6 +6,16 @@
 #include "ServerRegistry.h"
 #include "TApplication.h"
 
+namespace {
+
+// The host's current company, the application's tag.
+int currentCompany()
+{
+    return HasApplication() ? Application().Tag : 0;
+}
+
+} // namespace
+
 TConnectionParams HostConnectionParams()
 {
     const THostGlobals &g = Globals();
@@ -16,7 +26,7 @@ TConnectionParams HostConnectionParams()
     params.usuario = g.gStParUsu;
     params.clave = g.gStParPas;
     params.empresa = g.gStParEmp;
-    params.codigoEmpresa = HasApplication() ? Application().Tag : 0;
+    params.codigoEmpresa = currentCompany();
     return params;
 }
 
@@ -47,5 +57,6 @@ void SDCOMConnection::Close()
 IAppServer &SDCOMConnection::AppServer()
 {
     Open();
+    m_server->AS_SetCompany(currentCompany());
     return *m_server;
 }

@@ -2,10 +2,10 @@
 
 // The connection to the module's application server. The server is found in
 // the class registry by ServerGUID (or ServerName) and created with the host's
-// connection globals and the current company (the application's tag) as they
-// stand when the connection opens: the server answers for that company until
-// the connection closes. The login password travels only to the server's
-// factory.
+// connection globals as they stand when the connection opens. The current
+// company (the application's tag) goes to the server with every call, so
+// that a change of company in the host holds from the next call on without
+// reconnecting. The login password travels only to the server's factory.
 
 #include "IAppServer.h"
 #include "ServerRegistry.h"
@@ -37,7 +37,8 @@ public:
     // Data sets on this connection close first (Disconnecting).
     void Close();
 
-    // The server's dispatch interface; connects on first use.
+    // The server's dispatch interface, told the current company; connects on
+    // first use. Fetch it for each call.
     IAppServer &AppServer();
 
 signals:

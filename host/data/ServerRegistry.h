@@ -12,9 +12,10 @@
 #include <functional>
 #include <memory>
 
-// What a server needs to reach its database and to answer for one company:
-// the host's load parameters, as the framework globals hold them when the
-// connection opens, and the current company, the application's tag then.
+// What a server needs to reach its database: the host's load parameters, as
+// the framework globals hold them when the connection opens, and the current
+// company, the application's tag then (each call then sends its own, see
+// IAppServer::AS_SetCompany).
 struct TConnectionParams
 {
     QString protocolo;   // gStProtocolo
@@ -23,7 +24,7 @@ struct TConnectionParams
     QString usuario;     // gStParUsu
     QString clave;       // gStParPas; never logged or shown
     QString empresa;     // gStParEmp
-    int codigoEmpresa = 0;   // Application.Tag: the company every per-company read is restricted to
+    int codigoEmpresa = 0;   // Application.Tag: the company per-company reads start restricted to
 };
 
 using TServerFactory = std::function<std::unique_ptr<IAppServer>(const TConnectionParams &params)>;

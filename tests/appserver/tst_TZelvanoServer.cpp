@@ -96,6 +96,7 @@ private slots:
     void providers();
     void workflowTaskOfTheServersCompany_data();
     void workflowTaskOfTheServersCompany();
+    void openResultKeepsItsCompany();
     void columnTypes();
     void requestAndBaseQuery();
     void packets();
@@ -275,22 +276,28 @@ void tst_ZelvanoServer::providers()
 
 // Companies number their cases independently, and the workflow data set
 // names only the case: the task read is the one of the company the server
-// answers for, whatever company the client sends. Here 1001 is a case of
+// answers for (the one it was opened for, or the one the client sent since),
+// whatever company the query's parameters name. Here 1001 is a case of
 // company 2 as well, with its own responsible and flow.
 void tst_ZelvanoServer::workflowTaskOfTheServersCompany_data()
 {
+    QTest::addColumn<int>("opened");
     QTest::addColumn<int>("company");
     QTest::addColumn<int>("rows");
     QTest::addColumn<double>("responsible");
     QTest::addColumn<int>("flow");
 
-    QTest::newRow("company 1") << 1 << 1 << 79845123.0 << 7;
-    QTest::newRow("company 2") << 2 << 1 << 71234567.0 << 9;
-    QTest::newRow("company 3, without the case") << 3 << 0 << 0.0 << 0;
+    QTest::newRow("company 1") << 1 << 1 << 1 << 79845123.0 << 7;
+    QTest::newRow("company 2") << 2 << 2 << 1 << 71234567.0 << 9;
+    QTest::newRow("company 3, without the case") << 3 << 3 << 0 << 0.0 << 0;
+    QTest::newRow("opened for 1, company 2 sent") << 1 << 2 << 1 << 71234567.0 << 9;
+    QTest::newRow("opened for 2, company 1 sent") << 2 << 1 << 1 << 79845123.0 << 7;
+    QTest::newRow("opened for 1, company 3 sent") << 1 << 3 << 0 << 0.0 << 0;
 }
 
 void tst_ZelvanoServer::workflowTaskOfTheServersCompany()
 {
+    QFETCH(int, opened);
     QFETCH(int, company);
     QFETCH(int, rows);
     QFETCH(double, responsible);
@@ -303,7 +310,9 @@ void tst_ZelvanoServer::workflowTaskOfTheServersCompany()
     QVariantList args{QVariant(task), QVariant(), QString()};
     QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), args), QVariant(0));
 
-    const std::unique_ptr<TZelvanoServer> server = newServer(company);
+    const std::unique_ptr<TZelvanoServer> server = newServer(opened);
+    if (company != opened)
+        server->AS_SetCompany(company);
     const TDataPacket packet = server->AS_GetRecords(
         QStringLiteral("DtsPWfNhtar"), -1, true, QString(),
         {param("P_CAS_CONT", QMetaType::Int, 1001), param("EMPRESA_CONEXION", QMetaType::Short, 1)});
@@ -312,6 +321,21 @@ void tst_ZelvanoServer::workflowTaskOfTheServersCompany()
         QCOMPARE(value(packet, 0, QStringLiteral("COD_RESP")).toDouble(), responsible);
         QCOMPARE(value(packet, 0, QStringLiteral("COD_FLUJ")).toInt(), flow);
     }
+}
+
+// The rest of a result read a packet at a time is the rest of the query that
+// ran: a company sent meanwhile holds from the next query on. Case 1003 has
+// two workflow rows in company 1 and none in company 2.
+void tst_ZelvanoServer::openResultKeepsItsCompany()
+{
+    const TParamList caso{param("P_CAS_CONT", QMetaType::Int, 1003)};
+    const QString history = QStringLiteral("DtsPWfHistorial");
+    QCOMPARE(m_server->AS_GetRecords(history, 1, true, QString(), caso).rows.size(), 1);
+    m_server->AS_SetCompany(2);
+    const TDataPacket rest = m_server->AS_GetRecords(history, 1, false, QString(), caso);
+    QCOMPARE(rest.rows.size(), 1);
+    QCOMPARE(value(rest, 0, QStringLiteral("DES_ESTA")).toString(), QStringLiteral("Pendiente"));
+    QCOMPARE(m_server->AS_GetRecords(history, -1, true, QString(), caso).rows.size(), 0);
 }
 
 void tst_ZelvanoServer::columnTypes()

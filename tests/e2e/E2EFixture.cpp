@@ -12,14 +12,17 @@
 #include "SDCOMConnection.h"
 #include "TApplication.h"
 #include "TComponent.h"
+#include "TDBCheckBox.h"
 #include "TDBMemo.h"
 #include "TDocumentKey.h"
 #include "TDocumentStore.h"
 #include "TField.h"
 #include "TFrmInfoP50.h"
 #include "TShell.h"
+#include "TVelborDBgrid.h"
 #include "TZelvanoServer.h"
 #include "UCrearPrograma.h"
+#include "UHistorial.h"
 #include "UUsuario.h"
 #include "UZelvano.h"
 #include "WinPath.h"
@@ -254,6 +257,22 @@ void E2EFixture::addCompanySharingNumbers()
     FrmZelvano->Refrescar();
 }
 
+void E2EFixture::switchCompany(int company, bool documentsInService)
+{
+    m_company = company;
+    if (documentsInService)
+        exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = :E"), {m_url, company});
+    m_application->Tag = company;
+}
+
+void E2EFixture::refresh()
+{
+    FrmZelvano->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FrmZelvano));
+    FrmZelvano->DBCheckBox1->setFocus();
+    QTest::keyClick(FrmZelvano->DBCheckBox1, Qt::Key_F5);
+}
+
 TDocumentKey E2EFixture::keyOf(int empleado, int caso) const
 {
     return TDocumentKey{m_company, empleado, caso, kTabla};
@@ -295,6 +314,15 @@ void E2EFixture::typeReason(const QString &text)
 {
     FrmZelvano->DBMMotRech->setFocus();
     typeText(FrmZelvano->DBMMotRech, text);
+}
+
+void E2EFixture::openHistory()
+{
+    FrmZelvano->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FrmZelvano));
+    FrmZelvano->DBCheckBox1->setFocus();
+    QTest::keyClick(FrmZelvano->DBCheckBox1, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(FrmZelvano->FrmHistorial->isVisible());
 }
 
 void E2EFixture::clickAprobar()
@@ -406,6 +434,21 @@ QList<QJsonObject> E2EFixture::serviceRequests(const QString &operation) const
             result.append(entry);
     }
     return result;
+}
+
+QStringList E2EFixture::historyRows()
+{
+    QAbstractItemModel *model = FrmZelvano->FrmHistorial->DBGHistorial->model();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column : {3, 5, 1, 2, 4})
+            cells << model->index(row, column).data().toString().trimmed();
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    return rows;
 }
 
 int E2EFixture::progressWindows() const

@@ -61,6 +61,11 @@ public:
     void setUp(const QString &user = QStringLiteral("AGOMEZ"), int company = 1);
     // ServerFixture::addCompanySharingNumbers, then the list read again.
     void addCompanySharingNumbers();
+    // The host's current company (the application's tag) becomes company,
+    // with its documents in the document service unless told to keep its
+    // own settings; the module is not told. The fixture's documents are that
+    // company's from now on.
+    void switchCompany(int company, bool documentsInService = true);
     void tearDown();
 
     // Textos.ini's CORREO section for the SMTP server on this port (the
@@ -71,6 +76,8 @@ public:
     void addDocumentSettings(const QString &lines) { m_documentSettings += lines; }
 
     // --- the approver's actions
+    // F5 from inside the form, as the approver refreshes the list.
+    void refresh();
     void select(int caso);
     // Places the request's document in the service (unless told not to) and
     // opens it with the document button.
@@ -79,6 +86,8 @@ public:
     // of its filings; null bytes: none. The current request stays.
     void placeDocument(int caso, const QString &name, const QByteArray &bytes);
     void typeReason(const QString &text);
+    // Ctrl+H from inside the form, as the approver opens the history.
+    void openHistory();
     void clickAprobar();
     void clickRechazar();
     // An approval with the domain password accepted at the credential dialog,
@@ -118,6 +127,9 @@ public:
     // The SMTP server's and the document service's records since setUp.
     QList<QJsonObject> mails() const;
     QList<QJsonObject> serviceRequests(const QString &operation = QString()) const;
+    // The history window's rows as the approver reads them, newest first:
+    // state, user, responsible and name, reason.
+    static QStringList historyRows();
     // Progress windows still in existence.
     int progressWindows() const;
 

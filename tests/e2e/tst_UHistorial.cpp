@@ -25,23 +25,6 @@
 
 namespace {
 
-// The window's rows as the approver reads them, newest first: state, user,
-// responsible and name, reason. The dates are checked apart.
-QStringList listed()
-{
-    QAbstractItemModel *model = FrmZelvano->FrmHistorial->DBGHistorial->model();
-    while (model->canFetchMore({}))
-        model->fetchMore({});
-    QStringList rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column : {3, 5, 1, 2, 4})
-            cells << model->index(row, column).data().toString().trimmed();
-        rows << cells.join(QStringLiteral(" | "));
-    }
-    return rows;
-}
-
 // The dates the window lists, in its order.
 QList<QDateTime> listedDates()
 {
@@ -75,14 +58,10 @@ private:
     E2EFixture m_env;
 };
 
-// Ctrl+H from inside the form, as the approver opens it.
+// Ctrl+H from inside the form, as the approver opens it, from the menu Ver.
 void tst_UHistorial::openHistory()
 {
-    FrmZelvano->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FrmZelvano));
-    FrmZelvano->DBCheckBox1->setFocus();
-    QTest::keyClick(FrmZelvano->DBCheckBox1, Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(FrmZelvano->FrmHistorial->isVisible());
+    m_env.openHistory();
     QVERIFY(FrmZelvano->MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer"))->actions().contains(FrmZelvano->MniHistorial));
 }
 
@@ -123,7 +102,7 @@ void tst_UHistorial::listsTheRowsADecisionWrote()
     m_env.select(caso);
     openHistory();
     QCOMPARE(FrmZelvano->FrmHistorial->LblCaso->text(), QStringLiteral("Caso %1").arg(caso));
-    QCOMPARE(listed(), (QStringList{decided, registered}));
+    QCOMPARE(E2EFixture::historyRows(), (QStringList{decided, registered}));
     const QList<QDateTime> dates = listedDates();
     QVERIFY(dates.at(0) > dates.at(1));
     // The decision's row is the one the database holds for it.
@@ -140,23 +119,25 @@ void tst_UHistorial::followsTheCurrentRequest()
     m_env.setUp();
     m_env.select(1003);
     openHistory();
-    QCOMPARE(listed(), (QStringList{QStringLiteral("Aprobada | AGOMEZ | 79845123 | Andrés Felipe Gómez Peña | "),
-                                    QStringLiteral("Pendiente | PORTAL | 79845123 | Andrés Felipe Gómez Peña | ")}));
+    QCOMPARE(E2EFixture::historyRows(),
+             (QStringList{QStringLiteral("Aprobada | AGOMEZ | 79845123 | Andrés Felipe Gómez Peña | "),
+                          QStringLiteral("Pendiente | PORTAL | 79845123 | Andrés Felipe Gómez Peña | ")}));
 
     // A rejection recorded before: its reason is the request's.
     m_env.select(1004);
     QCOMPARE(FrmZelvano->FrmHistorial->LblCaso->text(), QStringLiteral("Caso 1004"));
-    QCOMPARE(listed(), (QStringList{QStringLiteral("Rechazada | LMARTINE | 52345678 | Lucía Martínez Ibáñez | La "
-                                                   "cotización no trae el NIT del contratista; adjúntela de nuevo, "
-                                                   "por favor."),
-                                    QStringLiteral("Pendiente | PORTAL | 52345678 | Lucía Martínez Ibáñez | ")}));
+    QCOMPARE(E2EFixture::historyRows(),
+             (QStringList{QStringLiteral("Rechazada | LMARTINE | 52345678 | Lucía Martínez Ibáñez | La "
+                                         "cotización no trae el NIT del contratista; adjúntela de nuevo, "
+                                         "por favor."),
+                          QStringLiteral("Pendiente | PORTAL | 52345678 | Lucía Martínez Ibáñez | ")}));
 
     m_env.view(1001);
-    QCOMPARE(listed(), QStringList{kRegistrada1001});
+    QCOMPARE(E2EFixture::historyRows(), QStringList{kRegistrada1001});
     m_env.decide(true, {});
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
-    QCOMPARE(listed().size(), 2);
-    QVERIFY(listed().first().startsWith(QStringLiteral("Aprobada | AGOMEZ")));
+    QCOMPARE(E2EFixture::historyRows().size(), 2);
+    QVERIFY(E2EFixture::historyRows().first().startsWith(QStringLiteral("Aprobada | AGOMEZ")));
 
     // Closed, it reads nothing; opened again it reads the current request's.
     QTest::keyClick(FrmZelvano->FrmHistorial->DBGHistorial, Qt::Key_Escape);

@@ -1,5 +1,6 @@
 // The connection finds its server in the class registry, opens it with the
-// globals of that moment, and closes the data sets that use it when it closes.
+// globals of that moment, sends the host's current company with every call,
+// and closes the data sets that use it when it closes.
 
 #include "Exception.h"
 #include "HostGlobals.h"
@@ -7,8 +8,14 @@
 #include "SDCOMConnection.h"
 #include "ServerFixture.h"
 #include "ServerRegistry.h"
+#include "TApplication.h"
+#include "TField.h"
+#include "TParam.h"
+#include "TParams.h"
 
 #include <QTest>
+
+#include <memory>
 
 class tst_SDCOMConnection : public QObject
 {
@@ -19,6 +26,8 @@ private slots:
     void foundByProgIdAlone();
     void connectsOnFirstUseWithCurrentGlobals();
     void closingClosesItsDataSets();
+    void everyCallHasTheCurrentCompany_data();
+    void everyCallHasTheCurrentCompany();
 
 private:
     ServerFixture m_server;
@@ -83,6 +92,46 @@ void tst_SDCOMConnection::closingClosesItsDataSets()
     QVERIFY(!ds.Active());
     QVERIFY(ds.RemoteServer() == nullptr);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Open());
+}
+
+// The host changes its company (the application's tag) while the connection
+// is open: the next query reads the new company's workflow task of a case
+// that both companies number 1001.
+void tst_SDCOMConnection::everyCallHasTheCurrentCompany_data()
+{
+    QTest::addColumn<int>("company");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<double>("responsible");
+
+    QTest::newRow("company 2") << 2 << true << 71234567.0;
+    QTest::newRow("company 3, without the case") << 3 << false << 0.0;
+    QTest::newRow("back to company 1") << 1 << true << 79845123.0;
+}
+
+void tst_SDCOMConnection::everyCallHasTheCurrentCompany()
+{
+    QFETCH(int, company);
+    QFETCH(bool, found);
+    QFETCH(double, responsible);
+
+    auto application = std::make_unique<TApplication>();
+    application->Tag = 1;
+    m_server.reset();
+    auto c = m_server.connect();
+    m_server.addCompanySharingNumbers(*c);
+    SClientDataSet task;
+    task.setRemoteServer(c.get());
+    task.setProviderName(QStringLiteral("DtsPWfNhtar"));
+    task.Params().CreateParam(TFieldType::ftInteger, QStringLiteral("P_CAS_CONT")).setAsInteger(1001);
+    task.Open();
+    QCOMPARE(task.FieldByName(QStringLiteral("COD_RESP"))->AsFloat(), 79845123.0);
+
+    application->Tag = company;
+    task.Close();
+    task.Open();
+    QCOMPARE(!task.IsEmpty(), found);
+    if (found)
+        QCOMPARE(task.FieldByName(QStringLiteral("COD_RESP"))->AsFloat(), responsible);
 }
 
 QTEST_GUILESS_MAIN(tst_SDCOMConnection)
