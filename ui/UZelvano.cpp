@@ -241,6 +241,7 @@ struct TFrmZelvano::TDecision
     QString tipoMail;   // for ArmarCorreo
     QString marca;      // ends each step of the trail
     bool conCopia;      // the rejection's notice copies the responsible
+    bool archiva;       // the approval files the document once it is recorded
 };
 
 TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
@@ -520,12 +521,15 @@ void TFrmZelvano::BitBtnAprobarClick(QObject *)
 
     newDecisionClient();
     ByteDyArray = _MTOMClientObject->FileToByteArray(gStRutaArchivo);
-    _MTOMClientObject->LoadInIntegrationServer(ByteDyArray, gStWebse);
-    if (_MTOMClientObject->Respuesta().HayError != 0) {
-        ShowMessage(QStringLiteral("Operación Fallida..:") + _MTOMClientObject->Respuesta().Mensaje);
+    // The document is filed only once the approval is recorded, so that no
+    // request left pending has a filing; a service that cannot be reached,
+    // or no longer holds the document, stops the approval before that.
+    if (_MTOMClientObject->GetFileNameByKey(gStWebse).isEmpty()) {
+        ShowMessage(QStringLiteral("Operación Fallida..:No hay documento cargado para esta solicitud en el servicio de "
+                                   "documentos."));
         return;
     }
-    processDecision({QStringLiteral("A"), QStringLiteral("AP"), QStringLiteral("(A)"), false});
+    processDecision({QStringLiteral("A"), QStringLiteral("AP"), QStringLiteral("(A)"), false, true});
 }
 
 void TFrmZelvano::BitBtnRechazarClick(QObject *)
@@ -540,7 +544,7 @@ void TFrmZelvano::BitBtnRechazarClick(QObject *)
     if (!confirmed(QStringLiteral("¿Confirma el rechazo de la solicitud?")))
         return;
     newDecisionClient();
-    processDecision({QStringLiteral("R"), QStringLiteral("RZ"), QStringLiteral("(R)"), true});
+    processDecision({QStringLiteral("R"), QStringLiteral("RZ"), QStringLiteral("(R)"), true, false});
 }
 
 void TFrmZelvano::ReenviarAvisosClick(QObject *)
@@ -601,8 +605,9 @@ void TFrmZelvano::newDecisionClient()
 }
 
 // Records the decision, composes and sends the notice and logs the outcome.
-// A failure of those three steps is logged, not raised; once the decision is
-// recorded the document's local and service copies are deleted.
+// A failure of those three steps is logged, not raised. Once the decision is
+// recorded an approval's document is filed, and then, unless something
+// failed, the document's local and service copies are deleted.
 void TFrmZelvano::processDecision(const TDecision &decision)
 {
     TProgressOwner progress;
@@ -641,16 +646,51 @@ void TFrmZelvano::processDecision(const TDecision &decision)
     progress.Free();
     log.Close();
     MostrarMailLog();
+    // A request whose decision was not recorded stays pending, with no
+    // filing: it keeps its document, here and in the service, to be decided
+    // again. A document that could not be filed is kept as well.
+    if (recorded)
+        FrmHistorial->Refrescar();
+    const bool done = recorded && (!decision.archiva || fileDocument());
     if (escaped)
         std::rethrow_exception(escaped);
+    if (done)
+        discardDocument();
+}
 
-    // A request whose decision was not recorded stays pending: it keeps its
-    // document, here and in the service, to be decided again.
-    if (!recorded)
-        return;
+// Files the approved request's document; false when the service refuses it
+// or cannot be reached: the approval stays recorded, and the approver reads
+// why and that neither copy of the document was deleted.
+bool TFrmZelvano::fileDocument()
+{
+    QString failure;
+    try {
+        _MTOMClientObject->LoadInIntegrationServer(ByteDyArray, gStWebse);
+        if (_MTOMClientObject->Respuesta().HayError == 0)
+            return true;
+        failure = QStringLiteral("Operación Fallida..:") + _MTOMClientObject->Respuesta().Mensaje;
+    } catch (const Exception &e) {
+        failure = e.Message();
+    }
+    ShowMessage(failure
+                + QStringLiteral("\rLa solicitud quedó aprobada, pero su documento no se integró: sigue en %1 y no se "
+                                 "borró del servicio de documentos.")
+                      .arg(gStRutaArchivo));
+    return false;
+}
+
+// Once the decision is recorded (and an approval's document filed) the
+// downloaded document goes, here and in the service.
+void TFrmZelvano::discardDocument()
+{
     QFile::remove(gStRutaArchivo);
-    _MTOMClientObject->DeleteFileByKey(gStWebse);
-    FrmHistorial->Refrescar();
+    try {
+        _MTOMClientObject->DeleteFileByKey(gStWebse);
+    } catch (const Exception &e) {
+        throw Exception(e.Message()
+                        + QStringLiteral("\rLa decisión quedó registrada, pero no se pudo borrar su documento del "
+                                         "servicio de documentos."));
+    }
 }
 
 // A notice that cannot be sent is kept in the outbox to be sent again; the

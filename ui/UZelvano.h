@@ -14,12 +14,14 @@
 // and then records it, composes the notice and mails it while the progress
 // window shows, and leaves its one outcome in the mail log, which it shows.
 // An approval first verifies the approver's Windows credentials (once per
-// form) and files the document in the document service. Once the decision is
-// recorded the downloaded document is deleted here and in the service; when
-// recording it fails both copies stay, so the request, still pending, can be
-// decided again. While one decision runs, a further click on either decision
-// button (reaching the form from a dialog's or the progress window's event
-// processing) starts none. A notice that cannot be sent is kept in the
+// form) and that the document service still holds the document, and files
+// the document there once the approval is recorded, so that a request left
+// pending never has a filing. Once the decision is recorded (and an
+// approval's document filed) the downloaded document is deleted here and in
+// the service; when recording it or filing it fails both copies stay, and a
+// request still pending can be decided again. While one decision runs, a
+// further click on either decision button (reaching the form from a dialog's
+// or the progress window's event processing) starts none. A notice that cannot be sent is kept in the
 // outbox; the menu Avisos lists the pending ones and sends them again.
 //
 // Its Ver menu opens the current request's history beside it (TFrmHistorial).
@@ -154,6 +156,8 @@ private:
     TPeticion &newRequestClient();
     void newDecisionClient();
     void processDecision(const TDecision &decision);
+    bool fileDocument();
+    void discardDocument();
     void sendNotice(const TDecision &decision);
 
     QString gStRutaArchivo;

@@ -166,6 +166,7 @@ private slots:
     void wrongPassword();
     void withoutWindowsUserRejects();
     void filingRefused();
+    void mailLogCannotBeCreated_data();
     void mailLogCannotBeCreated();
     void progressWindow_data();
     void progressWindow();
@@ -238,6 +239,13 @@ void tst_Decisiones::outcome_data()
     QTest::newRow("falla Procesar (A)")
         << "A" << 1001 << QString() << QString() << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
         << QStringLiteral("Error Procesando (A): ") + kFallaServidor + QStringLiteral("\r\n") << false << QStringList();
+    // Another approver's session changed the request after the list was read.
+    QTest::newRow("falla Procesar (A), solicitud modificada en otra sesión")
+        << "A" << 1001 << QString()
+        << QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = 1001")
+        << QStringList()
+        << QStringLiteral("Error Procesando (A): El registro fue modificado o eliminado por otro usuario.\r\n") << false
+        << QStringList();
     QTest::newRow("falla Procesar (R)")
         << "R" << 1001 << QStringLiteral("Falta la cotización.") << QString()
         << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
@@ -316,7 +324,7 @@ void tst_Decisiones::outcome()
     QCOMPARE(text(m_env.mailLog()), log);
     QCOMPARE(m_env.mailLog(), log.toLocal8Bit());
     // The validated identity lasts as long as the approval, no longer.
-    if (falla.isEmpty())
+    if (falla.isEmpty() && registrada)
         QCOMPARE(identityDuringDecision, aprobar ? QStringLiteral("QUENDARIS\\") + windowsUser() : QString());
     QVERIFY(m_acting.Current().isEmpty());
 
@@ -358,9 +366,10 @@ void tst_Decisiones::outcome()
     }
 
     // The document service: what it was sent, and where the document is.
+    // An approval files its document only once it is recorded.
     const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
     const QList<QJsonObject> deletions = m_env.serviceRequests(QStringLiteral("borrar"));
-    QCOMPARE(filings.size(), aprobar ? 1 : 0);
+    QCOMPARE(filings.size(), aprobar && registrada ? 1 : 0);
     QCOMPARE(deletions.size(), registrada ? 1 : 0);
     for (const QJsonObject &entry : filings + deletions) {
         QCOMPARE(entry.value(u"Codigo").toInt(), 700);
@@ -370,7 +379,7 @@ void tst_Decisiones::outcome()
         QCOMPARE(entry.value(u"Tabla").toString(), QStringLiteral("VNmRetce"));
         QCOMPARE(entry.value(u"HayError").toInt(), 0);
     }
-    if (aprobar) {
+    if (aprobar && registrada) {
         QCOMPARE(filings[0].value(u"Usuario").toString(), windowsUser());
         QVERIFY(filings[0].value(u"ClaveRecibida").toBool());
         QCOMPARE(m_env.integrated(empl, caso), E2EFixture::documentBytes(caso));
@@ -696,8 +705,8 @@ void tst_Decisiones::withoutWindowsUserRejects()
     QVERIFY(!m_env.uploaded(empl, 1007));
 }
 
-// The service refuses the filing (no upload left to file against): the
-// approver reads its reason and nothing is recorded or logged.
+// The service no longer holds the request's document (no upload left to
+// file against): the approver reads so and nothing is recorded, filed or logged.
 void tst_Decisiones::filingRefused()
 {
     m_env.setUp();
@@ -714,20 +723,28 @@ void tst_Decisiones::filingRefused()
              qPrintable(m_env.messages[0]));
     QCOMPARE(estado(1001), QStringLiteral("P"));
     QVERIFY(m_env.mailLog().isNull());
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
     QCOMPARE(m_env.progressWindows(), 0);
 }
 
 // Without the log's folder the decision ends with the I/O error, shown by
-// the host, before anything is recorded; the progress window goes too.
+// the host, before anything is recorded or filed; the progress window goes too.
+void tst_Decisiones::mailLogCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::newRow("aprobada") << "A";
+    QTest::newRow("rechazada") << "R";
+}
+
 void tst_Decisiones::mailLogCannotBeCreated()
 {
+    QFETCH(QString, accion);
     m_env.setUp();
     m_env.view(1001);
     const int empl = empleado();
     QVERIFY(QDir(QFileInfo(m_env.mailLogPath()).path()).removeRecursively());
-    m_env.typeReason(QStringLiteral("Sin soporte."));
-    m_env.clickRechazar();
+    m_env.decide(accion == u"A", QStringLiteral("Sin soporte."));
 
     QCOMPARE(m_env.errors.size(), 1);
     QVERIFY2(m_env.errors[0].startsWith(QStringLiteral("No se pudo crear el archivo C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt")),
@@ -735,6 +752,8 @@ void tst_Decisiones::mailLogCannotBeCreated()
     QCOMPARE(m_env.progressWindows(), 0);
     QCOMPARE(estado(1001), QStringLiteral("P"));
     QVERIFY(m_env.uploaded(empl, 1001));
+    QVERIFY(m_env.integrated(empl, 1001).isEmpty());
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
     QVERIFY(m_env.mails().isEmpty());
 }

@@ -3,9 +3,11 @@
 // the real application server, document service, SMTP server and PAM; and
 // what is left afterwards in the database, the service and the local
 // folders. The faults are real: links and folders planted under the names
-// the module writes, a tmpfs mounted over a folder (full, or read-only), a
-// port that accepts connections and never answers, a document above the
-// configured size.
+// the module writes, a folder removed, a tmpfs mounted over a folder (full,
+// or read-only), a port that accepts connections and never answers, a
+// document service process stopped or killed while the decision is being
+// recorded, a document above the configured size, the request changed by
+// another session.
 
 #include "E2EFixture.h"
 
@@ -16,6 +18,7 @@
 #include "TDocumentKey.h"
 #include "TDocumentStore.h"
 #include "TField.h"
+#include "TZelvanoServer.h"
 #include "UZelvano.h"
 
 #include <QDir>
@@ -26,6 +29,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,10 +48,13 @@ QList<TCredentialStep> accepted()
     return {{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), E2EFixture::TButton::Aceptar, {}}};
 }
 
-// A message of the table with the local file (%1) and the service's address (%2) put in.
-QString placed(QString message, const QString &local, const QString &url = QString())
+// A message of the table with the local file (%1), the service's address (%2)
+// and the request's employee (%3) put in.
+QString placed(QString message, const QString &local, const QString &url = QString(), int empleado = 0)
 {
-    return message.replace(QStringLiteral("%1"), local).replace(QStringLiteral("%2"), url);
+    return message.replace(QStringLiteral("%1"), local)
+        .replace(QStringLiteral("%2"), url)
+        .replace(QStringLiteral("%3"), QString::number(empleado));
 }
 
 QByteArray readAll(const QString &path)
@@ -128,6 +136,8 @@ private slots:
     void viewing();
     void deciding_data();
     void deciding();
+    void rejectedAfterFailedApproval_data();
+    void rejectedAfterFailedApproval();
 
 private:
     QString drive() const { return QFileInfo(m_env.integracion()).path(); }
@@ -138,6 +148,11 @@ private:
     bool mount(const QString &folder, MountedFolder::Kind kind);
     void addDocumentSettings(const QString &lines);
     void useServiceAt(const QString &url);
+    // Another approver's session changes the request after this form read it.
+    void changeInAnotherSession(int caso);
+    // Runs action once, at the first call to the application server while
+    // the progress window shows: as the decision starts being recorded.
+    void atRecording(std::function<void()> action);
     QString estado(int caso);
     int rowsOf(const QString &table, int caso);
 
@@ -191,6 +206,23 @@ void tst_FallasArchivos::useServiceAt(const QString &url)
     m_env.exec(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1"), {url});
     DtmZelvano->QryGnWebse->Close();
     DtmZelvano->QryGnWebse->Open();
+}
+
+// The fixture's own connection is a session apart from the form's.
+void tst_FallasArchivos::changeInAnotherSession(int caso)
+{
+    m_env.exec(QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = :C"), {caso});
+}
+
+void tst_FallasArchivos::atRecording(std::function<void()> action)
+{
+    auto fired = std::make_shared<bool>(false);
+    m_env.formServer().setFailureInjector([this, action, fired](const QString &, const QString &) {
+        if (!*fired && m_env.progressWindows() > 0) {
+            *fired = true;
+            action();
+        }
+    });
 }
 
 QString tst_FallasArchivos::estado(int caso)
@@ -298,14 +330,17 @@ void tst_FallasArchivos::viewing()
     }
 }
 
-// Deciding with a fault in the download folder, the mail log's folder or
-// the document service: the message, the decision's rows, the mails, the
-// document in the service (uploaded, filed) and the local file afterwards.
+// Deciding with a fault in the download folder, the mail log's folder, the
+// request's row or the document service: the message, the decision's rows,
+// the mails, the document in the service (uploaded, filed) and the local
+// file afterwards. An approval files its document only once it is
+// recorded: a request left pending never has a filing.
 void tst_FallasArchivos::deciding_data()
 {
     QTest::addColumn<QString>("accion");
     QTest::addColumn<QString>("falla");
     QTest::addColumn<QString>("mensaje");   // %1: the local file, %2: the service; empty: no error
+    QTest::addColumn<QString>("aviso");     // a plain message box, as mensaje; empty: none
     QTest::addColumn<bool>("registrada");
     QTest::addColumn<bool>("archivada");    // filed in the service
     QTest::addColumn<bool>("subida");       // the upload still in the service
@@ -315,26 +350,50 @@ void tst_FallasArchivos::deciding_data()
     const QString ok = kEnviado + QStringLiteral("\r\n");
     const QString sinRespuesta = QStringLiteral("No se pudo comunicar con el servicio de documentos %2: "
                                                 "no respondió en 1 segundos o cortó la conexión");
+    const QString noIntegrado = QStringLiteral("\rLa solicitud quedó aprobada, pero su documento no se integró: "
+                                               "sigue en %1 y no se borró del servicio de documentos.");
     const QString logSoloLectura = "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura.";
+    const QString logSinCarpeta = "No se pudo crear el archivo " + kMailLog + ": no existe la carpeta o el archivo.";
+    const QString modificada = QStringLiteral("El registro fue modificado o eliminado por otro usuario.\r\n");
     QTest::newRow("documento anterior bajo el mismo nombre, carpeta llena (A)")
-        << "A" << "anterior" << kNoVisto << false << false << true << true << "-";
+        << "A" << "anterior" << kNoVisto << "" << false << false << true << true << "-";
     QTest::newRow("enlace plantado tras la visualización (A)")
         << "A" << "enlace al documento" << "No se pudo leer el archivo %1: es un enlace simbólico, que no se sigue."
-        << false << false << true << true << "-";
+        << "" << false << false << true << true << "-";
     QTest::newRow("enlace en lugar del registro (R)")
-        << "R" << "enlace al registro" << "" << true << false << false << false << ok;
+        << "R" << "enlace al registro" << "" << "" << true << false << false << false << ok;
     QTest::newRow("carpeta del registro de solo lectura (R)")
-        << "R" << "registro solo lectura" << logSoloLectura << false << false << true << true << "-";
+        << "R" << "registro solo lectura" << logSoloLectura << "" << false << false << true << true << "-";
+    // Nothing recorded, so nothing filed either (it was filed while filing came before recording).
     QTest::newRow("carpeta del registro de solo lectura (A)")
-        << "A" << "registro solo lectura" << logSoloLectura << false << true << true << true << "-";
+        << "A" << "registro solo lectura" << logSoloLectura << "" << false << false << true << true << "-";
+    QTest::newRow("carpeta del registro borrada (A)")
+        << "A" << "registro borrado" << logSinCarpeta << "" << false << false << true << true << "-";
     QTest::newRow("carpeta del registro llena (A)")
         << "A" << "registro lleno"
         << "No se pudo escribir el archivo " + kMailLog + ": el disco está lleno.\rNo quedó registrado: " + kEnviado
-        << true << true << true << true << "";
-    QTest::newRow("servicio sin respuesta al archivar (A)")
-        << "A" << "servicio detenido" << sinRespuesta << false << false << true << true << "-";
+        << "" << true << true << true << true << "";
+    QTest::newRow("solicitud modificada en otra sesión (A)")
+        << "A" << "otra sesión" << "" << "" << false << false << true << true << "Error Procesando (A): " + modificada;
+    QTest::newRow("solicitud modificada en otra sesión (R)")
+        << "R" << "otra sesión" << "" << "" << false << false << true << true << "Error Procesando (R): " + modificada;
+    QTest::newRow("servicio sin respuesta al aprobar (A)")
+        << "A" << "servicio detenido" << sinRespuesta << "" << false << false << true << true << "-";
+    // The service is gone once the approval is being recorded: the approval
+    // stays, the approver reads that its document was not filed and where it is.
+    QTest::newRow("servicio terminado al registrar (A)")
+        << "A" << "servicio terminado al registrar" << ""
+        << "No se pudo comunicar con el servicio de documentos %2: no se pudo conectar" + noIntegrado << true << false
+        << true << true << ok;
+    QTest::newRow("documento retirado del servicio al registrar (A)")
+        << "A" << "subida retirada al registrar" << ""
+        << "Operación Fallida..:No hay documento cargado para empresa 1, empleado %3, caso 1001 (VNmRetce)." + noIntegrado
+        << true << false << false << true << ok;
+    // The decision stands; the approver reads that the service kept the document.
     QTest::newRow("servicio sin respuesta al borrar (R)")
-        << "R" << "servicio detenido" << sinRespuesta << true << false << true << false << ok;
+        << "R" << "servicio detenido" << sinRespuesta + "\rLa decisión quedó registrada, pero no se pudo borrar su "
+                                                        "documento del servicio de documentos."
+        << "" << true << false << true << false << ok;
 }
 
 void tst_FallasArchivos::deciding()
@@ -342,6 +401,7 @@ void tst_FallasArchivos::deciding()
     QFETCH(QString, accion);
     QFETCH(QString, falla);
     QFETCH(QString, mensaje);
+    QFETCH(QString, aviso);
     QFETCH(bool, registrada);
     QFETCH(bool, archivada);
     QFETCH(bool, subida);
@@ -354,7 +414,7 @@ void tst_FallasArchivos::deciding()
     plantOutside();
     const QString document = m_env.localDocument(QStringLiteral("soporte.pdf"));
     std::unique_ptr<TOwnService> service;
-    if (falla == u"servicio detenido") {
+    if (falla.startsWith(u"servicio")) {
         service = std::make_unique<TOwnService>();
         QVERIFY(!service->Url().isEmpty());
         addDocumentSettings(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
@@ -380,20 +440,33 @@ void tst_FallasArchivos::deciding()
         plant(QStringLiteral("enlace a un archivo"), m_env.mailLogPath());
     if (falla == u"registro solo lectura" && !mount(logFolder, MountedFolder::Kind::ReadOnly))
         QSKIP(qPrintable(m_skip));
+    if (falla == u"registro borrado")
+        QVERIFY(QDir(logFolder).removeRecursively());
     if (falla == u"registro lleno") {
         if (!mount(logFolder, MountedFolder::Kind::Writable))
             QSKIP(qPrintable(m_skip));
         m_mount->Fill();
     }
-    if (service)
+    if (falla == u"otra sesión")
+        changeInAnotherSession(caso);
+    if (falla == u"servicio detenido")
         service->Stop();
+    if (falla.endsWith(u"al registrar"))
+        atRecording([&] {
+            if (service)
+                service->Kill();
+            else
+                QVERIFY(TDocumentStore(qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE"),
+                                       qEnvironmentVariable("ZELVANO_DOCSERVICE_INTEGRATION"))
+                            .RemoveUpload(TDocumentKey{1, empl, caso, QStringLiteral("VNmRetce")}));
+        });
 
     m_env.decide(aprobar, QStringLiteral("Soporte ilegible."));
     const QString url = service ? service->Url() : QString();
     service.reset();
 
     QCOMPARE(m_env.errors, mensaje.isEmpty() ? QStringList() : QStringList{placed(mensaje, document, url)});
-    QVERIFY(m_env.messages.isEmpty());
+    QCOMPARE(m_env.messages, aviso.isEmpty() ? QStringList() : QStringList{placed(aviso, document, url, empl)});
     QCOMPARE(m_env.progressWindows(), 0);
     // The database and the notice.
     QCOMPARE(estado(caso), registrada ? accion : QStringLiteral("P"));
@@ -411,6 +484,49 @@ void tst_FallasArchivos::deciding()
         QCOMPARE(readAll(m_env.mailLogPath()), log.toLocal8Bit());
     QVERIFY(!QFileInfo(m_env.mailLogPath()).isSymLink());
     QCOMPARE(readAll(outside()), QByteArray("intacto"));
+}
+
+// An approval that failed and left the request pending, rejected afterwards
+// once the fault is gone: the request ends rejected, with no filing, and the
+// document gone from the service and the local folder.
+void tst_FallasArchivos::rejectedAfterFailedApproval_data()
+{
+    QTest::addColumn<QString>("falla");
+    QTest::newRow("solicitud modificada en otra sesión") << "otra sesión";
+    QTest::newRow("carpeta del registro borrada") << "registro borrado";
+}
+
+void tst_FallasArchivos::rejectedAfterFailedApproval()
+{
+    QFETCH(QString, falla);
+    m_env.setUp();
+    const QString logFolder = QFileInfo(m_env.mailLogPath()).path();
+    m_env.view(1001);
+    const int empl = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    if (falla == u"otra sesión")
+        changeInAnotherSession(1001);
+    else
+        QVERIFY(QDir(logFolder).removeRecursively());
+    m_env.decide(true, QString());
+    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QVERIFY(m_env.integrated(empl, 1001).isEmpty());
+
+    // The approver reads the request again, or the folder is back.
+    if (falla == u"otra sesión")
+        FrmZelvano->Refrescar();
+    else
+        QVERIFY(QDir().mkpath(logFolder));
+    m_env.errors.clear();
+    m_env.select(1001);
+    m_env.decide(false, QStringLiteral("Soporte ilegible."));
+
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QCOMPARE(readAll(m_env.mailLogPath()), (kEnviado + QStringLiteral("\r\n")).toLocal8Bit());
+    QCOMPARE(estado(1001), QStringLiteral("R"));
+    QCOMPARE(rowsOf(QStringLiteral("NM_RETCE"), 1001), 0);
+    QVERIFY(m_env.integrated(empl, 1001).isEmpty());
+    QVERIFY(!m_env.uploaded(empl, 1001));
+    QVERIFY(!QFileInfo::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
 }
 
 QTEST_MAIN(tst_FallasArchivos)

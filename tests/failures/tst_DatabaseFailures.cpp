@@ -2,11 +2,12 @@
 // with the fault made real against the real application server: the
 // PostgreSQL server of its own cluster crashed (pg_ctl -m immediate) and
 // started again, a table changed under the running form, the SQLite file
-// locked by another writer beyond the busy time-out. After each: the message
-// shown (one per operation, Spanish, no password), the form's state, the
-// rows in the database, the document in the folder route of the document
-// service and in the local integration folder; then the same action once the
-// fault is gone.
+// locked by another writer beyond the busy time-out, the request changed by
+// another session. After each: the message shown (one per operation,
+// Spanish, no password), the form's state, the rows in the database, the
+// document in the folder route of the document service (uploaded, filed) and
+// in the local integration folder; then the same action once the fault is
+// gone. Approvals log on through PAM (pam_wrapper), as the route's filing does.
 
 #include "DZelvano.h"
 #include "Dialogs.h"
@@ -25,11 +26,13 @@
 #include "TVNavegador.h"
 #include "TVelborDBgrid.h"
 #include "TZelvanoServer.h"
+#include "UUsuario.h"
 #include "UZelvano.h"
 #include "WinPath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -96,9 +100,12 @@ private:
     void select(int caso);
     void viewDocument();
     void reject(const QString &reason);
+    // Approves, the domain password accepted at the credential dialog.
+    void approve();
     QString mailLog() const;
     QString localDocument() const { return m_drive.path() + QStringLiteral("/Integracion/") + kDocumento; }
     QString routeDocument() const;
+    QString filedDocument() const;
     TZelvanoServer &server() const;
 
     ServerFixture m_fixture;
@@ -138,9 +145,12 @@ void tst_DatabaseFailures::init()
         return std::make_unique<TZelvanoServer>(l, params.codigoEmpresa);
     });
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
+    sql(QStringLiteral("UPDATE GN_USUAR SET USU_WIND = '%1' WHERE COD_USUA = 'AGOMEZ'")
+            .arg(qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER")));
     sql(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = NULL, RUT_CONT = '%1' WHERE COD_EMPR = 1").arg(m_route.path()));
     const QString folder = QFileInfo(routeDocument()).path();
     QDir(folder).removeRecursively();
+    QDir(QFileInfo(filedDocument()).path()).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     QFile document(routeDocument());
     QVERIFY(document.open(QIODevice::WriteOnly));
@@ -166,6 +176,15 @@ void tst_DatabaseFailures::openModule()
 {
     m_application->CreateForm(DtmZelvano);
     m_application->CreateForm(FrmZelvano);
+    m_application->CreateForm(FrmUsuario);
+    const TNotifyEvent shown = FrmUsuario->OnShow;
+    FrmUsuario->OnShow = [shown](QObject *Sender) {
+        shown(Sender);
+        QTimer::singleShot(0, FrmUsuario, [] {
+            FrmUsuario->EdtPass->setText(qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"));
+            QTest::mouseClick(FrmUsuario->BitBtnAprobar, Qt::LeftButton);
+        });
+    };
     FrmZelvano->show();
     QVERIFY(QTest::qWaitForWindowExposed(FrmZelvano));
 }
@@ -174,6 +193,8 @@ void tst_DatabaseFailures::closeModule()
 {
     if (FrmZelvano)
         m_application->FreeComponent(std::exchange(FrmZelvano, nullptr));
+    if (FrmUsuario)
+        m_application->FreeComponent(std::exchange(FrmUsuario, nullptr));
     if (DtmZelvano)
         m_application->FreeComponent(std::exchange(DtmZelvano, nullptr));
 }
@@ -202,6 +223,11 @@ QVariant tst_DatabaseFailures::value(const QString &query)
 QString tst_DatabaseFailures::routeDocument() const
 {
     return QStringLiteral("%1/1/%2/%3/%4/%5").arg(m_route.path()).arg(kEmpleado).arg(kCaso).arg(kTabla, kDocumento);
+}
+
+QString tst_DatabaseFailures::filedDocument() const
+{
+    return QStringLiteral("%1/integracion/1/%2/%3/%4/%5").arg(m_route.path()).arg(kEmpleado).arg(kCaso).arg(kTabla, kDocumento);
 }
 
 QString tst_DatabaseFailures::mailLog() const
@@ -235,6 +261,11 @@ void tst_DatabaseFailures::reject(const QString &reason)
     QTest::mouseClick(FrmZelvano->BitBtnRechazar, Qt::LeftButton);
 }
 
+void tst_DatabaseFailures::approve()
+{
+    QTest::mouseClick(FrmZelvano->BitBtnAprobar, Qt::LeftButton);
+}
+
 void tst_DatabaseFailures::makeFault(const QString &fault)
 {
     if (fault == QLatin1String("crash")) {
@@ -261,6 +292,9 @@ void tst_DatabaseFailures::makeFault(const QString &fault)
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN COD_FLUJ TO COD_FLUX"));
     } else if (fault == QLatin1String("workflow-insert")) {
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN NRO_CONT TO NRO_CONX"));
+    } else if (fault == QLatin1String("changed")) {
+        // Another approver's session, after the form read the request.
+        sql(QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(kCaso));
     } else if (fault == QLatin1String("lock")) {
         m_locker = std::make_unique<TDbConnection>(location());
         QSqlQuery q(m_locker->db());
@@ -282,6 +316,10 @@ void tst_DatabaseFailures::removeFault(const QString &fault)
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN COD_FLUX TO COD_FLUJ"));
     } else if (fault == QLatin1String("workflow-insert")) {
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN NRO_CONX TO NRO_CONT"));
+    } else if (fault == QLatin1String("changed")) {
+        // The approver reads the request again.
+        FrmZelvano->Refrescar();
+        select(kCaso);
     } else if (fault == QLatin1String("lock")) {
         QSqlQuery q(m_locker->db());
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
@@ -360,7 +398,7 @@ void tst_DatabaseFailures::lookupFailureToldOnce()
 void tst_DatabaseFailures::failures_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("action");       // "create", "move" or "reject"
+    QTest::addColumn<QString>("action");       // "create", "move", "reject" or "approve"
     QTest::addColumn<QString>("message");      // what the one message shown starts with; "": none
     QTest::addColumn<QString>("maillog");      // what the mail log says; "": no decision ran
     QTest::addColumn<QString>("mentions");     // and what it says further on
@@ -382,8 +420,10 @@ void tst_DatabaseFailures::failures_data()
     row("move, provider query refused", "workflow-column", "move",
         "Error en la consulta del proveedor DtsPWfNhtar", "", false);
     // Deciding: the failure goes to the mail log, nothing of the decision is
-    // kept, and the document stays to decide again.
+    // kept, and the document stays to decide again, never filed.
     if (pg) {
+        row("approve, server gone mid-decision", "crash-before-task", "approve", "",
+            "Error Procesando (A): Se perdió la conexión con la base de datos", false, "no se guardó nada");
         row("reject, server gone", "crash", "reject", "",
             "Error Procesando (R): Se perdió la conexión con la base de datos", false, "no se pudo restablecer");
         row("reject, server gone mid-decision", "crash-before-task", "reject", "",
@@ -395,6 +435,10 @@ void tst_DatabaseFailures::failures_data()
     }
     row("reject, workflow insert refused", "workflow-insert", "reject", "",
         "Error Procesando (R): Error al insertar en WF_NHTAR. \r", true);
+    row("approve, request changed by another session", "changed", "approve", "",
+        "Error Procesando (A): El registro fue modificado o eliminado por otro usuario.", false);
+    row("reject, request changed by another session", "changed", "reject", "",
+        "Error Procesando (R): El registro fue modificado o eliminado por otro usuario.", false);
     if (!pg)
         row("reject, database locked by another writer", "lock", "reject", "",
             "Error Procesando (R): La base de datos", false, "está bloqueada por otro usuario");
@@ -464,10 +508,15 @@ void tst_DatabaseFailures::failures()
         return;
     }
 
+    const bool approval = action == QLatin1String("approve");
+    const QString decided = approval ? QStringLiteral("A") : QStringLiteral("R");
     select(kCaso);
     viewDocument();
     makeFault(fault);
-    reject(reason);
+    if (approval)
+        approve();
+    else
+        reject(reason);
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY2(mailLog().startsWith(maillog), qPrintable(mailLog()));
@@ -478,23 +527,30 @@ void tst_DatabaseFailures::failures()
     QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled() && FrmZelvano->BitBtnRechazar->isEnabled());
     QVERIFY(QFile::exists(localDocument()));
     QVERIFY(QFile::exists(routeDocument()));
+    QVERIFY(!QFile::exists(filedDocument()));
     removeFault(fault);
     QCOMPARE(value(state).toString(), QStringLiteral("P"));
     QCOMPARE(value(tasks).toInt(), tasksBefore);
     QCOMPARE(value(storedReason).toInt(), reasonStored ? 1 : 0);
 
-    // Decided again once the fault is gone: recorded, and the document goes.
-    QTest::mouseClick(FrmZelvano->BitBtnRechazar, Qt::LeftButton);
+    // Decided again once the fault is gone: recorded, an approval's document
+    // filed, and the document goes. The reason is typed again, as a request
+    // read again shows none.
+    if (approval)
+        approve();
+    else
+        reject(reason);
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     // The notice is the mail service's business (no SMTP server here).
-    QVERIFY2(mailLog().contains(QLatin1String("Enviando Correo (R)")), qPrintable(mailLog()));
-    QCOMPARE(value(state).toString(), QStringLiteral("R"));
+    QVERIFY2(mailLog().contains(QStringLiteral("Enviando Correo (%1)").arg(decided)), qPrintable(mailLog()));
+    QCOMPARE(value(state).toString(), decided);
     QCOMPARE(value(tasks).toInt(), tasksBefore + 1);
-    QCOMPARE(value(storedReason).toInt(), 1);
-    QCOMPARE(DtmZelvano->QryNmTeretEST_SOLI->AsString(), QStringLiteral("R"));
+    QCOMPARE(value(storedReason).toInt(), approval ? 0 : 1);
+    QCOMPARE(DtmZelvano->QryNmTeretEST_SOLI->AsString(), decided);
     QVERIFY(!QFile::exists(localDocument()));
     QVERIFY(!QFile::exists(routeDocument()));
+    QCOMPARE(QFile::exists(filedDocument()), approval);
 }
 
 // An approval whose server goes away after its withdrawal row and request
