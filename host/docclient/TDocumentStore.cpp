@@ -5,16 +5,51 @@
 #include "TFolderFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+
+#include <algorithm>
+#include <exception>
 
 namespace {
 
-// The document of a folder: its first regular file by name.
+constexpr QDir::Filters kEntries = QDir::Files | QDir::Hidden | QDir::System;
+
+// The document of a folder: its first file by name that is not a write in
+// progress (or a leftover of one).
 QString documentIn(const QString &folder)
 {
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    return files.isEmpty() ? QString() : files.first();
+    for (const QString &name : QDir(folder).entryList(kEntries, QDir::Name))
+        if (!TFolderFile::IsTemporaryName(name))
+            return name;
+    return {};
 }
+
+void removeTemporaries(const QString &folder)
+{
+    for (const QString &name : QDir(folder).entryList(kEntries))
+        if (TFolderFile::IsTemporaryName(name))
+            QFile::remove(folder + QLatin1Char('/') + name);
+}
+
+// A write that fails takes with it whatever temporary files it finds beside
+// it, those of an earlier writer that was killed among them.
+class TemporariesSweep
+{
+public:
+    explicit TemporariesSweep(QString folder) : m_folder(std::move(folder)) {}
+    ~TemporariesSweep()
+    {
+        if (std::uncaught_exceptions() > m_exceptions)
+            removeTemporaries(m_folder);
+    }
+    TemporariesSweep(const TemporariesSweep &) = delete;
+    TemporariesSweep &operator=(const TemporariesSweep &) = delete;
+
+private:
+    QString m_folder;
+    int m_exceptions = std::uncaught_exceptions();
+};
 
 void writeDocument(const QString &folder, const QString &name, const QByteArray &bytes)
 {
@@ -23,8 +58,9 @@ void writeDocument(const QString &folder, const QString &name, const QByteArray 
         throw Exception(QStringLiteral("Nombre de archivo no válido: \"%1\".").arg(name));
     if (!QDir().mkpath(folder))
         throw EInOutError(QStringLiteral("No se pudo crear la carpeta %1.").arg(folder));
+    const TemporariesSweep sweep(folder);
     TFolderFile::WriteWhole(folder + QLatin1Char('/') + safe, bytes);
-    for (const QString &other : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    for (const QString &other : QDir(folder).entryList(kEntries))
         if (other != safe)
             QFile::remove(folder + QLatin1Char('/') + other);
 }
@@ -72,16 +108,29 @@ void TDocumentStore::PutUpload(const TDocumentKey &key, const QString &name, con
 bool TDocumentStore::RemoveUpload(const TDocumentKey &key)
 {
     const QString folder = UploadFolder(key);
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList files = QDir(folder).entryList(kEntries);
     for (const QString &name : files)
         if (!QFile::remove(folder + QLatin1Char('/') + name))
             throw EInOutError(QStringLiteral("No se pudo borrar el archivo %1/%2.").arg(folder, name));
     QDir().rmdir(folder);
-    return !files.isEmpty();
+    return std::any_of(files.cbegin(), files.cend(), [](const QString &name) { return !TFolderFile::IsTemporaryName(name); });
 }
 
 void TDocumentStore::FileIntegration(const TDocumentKey &key, const QString &name,
                                      const QByteArray &bytes)
 {
     writeDocument(IntegrationFolder(key), name, bytes);
+}
+
+void TDocumentStore::RemoveLeftovers()
+{
+    for (const QString &root : {m_uploadsRoot, m_integrationRoot}) {
+        // Symbolic links to folders are not followed: only the store's own tree is swept.
+        QDirIterator entries(root, kEntries, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            if (TFolderFile::IsTemporaryName(entries.fileName()) && !QFile::remove(path))
+                throw EInOutError(QStringLiteral("No se pudo borrar el archivo temporal %1.").arg(path));
+        }
+    }
 }
