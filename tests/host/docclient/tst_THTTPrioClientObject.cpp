@@ -304,6 +304,9 @@ void tst_THTTPrioClientObject::tableTraversalRefused_data()
         QTest::addRow("%s: parent folders", name) << name << "../../../etc";
         QTest::addRow("%s: absolute", name) << name << "/etc";
         QTest::addRow("%s: windows separators", name) << name << "..\\..";
+        // "$" alone would match before the final line break and let it into a folder name.
+        QTest::addRow("%s: final line break", name) << name << "VNmRetce\n";
+        QTest::addRow("%s: final CR LF", name) << name << "VNmRetce\r\n";
     }
 }
 
