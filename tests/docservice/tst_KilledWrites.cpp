@@ -89,7 +89,10 @@ private:
     // Kills a put of the large document as the case's upload under name at the point.
     void killPut(int caso, const QString &name, Point point, bool &completed);
 
-    QTemporaryDir m_work;
+    // In the build folder, on a disk rather than a memory file system: the
+    // flush of the whole file before its rename then takes long enough to
+    // kill the writer in it.
+    QTemporaryDir m_work{qEnvironmentVariable("ZELVANO_TEST_WORK_DIR") + QStringLiteral("/killed-XXXXXX")};
     std::unique_ptr<OwnDocService> m_service;
     QString m_large;
     QByteArray m_largeBytes;
