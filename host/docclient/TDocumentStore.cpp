@@ -10,19 +10,42 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
 constexpr QDir::Filters kEntries = QDir::Files | QDir::Hidden | QDir::System;
 
-// The document of a folder: its first file by name that is not a write in
-// progress (or a leftover of one).
+// When the entry last changed: for a document, when its write was renamed
+// into place. Zero when it cannot be read.
+std::pair<qint64, qint64> changeTime(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
+}
+
+// The document of a folder, never a write in progress (or a leftover of one).
+// A writer killed between putting its file in place and removing the one it
+// replaced leaves both: the one put in place last is the document (the first
+// by name among equals).
 QString documentIn(const QString &folder)
 {
-    for (const QString &name : QDir(folder).entryList(kEntries, QDir::Name))
-        if (!TFolderFile::IsTemporaryName(name))
-            return name;
-    return {};
+    QString document;
+    std::pair<qint64, qint64> latest;
+    for (const QString &name : QDir(folder).entryList(kEntries, QDir::Name)) {
+        if (TFolderFile::IsTemporaryName(name))
+            continue;
+        const std::pair<qint64, qint64> changed = changeTime(folder + QLatin1Char('/') + name);
+        if (document.isEmpty() || changed > latest) {
+            document = name;
+            latest = changed;
+        }
+    }
+    return document;
 }
 
 void removeTemporaries(const QString &folder)

@@ -8,7 +8,8 @@
 //   <integration>/<empresa>/<empleado>/<caso>/<tabla>/<file name>    filed document
 //
 // Each key's folder holds one document, under its own (safe) file name; a new
-// one replaces it. Files are written whole, through a temporary file, so a
+// one replaces it (should a killed writer leave the one it replaced beside
+// it, the one put in place last is the document). Files are written whole, through a temporary file, so a
 // reader never sees half a document, and never through a symbolic link
 // planted in the tree (TFolderFile). A temporary name is never a document: it
 // is not listed, served or given as the upload's name, whatever a killed

@@ -6,6 +6,7 @@
 #include "SafeFileName.h"
 #include "TDocumentKey.h"
 #include "TDocumentStore.h"
+#include "TFolderFile.h"
 #include "TPeticion.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ private slots:
     void filingRefusals();
     void temporaryFileNeverADocument();
     void failedWriteRemovesLeftovers();
+    void replacedDocumentLeftBesideIsNotServed();
 
 private:
     static TDocumentKey key() { return {1, 123, 5, QStringLiteral("VNmRetce")}; }
@@ -266,6 +268,23 @@ void tst_TDocumentStore::failedWriteRemovesLeftovers()
     QVERIFY_THROWS_EXCEPTION(EInOutError, store.PutUpload(key(), QStringLiteral("carpeta.pdf"), "NUEVO"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cert.pdf")});
     QCOMPARE(store.UploadBytes(key()), QByteArray("COMPLETO"));
+}
+
+// A put of another name killed after its file was renamed into place and
+// before the one it replaces was removed (its write is TFolderFile's, the
+// removal never came): the new document is whole, and it is the one named
+// and served, though the old one comes first by name.
+void tst_TDocumentStore::replacedDocumentLeftBesideIsNotServed()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    TDocumentStore store = TDocumentStore::ForFolder(root.path());
+    store.PutUpload(key(), QStringLiteral("alfa.pdf"), "ANTERIOR");
+    const QString folder = store.UploadFolder(key());
+    TFolderFile::WriteWhole(folder + QStringLiteral("/zeta.pdf"), "NUEVO");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("alfa.pdf"), QStringLiteral("zeta.pdf")}));
+    QCOMPARE(store.UploadName(key()), QStringLiteral("zeta.pdf"));
+    QCOMPARE(store.UploadBytes(key()), QByteArray("NUEVO"));
 }
 
 QTEST_GUILESS_MAIN(tst_TDocumentStore)
