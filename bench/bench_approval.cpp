@@ -229,7 +229,8 @@ int main(int argc, char **argv)
     const QString readyFile = root.filePath(QStringLiteral("docservice.url"));
     docservice.start(QStringLiteral(ZELVANO_DOCSERVICE_PROGRAM),
                      {QStringLiteral("serve"), QStringLiteral("--store"), store, QStringLiteral("--port"),
-                      QStringLiteral("0"), QStringLiteral("--ready-file"), readyFile});
+                      QStringLiteral("0"), QStringLiteral("--ready-file"), readyFile, QStringLiteral("--filers"),
+                      QLatin1String(kUser)});
     QString url;
     for (int i = 0; i < 100 && (url.isEmpty() || !answers(smtpPort)); ++i) {
         QThread::msleep(50);

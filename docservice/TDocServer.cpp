@@ -5,7 +5,10 @@
 // the filing the approver's, the others the host's service account. Without
 // them, or when the logon refuses them, the answer is
 //   401 {"HayError":1,"Mensaje":reason} with WWW-Authenticate
-// and the address's next attempts wait longer (TLoginThrottle).
+// and the address's next attempts wait longer (TLoginThrottle). An account
+// the logon accepts but the settings do not name for the operation
+// (TAccessPolicy) gets 403 {"HayError":1,"Mensaje":reason}, and nothing is
+// read or changed.
 //
 // Every operation names its request in the query string:
 //   empresa, empleado, caso   non-negative integers (required)
@@ -33,6 +36,7 @@
 #include "Exception.h"
 #include "IntegrarDocumento.h"
 #include "SecureWipe.h"
+#include "TAccessPolicy.h"
 #include "TPeticion.h"
 
 #include <httplib.h>
@@ -247,6 +251,9 @@ void TDocServer::Handle(const char *operation, const httplib::Request &request, 
         if (!refusal.isEmpty()) {
             response.set_header("WWW-Authenticate", "Basic realm=\"zelvano-docservice\", charset=\"UTF-8\"");
             answerJson(response, 401, errorJson(refusal));
+        } else if (const QString denial = TAccessPolicy(m_settings).Refusal(operation, peticion.Usuario);
+                   !denial.isEmpty()) {
+            answerJson(response, 403, errorJson(denial));
         } else {
             const std::lock_guard lock(m_storeMutex);
             run(peticion, response, entry);

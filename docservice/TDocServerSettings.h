@@ -6,6 +6,7 @@
 #include "TLogonSettings.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 struct TDocServerSettings
@@ -20,4 +21,7 @@ struct TDocServerSettings
     QString ReadyFile;               // receives the URL once the port is bound
     QString RequestLog;              // JSON lines, one per request
     TLogonSettings Logon;
+    // Accounts and groups ("@name") that may read and delete, and file (TAccessPolicy).
+    QStringList Readers = {QStringLiteral("zelvano-docs")}; // the host's service account
+    QStringList Filers;
 };

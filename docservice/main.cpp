@@ -3,7 +3,8 @@
 //
 //   zelvano-docservice [serve] --store DIR [--integration DIR] [--listen ADDR] [--port N]
 //                      [--tls-cert FILE --tls-key FILE] [--max-bytes N] [--ready-file FILE]
-//                      [--request-log FILE] [--pam-service NAME] [--domain NAME] [--config FILE]
+//                      [--request-log FILE] [--pam-service NAME] [--domain NAME]
+//                      [--readers NAMES] [--filers NAMES] [--config FILE]
 //   zelvano-docservice put --store DIR --empresa N --empleado N --caso N --tabla NAME
 //                      [--nombre NAME] [--max-bytes N] FILE
 //
@@ -13,13 +14,18 @@
 // writes it to the ready file, then serves until SIGTERM or SIGINT. The
 // filings go to DIR/integracion unless --integration is given. Every request's
 // credentials are checked through PAM, whose settings come from the
-// ZELVANO_PAM_* variables (TLogonSettings.h) and the options.
+// ZELVANO_PAM_* variables (TLogonSettings.h) and the options; then the
+// account must be one that --readers (reading, deleting; default
+// "zelvano-docs") or --filers (filing; default none) names, as accounts and
+// "@group"s separated by commas (TAccessPolicy.h). The service removes what
+// writers killed before they finished left in the store when it starts.
 //
 // --config names a settings file whose [docservice] section gives any of the
 // options by its long name ("port=8443", "store=/var/lib/..."); an option on
 // the command line overrides the file.
 
 #include "Exception.h"
+#include "TAccessPolicy.h"
 #include "TDocServer.h"
 #include "TDocumentStore.h"
 #include "TIniFile.h"
@@ -57,6 +63,8 @@ struct Options
     QCommandLineOption caso{QStringLiteral("caso"), QStringLiteral("Caso (put)."), QStringLiteral("n")};
     QCommandLineOption tabla{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("name")};
     QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("name")};
+    QCommandLineOption readers{QStringLiteral("readers"), QStringLiteral("Cuentas y grupos (@grupo) que leen y borran documentos."), QStringLiteral("names")};
+    QCommandLineOption filers{QStringLiteral("filers"), QStringLiteral("Cuentas y grupos (@grupo) que integran documentos."), QStringLiteral("names")};
     QCommandLineOption config{QStringLiteral("config"), QStringLiteral("Archivo de configuración (sección [docservice])."), QStringLiteral("file")};
 };
 
@@ -166,8 +174,12 @@ int serve(const OptionValues &values, const Options &options)
         settings.Logon.Service = values.value(options.pamService);
     if (values.isSet(options.domain))
         settings.Logon.Domain = values.value(options.domain);
+    if (values.isSet(options.readers))
+        settings.Readers = TAccessPolicy::Names(values.value(options.readers));
+    settings.Filers = TAccessPolicy::Names(values.value(options.filers));
     if (!QFileInfo(settings.UploadsRoot).isDir())
         throw EInOutError(QStringLiteral("No se encuentra la carpeta de documentos %1.").arg(settings.UploadsRoot));
+    TDocumentStore(settings.UploadsRoot, settings.IntegrationRoot).RemoveLeftovers();
 
     // The signals are taken by one thread (the server's workers inherit the
     // mask), which stops the server: no work inside a signal handler.
@@ -206,7 +218,7 @@ int main(int argc, char *argv[])
     parser.addOptions({options.store, options.integration, options.listen, options.port, options.tlsCert,
                        options.tlsKey, options.maxBytes, options.readyFile, options.requestLog,
                        options.pamService, options.domain, options.empresa, options.empleado, options.caso,
-                       options.tabla, options.nombre, options.config});
+                       options.tabla, options.nombre, options.readers, options.filers, options.config});
     parser.process(app);
     try {
         const OptionValues values(parser, options.config);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -38,7 +39,18 @@ int openFolder(const QString &path, QByteArray &name, const char *what, const QS
     return folder;
 }
 
+constexpr char kTemporaryPrefix[] = ".zelvano-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
 } // namespace
+
+bool TFolderFile::IsTemporaryName(const QString &name)
+{
+    static const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(QLatin1String(kTemporaryPrefix)) + QStringLiteral("[0-9a-f]{1,16}")
+        + QRegularExpression::escape(QLatin1String(kTemporarySuffix))));
+    return temporary.match(name).hasMatch();
+}
 
 QString TFolderFile::Cause(int errorCode)
 {
@@ -88,7 +100,8 @@ TFolderFile::TFolderFile(const QString &path, const QString &shownPath, const ch
     m_folder = openFolder(path, m_name, startVerb, m_shown);
     // A name of its own, never an entry someone could have prepared.
     for (int attempt = 0; attempt < 16 && m_file < 0; ++attempt) {
-        m_tempName = ".zelvano-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
+        m_tempName = kTemporaryPrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                     + kTemporarySuffix;
         m_file = ::openat(m_folder, m_tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0666);
         if (m_file < 0 && errno != EEXIST) {

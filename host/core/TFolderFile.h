@@ -49,6 +49,10 @@ public:
 
     // The system's error code as the cause in a message, in Spanish.
     static QString Cause(int errorCode);
+    // Whether name is one of the temporary names files are made under
+    // (".zelvano-<hex>.tmp"): never a document, and a leftover once no
+    // writer holds it.
+    static bool IsTemporaryName(const QString &name);
 
 private:
     TFolderFile(const QString &path, const QString &shownPath, const char *startVerb);

@@ -1,5 +1,7 @@
 #include "SafeFileName.h"
 
+#include "TFolderFile.h"
+
 QString SafeFileName(const QString &name)
 {
     QString base = name;
@@ -10,7 +12,7 @@ QString SafeFileName(const QString &name)
         base = base.mid(2);
     base.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     base = base.trimmed();
-    if (base == QLatin1String(".") || base == QLatin1String(".."))
+    if (base == QLatin1String(".") || base == QLatin1String("..") || TFolderFile::IsTemporaryName(base))
         return {};
     return base;
 }

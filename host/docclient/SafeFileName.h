@@ -9,5 +9,6 @@
 
 // The part after the last "/" or "\" (and after a drive "X:"), control
 // characters removed, surrounding blanks trimmed. Empty when nothing usable
-// is left: "", "." and ".." give an empty text.
+// is left: "", "." and ".." give an empty text, and so does a name of the
+// kind files are written under before they are whole (TFolderFile).
 VELBORDOCSTORE_EXPORT QString SafeFileName(const QString &name);

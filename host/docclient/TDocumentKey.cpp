@@ -17,7 +17,7 @@ qint32 checkedNumber(const QString &field, qint32 value)
 
 qint32 parsedNumber(const QString &field, const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,10}")));
     const std::optional<qint32> value = digits.match(text).hasMatch() ? TryStrToInt(text) : std::nullopt;
     if (!value)
         throw EConvertError(QStringLiteral("Número de %1 no válido: \"%2\".").arg(field, text));
@@ -26,7 +26,8 @@ qint32 parsedNumber(const QString &field, const QString &text)
 
 QString checkedTable(const QString &tabla)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
+    static const QRegularExpression identifier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]{0,63}")));
     if (!identifier.match(tabla).hasMatch())
         throw EConvertError(QStringLiteral("Nombre de tabla no válido: \"%1\".").arg(tabla));
     return tabla;

@@ -2,7 +2,8 @@
 
 // Which document of the store an operation concerns: company, employee, case
 // and entity table of a request. Every value is validated before it becomes
-// part of a path, so a key can never name a folder outside the store.
+// part of a path, so a key can never name a folder outside the store. A value
+// matches whole ("\A...\z"): "$" alone would let a final line break through.
 
 #include "VelborDocStoreExport.h"
 

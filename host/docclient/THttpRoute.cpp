@@ -221,8 +221,9 @@ TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &byt
                                           size_t(bytes.size()), "application/octet-stream");
     wipe(headers);
     RequireAnswer(*client, result);
-    // Credentials the service refuses are the filing's refusal, as the folder route's are.
-    if (result->status != 200 && result->status != 401)
+    // Credentials the service refuses, or an account it does not let file,
+    // are the filing's refusal, as the folder route's are.
+    if (result->status != 200 && result->status != 401 && result->status != 403)
         raiseServiceError(*result);
     const QJsonObject json = jsonOf(*result);
     return {json.value(QLatin1String("HayError")).toInt(1), json.value(QLatin1String("Mensaje")).toString()};

@@ -75,7 +75,8 @@ void tst_OffLoopback::initTestCase()
                     {QStringLiteral("serve"), QStringLiteral("--store"), store, QStringLiteral("--listen"), address(),
                      QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--tls-cert"),
                      m_work.filePath(QStringLiteral("srv.pem")), QStringLiteral("--tls-key"),
-                     m_work.filePath(QStringLiteral("srv.key")), QStringLiteral("--ready-file"), ready});
+                     m_work.filePath(QStringLiteral("srv.key")), QStringLiteral("--ready-file"), ready,
+                     QStringLiteral("--filers"), env("ZELVANO_TEST_WINDOWS_USER")});
     QVERIFY(QTest::qWaitFor([&] { return QFile(ready).size() > 0; }, 10000));
     QFile url(ready);
     QVERIFY(url.open(QIODevice::ReadOnly));

@@ -4,6 +4,7 @@
 // service with a message that names it.
 
 #include "DocServiceTool.h"
+#include "Exception.h"
 #include "DocServiceAccount.h"
 #include "PamProgram.h"
 #include "THTTPrioClientObject.h"
@@ -89,7 +90,7 @@ void tst_ServiceSettings::servesFromTheSettingsFile_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("served");
+    QTest::addColumn<QString>("served"); // the name, or the client's error
 
     const QString file = QStringLiteral("; the service's settings\n[docservice]\nlisten=127.0.0.1\nport=0\n"
                                         "store=WORK/configurado\nready-file=WORK/url\n");
@@ -100,6 +101,13 @@ void tst_ServiceSettings::servesFromTheSettingsFile_data()
     QTest::newRow("keys in any case, another section ignored")
         << QStringLiteral("[otro]\nstore=WORK/ordenado\n[DocService]\nPORT=0\nStore=WORK/configurado\n")
         << QStringList{QStringLiteral("--ready-file"), m_work.filePath(QStringLiteral("url"))} << "del-archivo.pdf";
+    // Who may read: the host's account among others (in another case), or not at all.
+    QTest::newRow("readers, a list") << file + QStringLiteral("readers=otra-cuenta, @lectores, ZELVANO-DOCS\n")
+                                     << QStringList() << "del-archivo.pdf";
+    QTest::newRow("readers, another account only")
+        << file + QStringLiteral("readers=otra-cuenta\n") << QStringList()
+        << "Error del servicio de documentos (HTTP 403): La cuenta zelvano-docs no tiene permiso para leer "
+           "documentos en este servicio.";
 }
 
 void tst_ServiceSettings::servesFromTheSettingsFile()
@@ -121,7 +129,17 @@ void tst_ServiceSettings::servesFromTheSettingsFile()
     client.Peticion().Empleado = 2;
     client.Peticion().Caso = 3;
     client.Peticion().Tabla = kTabla;
-    QCOMPARE(client.GetFileNameByKey(QString::fromUtf8(ready.readAll().trimmed())), served);
+    const QString key = QString::fromUtf8(ready.readAll().trimmed());
+    if (!served.startsWith(QLatin1String("Error"))) {
+        QCOMPARE(client.GetFileNameByKey(key), served);
+        return;
+    }
+    try {
+        client.GetFileNameByKey(key);
+        QFAIL("the service named the document to an account it does not name");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), served);
+    }
 }
 
 void tst_ServiceSettings::refusesBadSettings_data()

@@ -56,7 +56,8 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
     service.setProcessChannelMode(QProcess::MergedChannels);
     RunUnderPamWrapper(service);
     service.start(DocServiceProgram(), {QStringLiteral("--store"), store, QStringLiteral("--port"), QStringLiteral("0"),
-                              QStringLiteral("--ready-file"), ready, QStringLiteral("--request-log"), requestLog});
+                              QStringLiteral("--ready-file"), ready, QStringLiteral("--request-log"), requestLog,
+                              QStringLiteral("--filers"), qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER")});
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }, 10000));
     QFile url(ready);
     QVERIFY2(url.open(QIODevice::ReadOnly), "the service did not start");

@@ -103,7 +103,8 @@ public:
         m_process.start(qEnvironmentVariable("ZELVANO_DOCSERVICE_PROGRAM"),
                         {QStringLiteral("serve"), QStringLiteral("--store"), qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE"),
                          QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready,
-                         QStringLiteral("--request-log"), m_folder.filePath(QStringLiteral("peticiones.jsonl"))});
+                         QStringLiteral("--request-log"), m_folder.filePath(QStringLiteral("peticiones.jsonl")),
+                         QStringLiteral("--filers"), qEnvironmentVariable("ZELVANO_TEST_WINDOWS_USER")});
         if (QTest::qWaitFor([&] { return QFileInfo(ready).size() > 0; }, 10000))
             m_url = QString::fromUtf8(readAll(ready)).trimmed();
     }

@@ -157,6 +157,9 @@ inroot chgrp "$group" /etc/zelvano/passdb
 chmod 0640 "$root/etc/zelvano/passdb"
 printf '%s required %s passdb=/etc/zelvano/passdb\n' auth "$matrix" account "$matrix" >"$root/etc/pam.d/$pam_service"
 credentials=(-u 'jperez:s3cret')
+# The site names that account for every operation, as an administrator would.
+sed -i '/^readers=/d; /^filers=/d' "$root/etc/zelvano/docservice.conf"
+printf 'readers=jperez\nfilers=jperez\n' >>"$root/etc/zelvano/docservice.conf"
 
 # A request's uploaded document, put in the store as the service's user.
 request="empresa=1&empleado=7&caso=3&tabla=SOLICITUD"

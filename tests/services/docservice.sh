@@ -40,6 +40,7 @@ start() {
       ZELVANO_PAM_SERVICE=zelvano "${deepbind_env[@]}" \
       "$program" serve --store "$dir/store" --port 0 --max-bytes "$max_bytes" \
       --ready-file "$dir/url" --request-log "$dir/peticiones.jsonl" \
+      --readers "${ZELVANO_DOCSERVICE_ACCOUNT_USER:-zelvano-docs}" --filers "${ZELVANO_TEST_WINDOWS_USER:-}" \
       >"$dir/service.log" 2>&1 </dev/null &
   echo $! >"$dir/pid"
   for _ in $(seq 100); do

@@ -6,6 +6,7 @@
 #include "SafeFileName.h"
 #include "TDocumentKey.h"
 #include "TDocumentStore.h"
+#include "TFolderFile.h"
 #include "TPeticion.h"
 
 #include <QDir>
@@ -27,6 +28,9 @@ private slots:
     void unusableNameRefusedAndNothingWritten();
     void filingRefusals_data();
     void filingRefusals();
+    void temporaryFileNeverADocument();
+    void failedWriteRemovesLeftovers();
+    void replacedDocumentLeftBesideIsNotServed();
 
 private:
     static TDocumentKey key() { return {1, 123, 5, QStringLiteral("VNmRetce")}; }
@@ -52,6 +56,8 @@ void tst_TDocumentStore::safeFileName_data()
     QTest::newRow("folder only") << "C:\\Docs\\" << "";
     QTest::newRow("dot-dot after folders") << "a/b/.." << "";
     QTest::newRow("only controls") << "\r\n" << "";
+    QTest::newRow("a write's temporary name") << ".zelvano-1f3a9c.tmp" << "";
+    QTest::newRow("like one, but not one") << ".zelvano-informe.tmp" << ".zelvano-informe.tmp";
 }
 
 void tst_TDocumentStore::safeFileName()
@@ -77,6 +83,11 @@ void tst_TDocumentStore::keyFromText_data()
     QTest::newRow("table dot-dot") << "1" << ".." << "Nombre de tabla no válido: \"..\".";
     QTest::newRow("table empty") << "1" << "" << "Nombre de tabla no válido: \"\".";
     QTest::newRow("table starting with digit") << "1" << "9x" << "Nombre de tabla no válido: \"9x\".";
+    // "$" alone matches before a final line break.
+    QTest::newRow("table, final line break") << "1" << "VNmRetce\n" << "Nombre de tabla no válido: \"VNmRetce\n\".";
+    QTest::newRow("table, final CR LF") << "1" << "VNmRetce\r\n" << "Nombre de tabla no válido: \"VNmRetce\r\n\".";
+    QTest::newRow("table, final tab") << "1" << "VNmRetce\t" << "Nombre de tabla no válido: \"VNmRetce\t\".";
+    QTest::newRow("number, final line break") << "1\n" << "VNmRetce" << "Número de empresa no válido: \"1\n\".";
 }
 
 void tst_TDocumentStore::keyFromText()
@@ -199,6 +210,81 @@ void tst_TDocumentStore::filingRefusals()
     QCOMPARE(respuesta.HayError, 1);
     QCOMPARE(respuesta.Mensaje, mensaje);
     QVERIFY(!QDir(store.IntegrationFolder(key())).exists());
+}
+
+// What a writer killed midway leaves (TFolderFile's temporary name, part of
+// the bytes) is neither named, served nor counted, and goes with the sweep.
+void tst_TDocumentStore::temporaryFileNeverADocument()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    TDocumentStore store = TDocumentStore::ForFolder(root.path());
+    const QString folder = store.UploadFolder(key());
+    QVERIFY(QDir().mkpath(folder));
+    QFile partial(folder + QStringLiteral("/.zelvano-9a0b1c2d3e4f5a6b.tmp"));
+    QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write("MITAD-DEL-") == 10);
+    partial.close();
+    QCOMPARE(store.UploadName(key()), QString());
+    QCOMPARE(store.UploadBytes(key()), QByteArray());
+
+    store.PutUpload(key(), QStringLiteral("cert.pdf"), "COMPLETO");
+    QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write("MITAD-DEL-") == 10);
+    partial.close();
+    QCOMPARE(store.UploadName(key()), QStringLiteral("cert.pdf"));
+    QCOMPARE(store.UploadBytes(key()), QByteArray("COMPLETO"));
+
+    const QString filedLeftover = store.IntegrationFolder(key()) + QStringLiteral("/.zelvano-77.tmp");
+    QVERIFY(QDir().mkpath(store.IntegrationFolder(key())));
+    QFile filing(filedLeftover);
+    QVERIFY(filing.open(QIODevice::WriteOnly) && filing.write("x") == 1);
+    filing.close();
+    store.RemoveLeftovers();
+    QVERIFY(!partial.exists());
+    QVERIFY(!QFileInfo::exists(filedLeftover));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cert.pdf")});
+
+    // Deleting a folder that holds only a leftover deletes no document.
+    QCOMPARE(store.RemoveUpload(key()), true);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write("MITAD-DEL-") == 10);
+    partial.close();
+    QCOMPARE(store.RemoveUpload(key()), false);
+    QVERIFY(!partial.exists());
+}
+
+// A write that fails (a folder stands under the document's name) takes the
+// leftover of an earlier killed writer with it, and keeps the document.
+void tst_TDocumentStore::failedWriteRemovesLeftovers()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    TDocumentStore store = TDocumentStore::ForFolder(root.path());
+    store.PutUpload(key(), QStringLiteral("cert.pdf"), "COMPLETO");
+    const QString folder = store.UploadFolder(key());
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("carpeta.pdf")));
+    QFile leftover(folder + QStringLiteral("/.zelvano-abc123.tmp"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly) && leftover.write("MITAD") == 5);
+    leftover.close();
+    QVERIFY_THROWS_EXCEPTION(EInOutError, store.PutUpload(key(), QStringLiteral("carpeta.pdf"), "NUEVO"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cert.pdf")});
+    QCOMPARE(store.UploadBytes(key()), QByteArray("COMPLETO"));
+}
+
+// A put of another name killed after its file was renamed into place and
+// before the one it replaces was removed (its write is TFolderFile's, the
+// removal never came): the new document is whole, and it is the one named
+// and served, though the old one comes first by name.
+void tst_TDocumentStore::replacedDocumentLeftBesideIsNotServed()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    TDocumentStore store = TDocumentStore::ForFolder(root.path());
+    store.PutUpload(key(), QStringLiteral("alfa.pdf"), "ANTERIOR");
+    const QString folder = store.UploadFolder(key());
+    TFolderFile::WriteWhole(folder + QStringLiteral("/zeta.pdf"), "NUEVO");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("alfa.pdf"), QStringLiteral("zeta.pdf")}));
+    QCOMPARE(store.UploadName(key()), QStringLiteral("zeta.pdf"));
+    QCOMPARE(store.UploadBytes(key()), QByteArray("NUEVO"));
 }
 
 QTEST_GUILESS_MAIN(tst_TDocumentStore)

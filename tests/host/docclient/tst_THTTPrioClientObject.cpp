@@ -237,6 +237,12 @@ void tst_THTTPrioClientObject::filing_data()
         *row("no upload for the request") << name << false << user << password << document
                                           << QStringLiteral("No hay documento cargado para empresa %1, empleado 123, caso %2 (VNmRetce).");
     }
+    // The service files only for the accounts its settings name; its refusal is the filing's, as a logon's is.
+    QTest::newRow("http: an account the service does not name for filing")
+        << "http" << true << env("ZELVANO_DOCSERVICE_ACCOUNT_USER") << env("ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD")
+        << document
+        << QStringLiteral("La cuenta %1 no tiene permiso para integrar documentos en este servicio.")
+               .arg(env("ZELVANO_DOCSERVICE_ACCOUNT_USER"));
 }
 
 void tst_THTTPrioClientObject::filing()
@@ -304,6 +310,9 @@ void tst_THTTPrioClientObject::tableTraversalRefused_data()
         QTest::addRow("%s: parent folders", name) << name << "../../../etc";
         QTest::addRow("%s: absolute", name) << name << "/etc";
         QTest::addRow("%s: windows separators", name) << name << "..\\..";
+        // "$" alone would match before the final line break and let it into a folder name.
+        QTest::addRow("%s: final line break", name) << name << "VNmRetce\n";
+        QTest::addRow("%s: final CR LF", name) << name << "VNmRetce\r\n";
     }
 }
 
