@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 struct TDocServerSettings
 {
     QString UploadsRoot;
@@ -20,4 +22,17 @@ struct TDocServerSettings
     QString ReadyFile;               // receives the URL once the port is bound
     QString RequestLog;              // JSON lines, one per request
     TLogonSettings Logon;
+
+    // Under load: a connection has Timeout for its TLS handshake and whole
+    // request head together, and for each read of a body; connections beyond
+    // the limits are closed at once.
+    std::chrono::seconds Timeout{10};
+    int MaxConnections = 256;
+    int MaxConnectionsPerAddress = 16;
+    // Requests that hold a document in memory at once (filings and reads);
+    // the others wait for their turn. The service's memory grows by up to
+    // twice MaxBytes for each.
+    int ParallelDocuments = 4;
+    // How long a stop waits for the requests in flight.
+    std::chrono::seconds StopTimeout{30};
 };

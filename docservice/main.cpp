@@ -4,6 +4,8 @@
 //   zelvano-docservice [serve] --store DIR [--integration DIR] [--listen ADDR] [--port N]
 //                      [--tls-cert FILE --tls-key FILE] [--max-bytes N] [--ready-file FILE]
 //                      [--request-log FILE] [--pam-service NAME] [--domain NAME] [--config FILE]
+//                      [--timeout S] [--max-connections N] [--max-connections-per-address N]
+//                      [--parallel-documents N]
 //   zelvano-docservice put --store DIR --empresa N --empleado N --caso N --tabla NAME
 //                      [--nombre NAME] [--max-bytes N] FILE
 //
@@ -14,6 +16,12 @@
 // filings go to DIR/integracion unless --integration is given. Every request's
 // credentials are checked through PAM, whose settings come from the
 // ZELVANO_PAM_* variables (TLogonSettings.h) and the options.
+//
+// Under load: --timeout bounds a connection's TLS handshake and request head
+// together, and each read of a body (default 10 s); connections beyond
+// --max-connections (256) or --max-connections-per-address (16) are closed
+// at once; at most --parallel-documents (4) requests hold a document in
+// memory at once.
 //
 // --config names a settings file whose [docservice] section gives any of the
 // options by its long name ("port=8443", "store=/var/lib/..."); an option on
@@ -57,6 +65,10 @@ struct Options
     QCommandLineOption caso{QStringLiteral("caso"), QStringLiteral("Caso (put)."), QStringLiteral("n")};
     QCommandLineOption tabla{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("name")};
     QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("name")};
+    QCommandLineOption timeout{QStringLiteral("timeout"), QStringLiteral("Segundos para el encabezado de una solicitud y para cada lectura."), QStringLiteral("s"), QStringLiteral("10")};
+    QCommandLineOption maxConnections{QStringLiteral("max-connections"), QStringLiteral("Conexiones a la vez."), QStringLiteral("n"), QStringLiteral("256")};
+    QCommandLineOption maxConnectionsPerAddress{QStringLiteral("max-connections-per-address"), QStringLiteral("Conexiones a la vez desde una dirección."), QStringLiteral("n"), QStringLiteral("16")};
+    QCommandLineOption parallelDocuments{QStringLiteral("parallel-documents"), QStringLiteral("Documentos en memoria a la vez."), QStringLiteral("n"), QStringLiteral("4")};
     QCommandLineOption config{QStringLiteral("config"), QStringLiteral("Archivo de configuración (sección [docservice])."), QStringLiteral("file")};
 };
 
@@ -96,6 +108,17 @@ private:
     const QCommandLineParser &m_parser;
     std::unique_ptr<TIniFile> m_file;
 };
+
+// A whole number in [1, max] or the option's refusal.
+int positiveOf(const OptionValues &values, const QCommandLineOption &option, int max)
+{
+    bool ok = false;
+    const int value = values.value(option).toInt(&ok);
+    if (!ok || value < 1 || value > max)
+        throw EConvertError(QStringLiteral("Valor no válido de --%1: \"%2\".")
+                                .arg(option.names().first(), values.value(option)));
+    return value;
+}
 
 qint64 maxBytesOf(const OptionValues &values, const Options &options)
 {
@@ -161,6 +184,10 @@ int serve(const OptionValues &values, const Options &options)
     settings.MaxBytes = maxBytesOf(values, options);
     settings.ReadyFile = values.value(options.readyFile);
     settings.RequestLog = values.value(options.requestLog);
+    settings.Timeout = std::chrono::seconds(positiveOf(values, options.timeout, 3600));
+    settings.MaxConnections = positiveOf(values, options.maxConnections, 65536);
+    settings.MaxConnectionsPerAddress = positiveOf(values, options.maxConnectionsPerAddress, 65536);
+    settings.ParallelDocuments = positiveOf(values, options.parallelDocuments, 1024);
     settings.Logon = TLogonSettings::FromEnvironment();
     if (values.isSet(options.pamService))
         settings.Logon.Service = values.value(options.pamService);
@@ -206,7 +233,8 @@ int main(int argc, char *argv[])
     parser.addOptions({options.store, options.integration, options.listen, options.port, options.tlsCert,
                        options.tlsKey, options.maxBytes, options.readyFile, options.requestLog,
                        options.pamService, options.domain, options.empresa, options.empleado, options.caso,
-                       options.tabla, options.nombre, options.config});
+                       options.tabla, options.nombre, options.config, options.timeout, options.maxConnections,
+                       options.maxConnectionsPerAddress, options.parallelDocuments});
     parser.process(app);
     try {
         const OptionValues values(parser, options.config);
