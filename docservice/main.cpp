@@ -40,6 +40,7 @@
 #include <QSaveFile>
 
 #include <csignal>
+#include <malloc.h>
 #include <memory>
 #include <cstdio>
 #include <pthread.h>
@@ -195,6 +196,13 @@ int serve(const OptionValues &values, const Options &options)
         settings.Logon.Domain = values.value(options.domain);
     if (!QFileInfo(settings.UploadsRoot).isDir())
         throw EInOutError(QStringLiteral("No se encuentra la carpeta de documentos %1.").arg(settings.UploadsRoot));
+
+    // A document's buffer is mapped on its own and given back to the system
+    // when the request ends (glibc would otherwise raise the threshold after
+    // the first one and keep the memory in its heaps), and the connections'
+    // threads share a few heaps rather than one each.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 4);
 
     // The signals are taken by one thread (the server's workers inherit the
     // mask), which stops the server: no work inside a signal handler.
