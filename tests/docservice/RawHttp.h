@@ -77,6 +77,14 @@ public:
         return received;
     }
 
+    // What has arrived so far.
+    QByteArray ReadAvailable()
+    {
+        char buffer[65536];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+
     // Closed by the service with nothing more to read, waiting at most ms.
     bool ClosedWithin(int ms)
     {

@@ -14,12 +14,16 @@
 #include "DocServiceTool.h"
 #include "PamProgram.h"
 #include "RawHttp.h"
+#include "TestCertificates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -76,8 +80,8 @@ public:
         }
     }
 
-    // Empty when it listens; else why not.
-    QString Start()
+    // Empty when it listens; else why not. settings: more lines of its settings file.
+    QString Start(const QString &settingsLines = QString())
     {
         const QString store = m_folder + QStringLiteral("/store");
         QDir().mkpath(store + QStringLiteral("/integracion"));
@@ -96,7 +100,8 @@ public:
                                       "max-bytes=%3\ntimeout=2\nmax-connections-per-address=8\n")
                            .arg(store, m_folder)
                            .arg(kMaxBytes)
-                           .toUtf8());
+                           .toUtf8()
+                       + settingsLines.toUtf8());
         settings.close();
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         RunUnderPamWrapper(m_process);
@@ -156,6 +161,7 @@ private slots:
     void bodyBounds_data();
     void bodyBounds();
     void drippingClientsStopNobody();
+    void silentTlsClientsStopNobody();
     void throttleHoldsNoWorker();
     void garbageKeepsTheLogSmall();
     void stopWhileAClientDrips();
@@ -274,6 +280,46 @@ void tst_ServiceLimits::drippingClientsStopNobody()
     QCOMPARE(open, 0);
 }
 
+// 64 connections from one address to the service over TLS that never start
+// the handshake: each is closed once its head's time is up (the handshake
+// is part of it), and a client from another address is served meanwhile.
+void tst_ServiceLimits::silentTlsClientsStopNobody()
+{
+    const QString folder = m_work.filePath(QStringLiteral("tls"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString failure = MakeTestCertificates(folder, QStringLiteral("127.0.0.1"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Service service(folder);
+    const QString started = service.Start(QStringLiteral("tls-cert=%1/srv.pem\ntls-key=%1/srv.key\n").arg(folder));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 64; ++i)
+        silent.push_back(std::make_unique<RawConnection>("127.0.0.3", service.Port()));
+
+    QSslSocket good;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(folder + QStringLiteral("/ca.pem")));
+    good.setSslConfiguration(tls);
+    QVERIFY(good.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    good.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.Port());
+    QVERIFY2(good.waitForEncrypted(10000), qPrintable(good.errorString()));
+    good.write(get("nombre", serviceAccount()));
+    QByteArray answer;
+    while (good.waitForReadyRead(10000))
+        answer += good.readAll();
+    QCOMPARE(StatusOf(answer), 200);
+
+    int open = int(silent.size());
+    for (int round = 0; round < 20 && open > 0; ++round) {
+        open = 0;
+        for (const auto &connection : silent)
+            open += connection->ClosedWithin(0) ? 0 : 1;
+        std::this_thread::sleep_for(500ms);
+    }
+    QCOMPARE(open, 0);
+}
+
 // 100 parallel wrong passwords from one address: each is answered at once
 // (401 after a check, 429 with Retry-After without one, or the connection
 // closed past the address's connections), the checks are no
@@ -337,7 +383,11 @@ void tst_ServiceLimits::stopWhileAClientDrips()
     Service service(m_work.filePath(QStringLiteral("parada")));
     const QString failure = service.Start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // A first request answered shows the service has taken the connection; then the next head drips.
     RawConnection drip("127.0.0.7", service.Port());
+    QVERIFY(drip.Send(get("nombre", serviceAccount()).replace("Connection: close\r\n", "")));
+    QVERIFY(drip.Readable(10000));
+    QCOMPARE(StatusOf(drip.ReadAvailable()), 200);
     QVERIFY(drip.Send("GET /v1/nombre?" + kKey + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
     service.Process().terminate();
     for (int round = 0; round < 40 && service.Process().state() != QProcess::NotRunning; ++round) {
