@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>

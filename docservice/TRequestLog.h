@@ -6,13 +6,13 @@
 // arrived. The password never is written: only whether one came.
 //
 // It stays small whatever callers send: every text is cut to MaxText
-// characters, and of a run of refusals (answers 4xx) of one address, which
-// its next other answer ends, only the first RefusalsLogged of a
-// RefusalWindow are written one by one; the rest
-// are counted and written as one line when the window has passed
-// ({"Direccion":..., "RechazosOmitidos": n, "Desde":..., "Hasta":...}), at
-// the next entry, when the run ends or when the log is closed. The file is opened for each line,
-// so a rotation that moves it away needs no signal.
+// characters, and of a run of refusals (answers 4xx) from one address, which
+// its next other answer ends, only the first RefusalsLogged within a
+// RefusalWindow are written one by one; the rest are counted and written as
+// one line ({"Direccion":..., "RechazosOmitidos": n, "Desde":..., "Hasta":...})
+// when the window has passed (at the next entry), when the run ends or when
+// the log is closed. The file is opened for each line, so a rotation that
+// moves it away needs no signal.
 
 #include <QDateTime>
 #include <QJsonObject>
