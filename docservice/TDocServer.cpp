@@ -244,6 +244,7 @@ struct TDocServer::Request
     qint64 received = 0;
     bool holdsDocument = false;
     std::optional<Answer> answer; // once queued
+    bool logged = false;
 };
 
 struct TDocServer::Callbacks
@@ -275,6 +276,7 @@ struct TDocServer::Callbacks
                 request.received += qint64(*size);
                 if (request.received > server.m_settings.MaxBytes) {
                     request.answer = server.TooLarge();
+                    server.Log(request);
                     answerMidBody(connection, *request.answer);
                     return MHD_NO;
                 }
@@ -296,14 +298,8 @@ struct TDocServer::Callbacks
         *context = nullptr;
         if (request == nullptr)
             return;
-        QJsonObject entry = request->entry;
-        entry.insert(QStringLiteral("Direccion"), QString::fromStdString(request->address));
-        const Answer unanswered = jsonAnswer(0, errorJson(QStringLiteral("La conexión se cerró sin respuesta.")));
-        const Answer &answer = request->answer ? *request->answer : unanswered;
-        entry.insert(QStringLiteral("Estado"), answer.status);
-        entry.insert(QStringLiteral("HayError"), answer.hayError);
-        entry.insert(QStringLiteral("Mensaje"), answer.mensaje);
-        server.m_log.Write(entry);
+        if (!request->logged)
+            server.Log(*request);
         // A connection kept alive waits for its next head.
         const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (info != nullptr)
@@ -638,5 +634,20 @@ bool TDocServer::Queue(MHD_Connection *connection, Request &request, Answer answ
     MHD_destroy_response(response);
     request.answer = std::move(answer);
     request.answer->body.clear();
+    // Before the answer leaves: whoever reads it may read the log next.
+    Log(request);
     return queued == MHD_YES;
+}
+
+void TDocServer::Log(Request &request)
+{
+    QJsonObject entry = request.entry;
+    entry.insert(QStringLiteral("Direccion"), QString::fromStdString(request.address));
+    const Answer unanswered = jsonAnswer(0, errorJson(QStringLiteral("La conexión se cerró sin respuesta.")));
+    const Answer &answer = request.answer ? *request.answer : unanswered;
+    entry.insert(QStringLiteral("Estado"), answer.status);
+    entry.insert(QStringLiteral("HayError"), answer.hayError);
+    entry.insert(QStringLiteral("Mensaje"), answer.mensaje);
+    m_log.Write(entry);
+    request.logged = true;
 }

@@ -92,6 +92,8 @@ private:
     Answer RunOperation(Request &request);
     bool Queue(MHD_Connection *connection, Request &request, Answer answer);
     Answer TooLarge() const;
+    // Once per request: when its answer is queued, or when it ends without one.
+    void Log(Request &request);
     void Routes();
 
     TDocServerSettings m_settings;
