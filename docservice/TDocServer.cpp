@@ -173,7 +173,9 @@ std::pair<int, int> listenOn(const QString &address, int port)
             continue;
         const int on = 1;
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(listener, candidate->ai_addr, candidate->ai_addrlen) != 0 || ::listen(listener, 128) != 0) {
+        // A burst of connections waits in a long queue until it is accepted
+        // (or refused past the limits): a dropped SYN costs its client a second.
+        if (::bind(listener, candidate->ai_addr, candidate->ai_addrlen) != 0 || ::listen(listener, SOMAXCONN) != 0) {
             ::close(listener);
             listener = -1;
         }
