@@ -6,38 +6,68 @@ TLoginThrottle::TLoginThrottle(std::size_t maxAddresses) : m_maxAddresses(std::m
 {
 }
 
-TLoginThrottle::Duration TLoginThrottle::Delay(const std::string &address) const
+TLoginThrottle::Duration TLoginThrottle::DelayAfter(int failures)
 {
-    const std::lock_guard lock(m_mutex);
-    const auto found = m_failures.find(address);
-    if (found == m_failures.end() || found->second.count < 2)
+    if (failures < 2)
         return Duration::zero();
     Duration delay = FirstDelay;
-    for (int i = 2; i < found->second.count && delay < MaxDelay; ++i)
+    for (int i = 2; i < failures && delay < MaxDelay; ++i)
         delay *= 2;
     return std::min(delay, MaxDelay);
 }
 
-void TLoginThrottle::Failed(const std::string &address)
+TLoginThrottle::Duration TLoginThrottle::Begin(const std::string &address, Clock::time_point now)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_failures.find(address) == m_failures.end() && m_failures.size() >= m_maxAddresses)
-        m_failures.erase(std::min_element(m_failures.begin(), m_failures.end(), [](const auto &a, const auto &b) {
-            return a.second.last < b.second.last;
-        }));
-    Failures &failures = m_failures[address];
-    failures.count = std::min(failures.count + 1, 64);
-    failures.last = ++m_clock;
+    auto found = m_addresses.find(address);
+    if (found == m_addresses.end()) {
+        MakeRoom();
+        found = m_addresses.emplace(address, Address()).first;
+    }
+    Address &state = found->second;
+    if (state.checking)
+        return std::max(Duration(1), std::chrono::ceil<Duration>(state.notBefore - now) + DelayAfter(state.failures + 1));
+    if (now < state.notBefore)
+        return std::max(Duration(1), std::chrono::ceil<Duration>(state.notBefore - now));
+    state.checking = true;
+    return Duration::zero();
+}
+
+void TLoginThrottle::Failed(const std::string &address, Clock::time_point now)
+{
+    const std::lock_guard lock(m_mutex);
+    auto found = m_addresses.find(address);
+    if (found == m_addresses.end()) {
+        MakeRoom();
+        found = m_addresses.emplace(address, Address()).first;
+    }
+    Address &state = found->second;
+    state.checking = false;
+    state.failures = std::min(state.failures + 1, 64);
+    state.notBefore = now + DelayAfter(state.failures);
+    state.last = ++m_clock;
 }
 
 void TLoginThrottle::Succeeded(const std::string &address)
 {
     const std::lock_guard lock(m_mutex);
-    m_failures.erase(address);
+    m_addresses.erase(address);
 }
 
 std::size_t TLoginThrottle::Remembered() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_failures.size();
+    return m_addresses.size();
+}
+
+void TLoginThrottle::MakeRoom()
+{
+    if (m_addresses.size() < m_maxAddresses)
+        return;
+    // An address whose check runs stays: forgetting it would let a parallel check through.
+    auto oldest = m_addresses.end();
+    for (auto it = m_addresses.begin(); it != m_addresses.end(); ++it)
+        if (!it->second.checking && (oldest == m_addresses.end() || it->second.last < oldest->second.last))
+            oldest = it;
+    m_addresses.erase(oldest == m_addresses.end() ? m_addresses.begin() : oldest);
 }

@@ -3,8 +3,10 @@
 //
 //   zelvano-docservice [serve] --store DIR [--integration DIR] [--listen ADDR] [--port N]
 //                      [--tls-cert FILE --tls-key FILE] [--max-bytes N] [--ready-file FILE]
-//                      [--request-log FILE] [--pam-service NAME] [--domain NAME]
-//                      [--readers NAMES] [--filers NAMES] [--config FILE]
+//                      [--request-log FILE] [--pam-service NAME] [--domain NAME] [--config FILE]
+//                      [--readers NAMES] [--filers NAMES]
+//                      [--timeout S] [--max-connections N] [--max-connections-per-address N]
+//                      [--parallel-documents N]
 //   zelvano-docservice put --store DIR --empresa N --empleado N --caso N --tabla NAME
 //                      [--nombre NAME] [--max-bytes N] FILE
 //
@@ -19,6 +21,12 @@
 // "zelvano-docs") or --filers (filing; default none) names, as accounts and
 // "@group"s separated by commas (TAccessPolicy.h). The service removes what
 // writers killed before they finished left in the store when it starts.
+//
+// Under load: --timeout bounds a connection's TLS handshake and request head
+// together, and each read of a body (default 10 s); connections beyond
+// --max-connections (256) or --max-connections-per-address (16) are closed
+// at once; at most --parallel-documents (4) requests hold a document in
+// memory at once.
 //
 // --config names a settings file whose [docservice] section gives any of the
 // options by its long name ("port=8443", "store=/var/lib/..."); an option on
@@ -38,6 +46,7 @@
 #include <QSaveFile>
 
 #include <csignal>
+#include <malloc.h>
 #include <memory>
 #include <cstdio>
 #include <pthread.h>
@@ -65,6 +74,10 @@ struct Options
     QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("name")};
     QCommandLineOption readers{QStringLiteral("readers"), QStringLiteral("Cuentas y grupos (@grupo) que leen y borran documentos."), QStringLiteral("names")};
     QCommandLineOption filers{QStringLiteral("filers"), QStringLiteral("Cuentas y grupos (@grupo) que integran documentos."), QStringLiteral("names")};
+    QCommandLineOption timeout{QStringLiteral("timeout"), QStringLiteral("Segundos para el encabezado de una solicitud y para cada lectura."), QStringLiteral("s"), QStringLiteral("10")};
+    QCommandLineOption maxConnections{QStringLiteral("max-connections"), QStringLiteral("Conexiones a la vez."), QStringLiteral("n"), QStringLiteral("256")};
+    QCommandLineOption maxConnectionsPerAddress{QStringLiteral("max-connections-per-address"), QStringLiteral("Conexiones a la vez desde una dirección."), QStringLiteral("n"), QStringLiteral("16")};
+    QCommandLineOption parallelDocuments{QStringLiteral("parallel-documents"), QStringLiteral("Documentos en memoria a la vez."), QStringLiteral("n"), QStringLiteral("4")};
     QCommandLineOption config{QStringLiteral("config"), QStringLiteral("Archivo de configuración (sección [docservice])."), QStringLiteral("file")};
 };
 
@@ -104,6 +117,17 @@ private:
     const QCommandLineParser &m_parser;
     std::unique_ptr<TIniFile> m_file;
 };
+
+// A whole number in [1, max] or the option's refusal.
+int positiveOf(const OptionValues &values, const QCommandLineOption &option, int max)
+{
+    bool ok = false;
+    const int value = values.value(option).toInt(&ok);
+    if (!ok || value < 1 || value > max)
+        throw EConvertError(QStringLiteral("Valor no válido de --%1: \"%2\".")
+                                .arg(option.names().first(), values.value(option)));
+    return value;
+}
 
 qint64 maxBytesOf(const OptionValues &values, const Options &options)
 {
@@ -169,6 +193,10 @@ int serve(const OptionValues &values, const Options &options)
     settings.MaxBytes = maxBytesOf(values, options);
     settings.ReadyFile = values.value(options.readyFile);
     settings.RequestLog = values.value(options.requestLog);
+    settings.Timeout = std::chrono::seconds(positiveOf(values, options.timeout, 3600));
+    settings.MaxConnections = positiveOf(values, options.maxConnections, 65536);
+    settings.MaxConnectionsPerAddress = positiveOf(values, options.maxConnectionsPerAddress, 65536);
+    settings.ParallelDocuments = positiveOf(values, options.parallelDocuments, 1024);
     settings.Logon = TLogonSettings::FromEnvironment();
     if (values.isSet(options.pamService))
         settings.Logon.Service = values.value(options.pamService);
@@ -180,6 +208,13 @@ int serve(const OptionValues &values, const Options &options)
     if (!QFileInfo(settings.UploadsRoot).isDir())
         throw EInOutError(QStringLiteral("No se encuentra la carpeta de documentos %1.").arg(settings.UploadsRoot));
     TDocumentStore(settings.UploadsRoot, settings.IntegrationRoot).RemoveLeftovers();
+
+    // A document's buffer is mapped on its own and given back to the system
+    // when the request ends (glibc would otherwise raise the threshold after
+    // the first one and keep the memory in its heaps), and the connections'
+    // threads share a few heaps rather than one each.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 4);
 
     // The signals are taken by one thread (the server's workers inherit the
     // mask), which stops the server: no work inside a signal handler.
@@ -218,7 +253,8 @@ int main(int argc, char *argv[])
     parser.addOptions({options.store, options.integration, options.listen, options.port, options.tlsCert,
                        options.tlsKey, options.maxBytes, options.readyFile, options.requestLog,
                        options.pamService, options.domain, options.empresa, options.empleado, options.caso,
-                       options.tabla, options.nombre, options.readers, options.filers, options.config});
+                       options.tabla, options.nombre, options.readers, options.filers, options.config, options.timeout, options.maxConnections,
+                       options.maxConnectionsPerAddress, options.parallelDocuments});
     parser.process(app);
     try {
         const OptionValues values(parser, options.config);
