@@ -97,7 +97,7 @@ public:
         if (!settings.open(QIODevice::WriteOnly))
             return settings.errorString();
         settings.write(QStringLiteral("[docservice]\nstore=%1\nport=0\nready-file=%2/url\nrequest-log=%2/peticiones.jsonl\n"
-                                      "max-bytes=%3\ntimeout=2\nmax-connections-per-address=8\n")
+                                      "max-bytes=%3\ntimeout=2\nmax-connections-per-address=8\nfilers=jperez\n")
                            .arg(store, m_folder)
                            .arg(kMaxBytes)
                            .toUtf8()
