@@ -69,7 +69,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -123,8 +125,11 @@ void preloadPam(char **argv)
     }
     setenv("BENCH_APPROVAL_PAM_DIR", dir, 1);
     setenv("LD_PRELOAD", PAM_WRAPPER_PRELOAD, 1);
-    if (PAM_WRAPPER_DISABLE_DEEPBIND)
+    if (PAM_WRAPPER_DISABLE_DEEPBIND) {
+        // Debian 12's pam_wrapper reads the second name, later ones the first.
         setenv("PAM_WRAPPER_DISABLE_DEEPBIND", "1", 1);
+        setenv("UID_WRAPPER_DISABLE_DEEPBIND", "1", 1);
+    }
     setenv("PAM_WRAPPER", "1", 1);
     setenv("PAM_WRAPPER_SERVICE_DIR", qPrintable(root + QStringLiteral("/services")), 1);
     setenv("ZELVANO_PAM_SERVICE", "zelvano", 1);
@@ -145,6 +150,14 @@ bool answers(int port)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     return socket.waitForConnected(200);
+}
+
+// A service ends with the benchmark however the benchmark ends (benchFail
+// exits without unwinding, a signal may kill it): the kernel sends it SIGTERM,
+// so that no service outlives it holding its output.
+void endsWithThisProcess(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 void stop(QProcess &process)
@@ -216,6 +229,7 @@ int main(int argc, char **argv)
     const int smtpPort = freePort();
     QProcess smtp;
     smtp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithThisProcess(smtp);
     smtp.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(ZELVANO_SMTP_SCRIPT), QStringLiteral("serve"), root.filePath(QStringLiteral("smtp")),
                 QString::number(smtpPort), QLatin1String(kSmtpUser), QLatin1String(kSmtpPassword)});
@@ -226,6 +240,7 @@ int main(int argc, char **argv)
     QProcessEnvironment underPam = QProcessEnvironment::systemEnvironment();
     underPam.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PAM_WRAPPER_PRELOAD));
     docservice.setProcessEnvironment(underPam);
+    endsWithThisProcess(docservice);
     const QString readyFile = root.filePath(QStringLiteral("docservice.url"));
     docservice.start(QStringLiteral(ZELVANO_DOCSERVICE_PROGRAM),
                      {QStringLiteral("serve"), QStringLiteral("--store"), store, QStringLiteral("--port"),

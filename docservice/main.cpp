@@ -36,6 +36,7 @@
 #include "TAccessPolicy.h"
 #include "TDocServer.h"
 #include "TDocumentStore.h"
+#include "QtSpanish.h"
 #include "TIniFile.h"
 
 #include <QCommandLineParser>
@@ -56,29 +57,29 @@ namespace {
 
 struct Options
 {
-    QCommandLineOption store{QStringLiteral("store"), QStringLiteral("Carpeta de los documentos cargados."), QStringLiteral("dir")};
-    QCommandLineOption integration{QStringLiteral("integration"), QStringLiteral("Carpeta de los documentos integrados."), QStringLiteral("dir")};
-    QCommandLineOption listen{QStringLiteral("listen"), QStringLiteral("Dirección de escucha."), QStringLiteral("addr"), QStringLiteral("127.0.0.1")};
+    QCommandLineOption store{QStringLiteral("store"), QStringLiteral("Carpeta de los documentos cargados."), QStringLiteral("carpeta")};
+    QCommandLineOption integration{QStringLiteral("integration"), QStringLiteral("Carpeta de los documentos integrados."), QStringLiteral("carpeta")};
+    QCommandLineOption listen{QStringLiteral("listen"), QStringLiteral("Dirección de escucha."), QStringLiteral("dirección"), QStringLiteral("127.0.0.1")};
     QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Puerto (0: uno libre)."), QStringLiteral("n"), QStringLiteral("8750")};
-    QCommandLineOption tlsCert{QStringLiteral("tls-cert"), QStringLiteral("Certificado TLS (PEM)."), QStringLiteral("file")};
-    QCommandLineOption tlsKey{QStringLiteral("tls-key"), QStringLiteral("Clave del certificado TLS (PEM)."), QStringLiteral("file")};
+    QCommandLineOption tlsCert{QStringLiteral("tls-cert"), QStringLiteral("Certificado TLS (PEM)."), QStringLiteral("archivo")};
+    QCommandLineOption tlsKey{QStringLiteral("tls-key"), QStringLiteral("Clave del certificado TLS (PEM)."), QStringLiteral("archivo")};
     QCommandLineOption maxBytes{QStringLiteral("max-bytes"), QStringLiteral("Tamaño máximo de un documento."), QStringLiteral("n"), QString::number(20 * 1024 * 1024)};
-    QCommandLineOption readyFile{QStringLiteral("ready-file"), QStringLiteral("Archivo que recibe la URL al quedar listo."), QStringLiteral("file")};
-    QCommandLineOption requestLog{QStringLiteral("request-log"), QStringLiteral("Registro de solicitudes (JSON por línea)."), QStringLiteral("file")};
-    QCommandLineOption pamService{QStringLiteral("pam-service"), QStringLiteral("Servicio PAM del inicio de sesión."), QStringLiteral("name")};
-    QCommandLineOption domain{QStringLiteral("domain"), QStringLiteral("Dominio de los usuarios."), QStringLiteral("name")};
+    QCommandLineOption readyFile{QStringLiteral("ready-file"), QStringLiteral("Archivo que recibe la URL al quedar listo."), QStringLiteral("archivo")};
+    QCommandLineOption requestLog{QStringLiteral("request-log"), QStringLiteral("Registro de solicitudes (JSON por línea)."), QStringLiteral("archivo")};
+    QCommandLineOption pamService{QStringLiteral("pam-service"), QStringLiteral("Servicio PAM del inicio de sesión."), QStringLiteral("nombre")};
+    QCommandLineOption domain{QStringLiteral("domain"), QStringLiteral("Dominio de los usuarios."), QStringLiteral("nombre")};
     QCommandLineOption empresa{QStringLiteral("empresa"), QStringLiteral("Empresa (put)."), QStringLiteral("n")};
     QCommandLineOption empleado{QStringLiteral("empleado"), QStringLiteral("Empleado (put)."), QStringLiteral("n")};
     QCommandLineOption caso{QStringLiteral("caso"), QStringLiteral("Caso (put)."), QStringLiteral("n")};
-    QCommandLineOption tabla{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("name")};
-    QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("name")};
-    QCommandLineOption readers{QStringLiteral("readers"), QStringLiteral("Cuentas y grupos (@grupo) que leen y borran documentos."), QStringLiteral("names")};
-    QCommandLineOption filers{QStringLiteral("filers"), QStringLiteral("Cuentas y grupos (@grupo) que integran documentos."), QStringLiteral("names")};
+    QCommandLineOption tabla{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("nombre")};
+    QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("nombre")};
+    QCommandLineOption readers{QStringLiteral("readers"), QStringLiteral("Cuentas y grupos (@grupo) que leen y borran documentos."), QStringLiteral("nombres")};
+    QCommandLineOption filers{QStringLiteral("filers"), QStringLiteral("Cuentas y grupos (@grupo) que integran documentos."), QStringLiteral("nombres")};
     QCommandLineOption timeout{QStringLiteral("timeout"), QStringLiteral("Segundos para el encabezado de una solicitud y para cada lectura."), QStringLiteral("s"), QStringLiteral("10")};
     QCommandLineOption maxConnections{QStringLiteral("max-connections"), QStringLiteral("Conexiones a la vez."), QStringLiteral("n"), QStringLiteral("256")};
     QCommandLineOption maxConnectionsPerAddress{QStringLiteral("max-connections-per-address"), QStringLiteral("Conexiones a la vez desde una dirección."), QStringLiteral("n"), QStringLiteral("16")};
     QCommandLineOption parallelDocuments{QStringLiteral("parallel-documents"), QStringLiteral("Documentos en memoria a la vez."), QStringLiteral("n"), QStringLiteral("4")};
-    QCommandLineOption config{QStringLiteral("config"), QStringLiteral("Archivo de configuración (sección [docservice])."), QStringLiteral("file")};
+    QCommandLineOption config{QStringLiteral("config"), QStringLiteral("Archivo de configuración (sección [docservice])."), QStringLiteral("archivo")};
 };
 
 // The options' values: the command line, else the settings file, else the
@@ -245,9 +246,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelvano-docservice"));
+    InstallQtSpanish(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Servicio de documentos de las solicitudes."));
-    parser.addHelpOption();
+    const QCommandLineOption help = HelpOption();
+    parser.addOption(help);
     parser.addPositionalArgument(QStringLiteral("orden"), QStringLiteral("serve (por omisión) o put ARCHIVO."));
     const Options options;
     parser.addOptions({options.store, options.integration, options.listen, options.port, options.tlsCert,
@@ -256,6 +259,8 @@ int main(int argc, char *argv[])
                        options.tabla, options.nombre, options.readers, options.filers, options.config, options.timeout, options.maxConnections,
                        options.maxConnectionsPerAddress, options.parallelDocuments});
     parser.process(app);
+    if (parser.isSet(help))
+        parser.showHelp(0);
     try {
         const OptionValues values(parser, options.config);
         const QString command = parser.positionalArguments().value(0, QStringLiteral("serve"));

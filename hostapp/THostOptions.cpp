@@ -1,6 +1,7 @@
 #include "THostOptions.h"
 
 #include "Exception.h"
+#include "QtSpanish.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -65,21 +66,24 @@ THostOptions THostOptions::Parse(const QStringList &arguments)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Plays the host application: logs in, loads the CZelvano module and embeds its window.\n"
-        "  --login USER COMPANY    skip the login dialog"));
-    parser.addHelpOption();
-    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("The module library."), QStringLiteral("path"));
-    const QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("Settings file (INI) with the load parameters."), QStringLiteral("file"));
-    const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Run the actions of this file and quit."), QStringLiteral("file"));
-    const QCommandLineOption protocolo(QStringLiteral("protocolo"), QStringLiteral("Load parameter 2."), QStringLiteral("text"));
-    const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("Load parameter 3, the connection alias."), QStringLiteral("text"));
-    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Load parameter 4."), QStringLiteral("text"));
-    const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Load parameter 5."), QStringLiteral("text"));
-    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Load parameter 7 (default: the login company)."), QStringLiteral("text"));
-    const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Load parameter 8, the filter parameter."), QStringLiteral("text"));
-    const QCommandLineOption version(QStringLiteral("version-cliente"), QStringLiteral("Load parameter 9, \"version;date\"."), QStringLiteral("text"));
+        "Hace de aplicación anfitriona: inicia la sesión, carga el módulo CZelvano e incrusta su ventana.\n"
+        "  --login USUARIO EMPRESA    sin el diálogo de inicio de sesión"));
+    const QCommandLineOption help = HelpOption();
+    parser.addOption(help);
+    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("La biblioteca del módulo."), QStringLiteral("ruta"));
+    const QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("Archivo de configuración (INI) con los parámetros de carga."), QStringLiteral("archivo"));
+    const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Ejecuta las acciones de este archivo y termina."), QStringLiteral("archivo"));
+    const QCommandLineOption protocolo(QStringLiteral("protocolo"), QStringLiteral("Parámetro de carga 2."), QStringLiteral("texto"));
+    const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("Parámetro de carga 3, el alias de la conexión."), QStringLiteral("texto"));
+    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Parámetro de carga 4."), QStringLiteral("texto"));
+    const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Parámetro de carga 5."), QStringLiteral("texto"));
+    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Parámetro de carga 7 (por omisión: la empresa de la sesión)."), QStringLiteral("texto"));
+    const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Parámetro de carga 8, el parámetro del filtro."), QStringLiteral("texto"));
+    const QCommandLineOption version(QStringLiteral("version-cliente"), QStringLiteral("Parámetro de carga 9, \"versión;fecha\"."), QStringLiteral("texto"));
     parser.addOptions({module, settings, script, protocolo, alias, servidor, usuario, empresa, filtro, version});
     parser.process(rest);
+    if (parser.isSet(help))
+        parser.showHelp(0);
 
     QHash<QString, QString> ini;
     if (parser.isSet(settings))

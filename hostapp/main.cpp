@@ -5,6 +5,7 @@
 
 #include "Exception.h"
 #include "HostGlobals.h"
+#include "QtSpanish.h"
 #include "TApplication.h"
 #include "TComponent.h"
 #include "THostApplication.h"
@@ -16,10 +17,7 @@
 #include "VZelvanoServer.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -29,20 +27,6 @@ void print(const QString &line)
 {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// The host speaks Spanish: Qt's own texts (standard buttons and dialogs)
-// come from Qt's Spanish translations (Debian's qt6-translations-l10n).
-void installSpanishTranslations(QApplication &application)
-{
-    auto *translator = new QTranslator(&application);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (translator->load(QLocale(QLocale::Spanish, QLocale::Colombia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         folder))
-        QApplication::installTranslator(translator);
-    else
-        std::fprintf(stderr, "zelvano-host: no Spanish translations of Qt in %s; standard buttons stay in English\n",
-                     qPrintable(folder));
 }
 
 // Without a display the host runs on the offscreen platform.
@@ -61,7 +45,7 @@ int main(int argc, char **argv)
     THostApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvano-host"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVANO_VERSION));
-    installSpanishTranslations(qtApplication);
+    InstallQtSpanish(qtApplication);
 
     THostOptions options;
     try {

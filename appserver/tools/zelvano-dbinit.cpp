@@ -22,11 +22,20 @@
 
 namespace {
 
+const char *const kUsage =
+    "Uso: zelvano-dbinit --sqlite ARCHIVO [--seed] [--bulk N]\n"
+    "     zelvano-dbinit --pg SERVIDOR:PUERTO BASE USUARIO [--seed] [--bulk N]\n"
+    "Crea el esquema del servidor en la base de datos y, si se pide, carga datos.\n"
+    "  --sqlite ARCHIVO                  la base de datos SQLite de ese archivo\n"
+    "  --pg SERVIDOR:PUERTO BASE USUARIO la base de datos de PostgreSQL\n"
+    "  --seed                            carga los datos de demostración\n"
+    "  --bulk N                          genera N solicitudes\n"
+    "  -h, --help                        muestra esta ayuda\n"
+    "La clave de PostgreSQL se toma de ZELVANO_DB_PASSWORD.\n";
+
 int usage()
 {
-    QTextStream(stderr) << "Uso: zelvano-dbinit --sqlite ARCHIVO [--seed] [--bulk N]\n"
-                           "     zelvano-dbinit --pg SERVIDOR:PUERTO BASE USUARIO [--seed] [--bulk N]\n"
-                           "La clave de PostgreSQL se toma de ZELVANO_DB_PASSWORD.\n";
+    QTextStream(stderr) << kUsage;
     return 2;
 }
 
@@ -55,6 +64,9 @@ int main(int argc, char *argv[])
             located = true;
         } else if (a == QLatin1StringView("--seed")) {
             seed = true;
+        } else if (a == QLatin1StringView("--help") || a == QLatin1StringView("-h")) {
+            QTextStream(stdout) << kUsage;
+            return 0;
         } else if (a == QLatin1StringView("--bulk") && i + 1 < args.size()) {
             bulk = args.at(++i).toInt();
         } else {

@@ -276,7 +276,14 @@ void TfrmFormaMaestro::buildMenus()
     connect(TBtnBorrar, &QToolButton::clicked, MniBorrar, &QAction::trigger);
 }
 
-TfrmFormaMaestro::~TfrmFormaMaestro() = default;
+// QWidget's destructor, which runs after this one, takes the focus from a
+// bound control, which then writes its pending change and notifies the
+// sources: by then the form is no longer a TfrmFormaMaestro to update.
+TfrmFormaMaestro::~TfrmFormaMaestro()
+{
+    disconnect(dtsFrm, nullptr, this, nullptr);
+    disconnect(DBQbe1, nullptr, this, nullptr);
+}
 
 void TfrmFormaMaestro::FormCreate(QObject *)
 {

@@ -154,7 +154,10 @@ void tst_VistaPrevia::settingOpensItWithTheForm()
     // The first request of the list gets a document before the form is made.
     m_env.setUp();
     const int first = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
-    m_env.placeDocument(first, QStringLiteral("primera.pdf"), pdfBytes(first));
+    // A PDF carries its creation time: the fetched copy is compared with
+    // these very bytes.
+    const QByteArray document = pdfBytes(first);
+    m_env.placeDocument(first, QStringLiteral("primera.pdf"), document);
     m_env.tearDown();
 
     m_env.addDocumentSettings(QStringLiteral("VISTAPREVIA=S\r\n"));
@@ -164,7 +167,7 @@ void tst_VistaPrevia::settingOpensItWithTheForm()
     QVERIFY(preview()->isVisible());
     QVERIFY(FrmZelvano->MniVistaPrevia->isChecked());
     QCOMPARE(shows(), QStringLiteral("pdf primera.pdf 1/2"));
-    QCOMPARE(readBytes(m_env.localDocument(QStringLiteral("primera.pdf"))), pdfBytes(first));
+    QCOMPARE(readBytes(m_env.localDocument(QStringLiteral("primera.pdf"))), document);
     QVERIFY(m_env.shellFiles.isEmpty());
     // Beside the form.
     QVERIFY(preview()->x() >= FrmZelvano->x() + FrmZelvano->width());

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# check-packages.sh BUILD UNIT PRIVATEDIR CXX
+# check-packages.sh BUILD PRIVATEDIR CXX
 # Installs BUILD into a scratch root and checks that the installed programs
 # load their libraries from the installed private folder and that the
-# installed headers compile; builds the Debian packages and checks them with
-# lintian, their split (the document service and the database tool without
-# the widgets) and the conffile; rates the document service's unit with
-# systemd-analyze.
+# installed headers compile; installs it with another prefix and checks that
+# everything lands below it, the unit naming the program and settings there;
+# builds the Debian packages and checks them with lintian (no error, no
+# program without its manual page), their split (the document service and
+# the database tool without the widgets), their dependencies and the
+# conffile; rates the installed document service's unit with systemd-analyze.
 set -euo pipefail
-build=$1 unit=$2 privatedir=$3 cxx=$4
+build=$1 privatedir=$2 cxx=$3
 
 for tool in cpack dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -36,6 +38,28 @@ done
 for file in share/zelvano/sql/schema.sql share/zelvano/sql/seed.sql share/zelvano/sql/roles.sql include/zelvano/CZelvano.h; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
+# The installed unit names the installed program and settings.
+unit=$(ls "$work"/root/{lib,usr/lib}/systemd/system/zelvano-docservice.service 2>/dev/null | head -n 1 || true)
+[ -n "$unit" ] || fail "the document service's unit is not installed"
+grep -qx "ExecStart=$prefix/bin/zelvano-docservice serve --config /etc/zelvano/docservice.conf" "$unit" \
+  || fail "the installed unit starts $(grep '^ExecStart=' "$unit")"
+[ -f "$work/root/etc/zelvano/docservice.conf" ] || fail "the settings are not installed in /etc/zelvano"
+for program in zelvano-host zelvano-docservice zelvano-dbinit; do
+  [ -f "$root/share/man/man1/$program.1.gz" ] || fail "the manual page of $program is not installed"
+done
+
+# Another prefix at install time: everything below it, the unit's
+# ExecStart= and settings there too.
+DESTDIR=$work/opt cmake --install "$build" --prefix /opt/zelvano >/dev/null
+outside=$(cd "$work/opt" && find . -path ./opt/zelvano -prune -o ! -type d -print)
+[ -z "$outside" ] || fail "installed with the prefix /opt/zelvano, outside it: $outside"
+opt_unit=$work/opt/opt/zelvano/lib/systemd/system/zelvano-docservice.service
+[ -f "$opt_unit" ] || fail "with the prefix /opt/zelvano the unit is not in /opt/zelvano/lib/systemd/system"
+grep -qx "ExecStart=/opt/zelvano/bin/zelvano-docservice serve --config /opt/zelvano/etc/zelvano/docservice.conf" "$opt_unit" \
+  || fail "with the prefix /opt/zelvano the unit starts $(grep '^ExecStart=' "$opt_unit")"
+[ -f "$work/opt/opt/zelvano/etc/zelvano/docservice.conf" ] || fail "with the prefix /opt/zelvano the settings are not below it"
+echo "ok: installed with the prefix /opt/zelvano, everything is below it"
+
 # A host that loads the module compiles against the installed headers alone.
 echo '#include <CZelvano.h>' > "$work/host.cpp"
 "$cxx" -std=c++20 -fsyntax-only -I"$root/include/zelvano" "$work/host.cpp" \
@@ -50,6 +74,7 @@ for package in zelvano-common zelvano-appserver zelvano-host zelvano-dev zelvano
 done
 lintian --fail-on error "$work"/packages/*.deb > "$work/lintian.log" 2>&1 \
   || { cat "$work/lintian.log"; fail "lintian found errors"; }
+! grep -q 'no-manual-page' "$work/lintian.log" || { cat "$work/lintian.log"; fail "a program has no manual page"; }
 
 # Each listing is read whole before it is searched: grep -q stops at its first
 # match, and under pipefail the writer's broken pipe would fail the check.
@@ -61,6 +86,10 @@ done
 grep -q libqt6widgets <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on the widgets"
 grep -q libqt6pdf <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on Qt PDF"
 grep -q 'zelvano-common (= ' <<<"$(depends zelvano-docservice)" || fail "zelvano-docservice does not depend on zelvano-common"
+for package in zelvano-host zelvano-docservice; do
+  grep -q 'qt6-translations-l10n' <<<"$(depends "$package")" \
+    || fail "$package does not depend on Qt's translations, its Qt texts would be English: $(depends "$package")"
+done
 conffiles=$(dpkg-deb --info "$(deb zelvano-docservice)" conffiles)
 grep -qx /etc/zelvano/docservice.conf <<<"$conffiles" \
   || fail "the document service's settings are not a conffile"

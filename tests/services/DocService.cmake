@@ -1,11 +1,13 @@
 # The document service a test runs with, and the PAM set-up (pam_wrapper
 # with pam_matrix, nothing in /etc) that its filing check and the logon tests
-# use. Include this file, then:
+# use; zelvano_add_test's SERVICES pam and docservice:
 #   zelvano_requires_pam(test...)         the test's processes that call PAM run under
 #                                         pam_wrapper: a test binary that links
 #                                         zelvano_test_pam_logon, and the programs it starts
 #                                         through RunUnderPamWrapper (tests/support/PamProgram.h)
-#   zelvano_add_docservice_test(name program [args...])  a test with a service of its own, which gets
+#   zelvano_docservice_command(out_var name)  the command line that runs test name's
+#     command (appended to it) with a service of its own;
+#   zelvano_requires_docservice(name)     the test then gets
 #     ZELVANO_DOCSERVICE_URL_FILE       file holding the service URL (a free port,
 #                                       so known only once it listens)
 #     ZELVANO_DOCSERVICE_STORE          its store folder (uploads; filings in "integracion")
@@ -72,7 +74,6 @@ set(ZELVANO_PAM_ENV
   CACHE INTERNAL "Environment of a test that runs under pam_wrapper")
 
 function(zelvano_requires_pam)
-  zelvano_integration_test(${ARGN})
   foreach(t ${ARGN})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ZELVANO_PAM_ENV})
   endforeach()
@@ -80,16 +81,18 @@ endfunction()
 
 set(ZELVANO_DOCSERVICE_MAX_BYTES 1048576 CACHE INTERNAL "Size limit of the tests' document services")
 
-# zelvano_add_docservice_test(name program [args...]): a test with a service of
-# its own (its folder below services/docservice, a free port), so that it reads
-# only its own requests and store; the program may be another wrapper's command
-# line. The service runs only while the test does (docservice.sh run).
-function(zelvano_add_docservice_test name)
+# A service of the test's own (its folder below services/docservice, a free
+# port), so that it reads only its own requests and store; the test's command
+# may be another wrapper's command line. The service runs only while the test
+# does (docservice.sh run).
+function(zelvano_docservice_command out_var name)
+  set(${out_var} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh run ${ZELVANO_SERVICES_DIR}/docservice/${name}
+      $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
+      "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND} PARENT_SCOPE)
+endfunction()
+
+function(zelvano_requires_docservice name)
   set(dir ${ZELVANO_SERVICES_DIR}/docservice/${name})
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/docservice.sh run ${dir}
-            $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
-            "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND} ${ARGN})
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
     ZELVANO_DOCSERVICE_URL_FILE=${dir}/url
     ZELVANO_DOCSERVICE_STORE=${dir}/store
@@ -109,4 +112,4 @@ add_test(NAME service.docservice.lifetime
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/docservice_lifetime.sh ${ZELVANO_SERVICES_DIR}/docservice/lifetime
           $<TARGET_FILE:zelvano-docservice> ${ZELVANO_DOCSERVICE_MAX_BYTES}
           "${ZELVANO_PAM_PRELOAD}" ${ZELVANO_PAM_DIR}/services ${ZELVANO_PAM_DEEPBIND})
-zelvano_integration_test(service.docservice.lifetime)
+set_tests_properties(service.docservice.lifetime PROPERTIES LABELS integration)

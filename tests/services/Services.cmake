@@ -1,34 +1,10 @@
 # Real services started for the test run as CTest fixtures. A test that needs
 # one adds it to its FIXTURES_REQUIRED and reads where it listens from the
-# environment given here.
+# environment given here (zelvano_add_test's SERVICES postgres and
+# postgres-fault). The fixtures' own start and stop are of the integration
+# tier.
 
 set(ZELVANO_SERVICES_DIR ${CMAKE_BINARY_DIR}/services)
-
-# Two tiers: "integration" for a test that needs a server process (PostgreSQL,
-# the SMTP server, the document service, PAM through pam_wrapper, a real host
-# process, or a run of minutes), "unit" for every other (tests/CMakeLists.txt
-# gives it that label once every folder is added). The services' functions
-# below mark the tests they serve.
-function(zelvano_integration_test)
-  foreach(t ${ARGN})
-    get_property(labels TEST ${t} PROPERTY LABELS)
-    if(NOT integration IN_LIST labels)
-      set_property(TEST ${t} APPEND PROPERTY LABELS integration)
-    endif()
-  endforeach()
-endfunction()
-
-# Labels "unit" every test of the calling folder that has no tier yet; each
-# folder of tests calls it last.
-function(zelvano_label_unit_tests)
-  get_property(tests DIRECTORY PROPERTY TESTS)
-  foreach(t ${tests})
-    get_property(labels TEST ${t} PROPERTY LABELS)
-    if(NOT integration IN_LIST labels)
-      set_property(TEST ${t} APPEND PROPERTY LABELS unit)
-    endif()
-  endforeach()
-endfunction()
 
 # PostgreSQL 15: a throw-away cluster on loopback for the whole run, with a
 # database of its own for each test, which the test may load again at will
@@ -44,7 +20,6 @@ set(ZELVANO_PG_ENV
 # Adds the PostgreSQL fixture and its environment to the given tests; each
 # gets ZELVANO_PG_DATABASE, its own database, made when the cluster starts.
 function(zelvano_requires_postgres)
-  zelvano_integration_test(${ARGN})
   foreach(t ${ARGN})
     string(TOLOWER "zelvano_${t}" database)
     string(REGEX REPLACE "[^a-z0-9_]" "_" database ${database})
@@ -65,7 +40,7 @@ function(zelvano_add_postgres_service)
     COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/postgres.sh stop ${ZELVANO_SERVICES_DIR}/postgres)
   set_tests_properties(service.postgres.start PROPERTIES FIXTURES_SETUP postgres)
   set_tests_properties(service.postgres.stop PROPERTIES FIXTURES_CLEANUP postgres)
-  zelvano_integration_test(service.postgres.start service.postgres.stop)
+  set_tests_properties(service.postgres.start service.postgres.stop PROPERTIES LABELS integration)
 endfunction()
 cmake_language(DEFER CALL zelvano_add_postgres_service)
 
@@ -79,13 +54,12 @@ add_test(NAME service.postgres-fault.stop
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/postgres.sh stop ${ZELVANO_PG_FAULT_DIR})
 set_tests_properties(service.postgres-fault.start PROPERTIES FIXTURES_SETUP postgres-fault)
 set_tests_properties(service.postgres-fault.stop PROPERTIES FIXTURES_CLEANUP postgres-fault)
-zelvano_integration_test(service.postgres-fault.start service.postgres-fault.stop)
+set_tests_properties(service.postgres-fault.start service.postgres-fault.stop PROPERTIES LABELS integration)
 
 # The test gets the ZELVANO_PG_* of that cluster, its port in the file named by
 # ZELVANO_PG_PORT_FILE (known once it listens), and, to crash and resume it,
 #   ZELVANO_PG_CONTROL   "postgres.sh DIR" (the script and the cluster's folder)
 function(zelvano_requires_postgres_fault)
-  zelvano_integration_test(${ARGN})
   foreach(t ${ARGN})
     set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED postgres-fault)
     set_property(TEST ${t} APPEND PROPERTY RESOURCE_LOCK postgres-fault)

@@ -1,9 +1,8 @@
 # A real SMTP server (aiosmtpd) on loopback for each test that mails, on free
 # ports and with a folder of its own, so that the test reads only its own
-# sessions and runs beside any other. Add such a test with
-#   zelvano_add_smtp_test(<name> <program> [args...])
-# (or put zelvano_smtp_command's command line before the program)
-# (the program as a path or $<TARGET_FILE:...>); it then gets in its environment:
+# sessions and runs beside any other (zelvano_add_test's SERVICES smtp puts
+# zelvano_smtp_command's command line before the test's); the test then gets
+# in its environment:
 #   ZELVANO_SMTP_HOST                 127.0.0.1
 #   ZELVANO_SMTP_PORT_PLAIN           plain, AUTH PLAIN/LOGIN offered on plain text
 #   ZELVANO_SMTP_PORT_STARTTLS        STARTTLS required before mail
@@ -33,14 +32,8 @@ endif()
 set(ZELVANO_SMTP_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smtp_server.py
   CACHE INTERNAL "The test SMTP server")
 
-function(zelvano_add_smtp_test name)
-  zelvano_smtp_command(smtp ${name})
-  add_test(NAME ${name} COMMAND ${smtp} ${ARGN})
-  zelvano_integration_test(${name})
-endfunction()
-
 # The command line that runs the test name's program (appended to it) with the
-# server, for a test that another wrapper starts: into out_var.
+# server: into out_var.
 function(zelvano_smtp_command out_var name)
   set(${out_var} /usr/bin/python3 ${ZELVANO_SMTP_SCRIPT} run ${ZELVANO_SERVICES_DIR}/smtp/${name}
       buzon.prueba@zelvano.test clave-de-prueba PARENT_SCOPE)

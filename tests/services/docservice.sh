@@ -35,7 +35,7 @@ start() {
   rm -rf "$dir"
   mkdir -p "$dir/store/integracion"
   local deepbind_env=()
-  [ "$deepbind" = 1 ] || deepbind_env=(PAM_WRAPPER_DISABLE_DEEPBIND=1)
+  [ "$deepbind" = 1 ] || deepbind_env=(PAM_WRAPPER_DISABLE_DEEPBIND=1 UID_WRAPPER_DISABLE_DEEPBIND=1)
   env LD_PRELOAD="$preload" PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR="$pam_services" \
       ZELVANO_PAM_SERVICE=zelvano "${deepbind_env[@]}" \
       "$program" serve --store "$dir/store" --port 0 --max-bytes "$max_bytes" \
