@@ -25,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -140,13 +141,19 @@ private:
     void answerModal()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (m_modals.empty() || !modal || !modal->isVisible() || !focused())
+        if (!modal || !modal->isVisible() || !focused())
             return;
-        if (!m_modals.front().recognised(modal)) {
+        // A box nobody expected, or a window other than the next one, is
+        // a problem; it is closed so that the test goes on to fail.
+        if (m_modals.empty() ? qobject_cast<QMessageBox *>(modal) != nullptr : !m_modals.front().recognised(modal)) {
             problems << QStringLiteral("unexpected window %1").arg(modal->windowTitle());
             m_modals.clear();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
             return;
         }
+        if (m_modals.empty())
+            return;
         const std::function<void()> keys = m_modals.front().keys;
         m_modals.pop_front();
         keys();
