@@ -185,6 +185,9 @@ void TfrmFormaMaestro::buildGridArea()
     m_gridArea = frameLayout<QGridLayout>(PnlGrdFrm, 5);
     DBGFrm = part<TVelborDBgrid>(PnlGrdFrm, "DBGFrm");
     ScBFrm = part<QScrollArea>(PnlGrdFrm, "ScBFrm");
+    // The box only holds the detail: Tab goes from control to control
+    // inside it and never stops on the box, which shows no focus.
+    ScBFrm->setFocusPolicy(Qt::NoFocus);
     auto *detail = new QWidget;
     detail->setObjectName(QStringLiteral("ScBFrmContent"));
     detail->setMinimumSize(880 - 2, 509 - 2);

@@ -244,7 +244,9 @@ SCRIPT
            "state: record 5 de 8, CAS_CONT 1002, EST_SOLI P" \
            "> key Return" 'confirm: "¿Confirma el rechazo de la solicitud?" answered Yes' \
            "state: record 5 de 8, CAS_CONT 1002, EST_SOLI R, BitBtnAprobar disabled, BitBtnRechazar disabled" \
-           "focus: no control Nada can take the focus; these can: " "script:20: focus failed"
+           "script:20: focus failed"
+  # In tab order; the detail's scroll box is no stop of Tab, the disabled buttons neither.
+  expect "focus: no control Nada can take the focus; these can: NotasVelbor, TBtnFiltro, TBtnGrilla, DBMMotRech, SpdBttnDocumentos, DBEdit1, DBCheckBox1"
   # The second Escape took back "Sin": one error, one confirmation each way.
   [ "$(grep -c '^error: ' "$out")" -eq 1 ] || fail "Escape after typing pressed Rechazar"
   absent "approv"
