@@ -1,10 +1,13 @@
-// A decision by keyboard alone, end to end on the offscreen display: every
-// key goes to the widget that has the focus (QTest::keyClick), no mouse and
-// no handler called, through the real document service, SMTP server and
+// A decision by keyboard alone, end to end on the offscreen display and on
+// a real X server (Xvfb): every key goes through the window in front, as the
+// platform delivers it, to the widget that has the focus; no mouse and no
+// handler called, through the real document service, SMTP server and
 // domain logon (PAM). The approver selects the request in the grid, views
 // its document, types the reason, presses Aprobar or Rechazar by its
 // mnemonic, answers the confirmation and the credential dialog by keys; each
-// control that Tab leaves looked focused while it had the focus. And every
+// control that Tab leaves looked focused while it had the focus. Enter is
+// the focused button's, Ctrl+G always gives the list the focus, Escape in
+// the reason takes back what was typed before it is Rechazar's. And every
 // control of the approval form, the credential dialog and the history window
 // tells a screen reader its name and description.
 
