@@ -21,6 +21,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QLabel>
@@ -125,6 +128,11 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
              m_report(QStringLiteral("cancel-credentials: prepared for the next credential dialog"));
              return true;
          }},
+        {QStringLiteral("focus"), 1, 1, QStringLiteral("focus NAME (the control of that object name)"), false,
+         [this](const QStringList &args) { return focus(args[0]); }},
+        {QStringLiteral("key"), 1, 16,
+         QStringLiteral("key KEYS... (to the focused control, one after another: Return, Alt+R, Shift+Tab, Escape, ...)"),
+         false, [this](const QStringList &args) { return pressKeys(args); }},
         {QStringLiteral("approve"), 0, 0, QStringLiteral("approve"), false,
          [this](const QStringList &) { return decide(QStringLiteral("approve"), QStringLiteral("BitBtnAprobar")); }},
         {QStringLiteral("reject"), 0, 0, QStringLiteral("reject"), false,
@@ -481,6 +489,114 @@ bool TScriptRunner::decide(const QString &action, const QString &button)
     }
     reportRecord(action);
     return true;
+}
+
+QWidget *TScriptRunner::keyboardWindow() const
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return m_host.window();
+}
+
+bool TScriptRunner::focus(const QString &name)
+{
+    QWidget *window = keyboardWindow();
+    QStringList names;
+    // In tab order: the list of names reads as Tab goes.
+    for (QWidget *widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+        if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()
+            || !(widget->focusPolicy() & Qt::TabFocus) || widget->objectName().isEmpty()
+            || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (widget->objectName() == name) {
+            widget->setFocus(Qt::OtherFocusReason);
+            settle();
+            m_report(QStringLiteral("focus: ") + name);
+            return true;
+        }
+        names << widget->objectName();
+    }
+    m_report(QStringLiteral("focus: no control %1 can take the focus; these can: %2")
+                 .arg(name, names.join(QStringLiteral(", "))));
+    return false;
+}
+
+namespace {
+
+// The text a keyboard gives with the key: none with Ctrl, Alt or Meta.
+QString keyText(QKeyCombination key)
+{
+    if (key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Tab:
+        return QStringLiteral("\t");
+    case Qt::Key_Backspace:
+        return QStringLiteral("\b");
+    case Qt::Key_Escape:
+        return QStringLiteral("\x1b");
+    default:
+        break;
+    }
+    if (key.key() < Qt::Key_Space || key.key() > Qt::Key_ydiaeresis)
+        return {};
+    const QChar c(int(key.key()));
+    return QString(key.keyboardModifiers() & Qt::ShiftModifier ? c : c.toLower());
+}
+
+} // namespace
+
+bool TScriptRunner::pressKeys(const QStringList &names)
+{
+    QList<QKeyCombination> keys;
+    for (const QString &name : names) {
+        const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+        if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
+            m_report(QStringLiteral("key: %1 is not a key (Return, Alt+R, Shift+Tab, Escape, ...)").arg(name));
+            return false;
+        }
+        QKeyCombination key = sequence[0];
+        // As the platform gives it.
+        if (key.key() == Qt::Key_Tab && (key.keyboardModifiers() & Qt::ShiftModifier))
+            key = QKeyCombination(key.keyboardModifiers(), Qt::Key_Backtab);
+        keys << key;
+    }
+    for (const QKeyCombination key : std::as_const(keys)) {
+        // Each key goes where the focus is when it comes: a window the
+        // previous key opened takes the next.
+        QWidget *target = keyboardWindow()->focusWidget();
+        if (!target) {
+            m_report(QStringLiteral("key: no control has the focus"));
+            return false;
+        }
+        const QString text = keyText(key);
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text));
+        settleKeys();
+    }
+    const QWidget *focused = keyboardWindow()->focusWidget();
+    m_report(QStringLiteral("key: %1 -> %2").arg(names.join(u' '), focused ? focused->objectName() : QStringLiteral("(nothing)")));
+    return true;
+}
+
+// A key's effects run from the event loop: the key itself, and the click
+// that a mnemonic or Enter on a button animates, which comes from a timer.
+void TScriptRunner::settleKeys()
+{
+    settle();
+    const auto clicking = [] {
+        const QList<QWidget *> widgets = QApplication::allWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [](const QWidget *widget) {
+            const auto *button = qobject_cast<const QAbstractButton *>(widget);
+            return button && button->isDown();
+        });
+    };
+    while (clicking())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settle();
 }
 
 bool TScriptRunner::typeReason(const QString &text)

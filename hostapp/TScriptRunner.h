@@ -14,7 +14,8 @@
 // navigator, filter by example, switch grid and detail, open the request's
 // document or its preview, type the rejection reason, press Aprobar or Rechazar, answer the
 // confirmation (optionally pictured) and the credential dialog, and take a
-// screenshot; and it
+// screenshot; or by keys alone: move the focus to a control by name and
+// send keys to the focused control ("focus:", "key:" lines); and it
 // reads what the approver would see: the message boxes and errors ("message:",
 // "confirm:", "error:" lines as they happen), the mail log, the state of
 // the decision buttons, the module's notices that could not be sent
@@ -34,6 +35,7 @@
 class TCredentialResponder;
 class THostWindow;
 class TfrmFormaMaestro;
+class QWidget;
 struct TDialogRequest;
 
 class TScriptRunner
@@ -78,6 +80,13 @@ private:
     bool filter(const QStringList &criteria);
     bool clickButton(const QString &action, const QString &name);
     bool decide(const QString &action, const QString &button);
+    // The window the keys go to: a modal one while it shows, else the host's.
+    QWidget *keyboardWindow() const;
+    bool focus(const QString &name);
+    // Key events, one key after another, posted to the focused control
+    // and run through the event loop as a person's typing is.
+    bool pressKeys(const QStringList &names);
+    static void settleKeys();
     bool typeReason(const QString &text);
     bool answer(const QString &choice, const QString &screenshot);
     void printMailLog();

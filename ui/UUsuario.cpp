@@ -91,13 +91,12 @@ TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
 
     BitBtnAprobar = button(this, "BitBtnAprobar", QStyle::SP_DialogOkButton, QStringLiteral("Aceptar"),
                            {25, 132, 73, 25});
+    // A focused button takes Enter as its own click (autoDefault, as in
+    // every dialog); in the edit boxes Enter is Aceptar's.
     BitBtnAprobar->setDefault(true);
-    // Enter takes the default button wherever the focus is, Cancelar too.
-    BitBtnAprobar->setAutoDefault(false);
     BitBtnRechazo = button(this, "BitBtnRechazo", QStyle::SP_DialogCancelButton, QStringLiteral("Cancelar"),
                            {108, 132, 73, 25});
     BitBtnRechazo->setToolTip(QStringLiteral("Rechazo"));
-    BitBtnRechazo->setAutoDefault(false);
 
     setTabOrder(EdtPass, EdtUsuario);
     setTabOrder(EdtUsuario, BitBtnAprobar);

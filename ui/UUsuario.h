@@ -48,9 +48,10 @@ public:
     QLineEdit *EdtUsuario = nullptr;
     QLabel *Label2 = nullptr;
     QLineEdit *EdtPass = nullptr;
-    // Aceptar, the default button: Enter anywhere in the dialog.
+    // Aceptar, the default button: Enter in the edit boxes and on itself.
     QPushButton *BitBtnAprobar = nullptr;
-    // Cancelar, the cancel button (Escape): closes with Cancel, no logon.
+    // Cancelar, the cancel button (Escape, or Enter on it): closes with
+    // Cancel, no logon.
     QPushButton *BitBtnRechazo = nullptr;
 
 private:

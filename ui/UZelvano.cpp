@@ -285,11 +285,8 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
         bindDataModule(*DtmZelvano);
     NombrarControles(*this, ZelvanoAccesible::kControles);
     new TMarcoFoco(*this);
-    // The keyboard goes where the grid area shows: to the list, or to the
-    // document that a decision starts with.
-    connect(MniGrilla, &QAction::toggled, this, [this](bool grid) {
-        (grid ? static_cast<QWidget *>(DBGFrm) : SpdBttnDocumentos)->setFocus(Qt::TabFocusReason);
-    });
+    // The detail takes the keyboard at the document that a decision starts with.
+    DetailFocus = SpdBttnDocumentos;
 
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
 }

@@ -28,6 +28,13 @@ void TDBEdit::SetMaxLength(int length)
     reload();
 }
 
+void TDBEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (RestoreOnEscape(event))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
 void TDBEdit::reload()
 {
     const TField *field = Field();

@@ -3,7 +3,8 @@
 // A one-line edit bound to a field by name. It shows the field's display
 // text of the current record and follows every move and change; typing puts
 // the data set in edit state, and the text goes to the field when editing
-// ends (Enter, leaving the control) or when the data set posts.
+// ends (Enter, leaving the control) or when the data set posts. Escape
+// takes back what was typed and not yet written, and keeps the key.
 //
 // ReadOnly is the control's own setting; a control whose field cannot take a
 // change (calculated field, closed or empty data set) refuses typing too.
@@ -31,6 +32,9 @@ public:
     // 0: no limit of the control's own (the field's size still cuts).
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int length);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void reload();

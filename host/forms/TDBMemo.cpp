@@ -29,6 +29,13 @@ void TDBMemo::focusOutEvent(QFocusEvent *event)
     TApplication::Guarded([this] { m_link->UpdateRecord(); });
 }
 
+void TDBMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (RestoreOnEscape(event))
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 void TDBMemo::reload()
 {
     const TField *field = Field();

@@ -3,7 +3,8 @@
 // A multi-line text bound to a field by name (a memo field, such as the
 // rejection reason). It follows the current record; typing puts the data
 // set in edit state, and the text goes to the field when the control loses
-// the focus or the data set posts.
+// the focus or the data set posts. Escape takes back what was typed and not
+// yet written, and keeps the key.
 
 #include "VelborFormsExport.h"
 
@@ -27,6 +28,7 @@ public:
     void SetReadOnly(bool readOnly);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

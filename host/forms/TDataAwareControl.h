@@ -7,6 +7,7 @@
 
 #include "TFieldDataLink.h"
 
+#include <QKeyEvent>
 #include <QString>
 
 class TDataSource;
@@ -22,5 +23,16 @@ public:
     TField *Field() const { return m_link->Field(); }
 
 protected:
+    // Escape takes back what was typed and not yet written, and the control
+    // keeps the key; with nothing to take back it goes on to the form (its
+    // cancel button). True when the control took the key.
+    bool RestoreOnEscape(QKeyEvent *event)
+    {
+        if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !m_link->Reset())
+            return false;
+        event->accept();
+        return true;
+    }
+
     TFieldDataLink *m_link = nullptr;
 };

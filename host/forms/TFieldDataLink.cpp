@@ -95,6 +95,15 @@ void TFieldDataLink::UpdateRecord()
     m_reload();
 }
 
+bool TFieldDataLink::Reset()
+{
+    if (!m_modified)
+        return false;
+    m_modified = false;
+    m_reload();
+    return true;
+}
+
 void TFieldDataLink::reload()
 {
     // The record changing while in edit keeps what the user is typing.

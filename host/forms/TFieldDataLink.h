@@ -54,6 +54,9 @@ public:
 
     // Writes pending text now; errors (a value of the wrong type) propagate.
     void UpdateRecord();
+    // Drops typed text not yet written and shows the field's value again;
+    // false when nothing was typed. The data set stays in its state.
+    bool Reset();
 
 private:
     void reload();

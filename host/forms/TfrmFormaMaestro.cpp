@@ -16,7 +16,9 @@
 #include "TVelborDBgrid.h"
 #include "TextConvert.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QKeyEvent>
@@ -183,6 +185,9 @@ void TfrmFormaMaestro::buildGridArea()
     m_gridArea = frameLayout<QGridLayout>(PnlGrdFrm, 5);
     DBGFrm = part<TVelborDBgrid>(PnlGrdFrm, "DBGFrm");
     ScBFrm = part<QScrollArea>(PnlGrdFrm, "ScBFrm");
+    // The box only holds the detail: Tab goes from control to control
+    // inside it and never stops on the box, which shows no focus.
+    ScBFrm->setFocusPolicy(Qt::NoFocus);
     auto *detail = new QWidget;
     detail->setObjectName(QStringLiteral("ScBFrmContent"));
     detail->setMinimumSize(880 - 2, 509 - 2);
@@ -371,6 +376,10 @@ void TfrmFormaMaestro::VerGrilla(bool grid)
     DBGFrm->setVisible(grid);
     MniGrilla->setChecked(grid);
     TBtnGrilla->setChecked(grid);
+    // Only once the part is shown can it take the focus; the hidden one gave
+    // its focus to whatever came next in the chain.
+    if (QWidget *keyboard = grid ? static_cast<QWidget *>(DBGFrm) : DetailFocus.data())
+        keyboard->setFocus(Qt::OtherFocusReason);
 }
 
 bool TfrmFormaMaestro::GrillaVisible() const
@@ -398,21 +407,36 @@ void TfrmFormaMaestro::updateStatus()
                                 DBQbe1->Filtrado() ? QStringLiteral("   (filtrado)") : QString()));
 }
 
+// Enter and Escape as the class library's forms take them: a focused button
+// takes Enter as its own click; Enter elsewhere (an edit box, a check box)
+// clicks the default button, Escape the cancel button. Controls that use
+// Enter themselves (the grid, a memo) never pass it here.
 void TfrmFormaMaestro::keyPressEvent(QKeyEvent *event)
 {
-    const auto press = [event](QPushButton *button) {
+    const auto press = [event](QAbstractButton *button) {
         if (!button || !button->isEnabled() || !button->isVisible())
             return false;
         button->animateClick();
         event->accept();
         return true;
     };
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
-        && press(DefaultButton))
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain
+        && (press(focusedButton()) || press(DefaultButton)))
         return;
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && press(CancelButton))
+    if (event->key() == Qt::Key_Escape && plain && press(CancelButton))
         return;
     TForm::keyPressEvent(event);
+}
+
+QAbstractButton *TfrmFormaMaestro::focusedButton() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return nullptr;
+    if (auto *button = qobject_cast<QPushButton *>(focus))
+        return button;
+    return qobject_cast<QToolButton *>(focus);
 }
 
 void TfrmFormaMaestro::CambiarAltura(int n)

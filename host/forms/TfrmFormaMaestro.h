@@ -14,8 +14,10 @@
 //
 // Keyboard: Ctrl+Home, Ctrl+PgUp, Ctrl+PgDown and Ctrl+End move like the
 // navigator; Ctrl+F opens the filter, Ctrl+Shift+F clears it, F5 re-queries;
-// Enter clicks the derived form's default button and Escape its cancel
-// button, as a dialog's do; the captions' "&" letters work with Alt.
+// Ctrl+G switches grid and detail, the focus going with it; a focused button
+// takes Enter as its own click, Enter elsewhere clicks the derived form's
+// default button and Escape its cancel button, as a dialog's do; the
+// captions' "&" letters work with Alt.
 //
 // The frame's parts carry their resource names as object names so that the
 // derived forms and the host find and fill them.
@@ -30,6 +32,7 @@
 #include <QString>
 #include <QVariant>
 
+class QAbstractButton;
 class QAction;
 class QFrame;
 class QLabel;
@@ -74,7 +77,8 @@ public:
     void CambiarAltura(int n);
     void CambiarTamano(int a, int b);
 
-    // Shows the grid (true) or the detail scroll box (false) in the grid area.
+    // Shows the grid (true) or the detail scroll box (false) in the grid area,
+    // and gives the focus to the grid or to DetailFocus.
     void VerGrilla(bool grid);
     bool GrillaVisible() const;
 
@@ -85,6 +89,8 @@ public:
     // The derived form's default (Enter) and cancel (Escape) buttons.
     QPointer<QPushButton> DefaultButton;
     QPointer<QPushButton> CancelButton;
+    // The derived form's control that takes the focus when the detail shows.
+    QPointer<QWidget> DetailFocus;
 
     // Components, as the resource names them.
     TDataSource *dtsFrm = nullptr;
@@ -149,6 +155,8 @@ protected:
                      std::function<void()> run);
 
 private:
+    // The focused push or tool button of the form, which takes Enter itself.
+    QAbstractButton *focusedButton() const;
     void buildMenuStrip();
     void buildGridArea();
     void buildAuditStrip();

@@ -1,10 +1,13 @@
-// A decision by keyboard alone, end to end on the offscreen display: every
-// key goes to the widget that has the focus (QTest::keyClick), no mouse and
-// no handler called, through the real document service, SMTP server and
+// A decision by keyboard alone, end to end on the offscreen display and on
+// a real X server (Xvfb): every key goes through the window in front, as the
+// platform delivers it, to the widget that has the focus; no mouse and no
+// handler called, through the real document service, SMTP server and
 // domain logon (PAM). The approver selects the request in the grid, views
 // its document, types the reason, presses Aprobar or Rechazar by its
 // mnemonic, answers the confirmation and the credential dialog by keys; each
-// control that Tab leaves looked focused while it had the focus. And every
+// control that Tab leaves looked focused while it had the focus. Enter is
+// the focused button's, Ctrl+G always gives the list the focus, Escape in
+// the reason takes back what was typed before it is Rechazar's. And every
 // control of the approval form, the credential dialog and the history window
 // tells a screen reader its name and description.
 
@@ -25,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -84,7 +88,9 @@ public:
         const bool moves = key == Qt::Key_Tab || key == Qt::Key_Backtab;
         const QImage withFocus = moves ? before->grab().toImage() : QImage();
         const QPointer<QWidget> left = before;
-        QTest::keyClick(before, key, modifiers);
+        // Through the window, as the platform delivers a key: Qt finds the
+        // focused widget, the shortcuts and the mnemonics itself.
+        QTest::keyClick(before->window()->windowHandle(), key, modifiers);
         if (!moves || !left || focused() == left)
             return;
         if (left->grab().toImage() == withFocus)
@@ -109,6 +115,15 @@ public:
             problems << QStringLiteral("Tab reached %1, not %2").arg(nameOf(focused()), name);
     }
 
+    // Moves the focus with Tab until it reaches the control named name.
+    void tabUntil(const QString &name)
+    {
+        for (int moves = 0; moves < 12 && nameOf(focused()) != name; ++moves)
+            press(Qt::Key_Tab);
+        if (nameOf(focused()) != name)
+            problems << QStringLiteral("Tab never reached %1").arg(name);
+    }
+
     // What to press at the next modal window that is recognised.
     void atModal(std::function<bool(QWidget *)> recognised, std::function<void()> keys)
     {
@@ -129,13 +144,19 @@ private:
     void answerModal()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (m_modals.empty() || !modal || !modal->isVisible() || !focused())
+        if (!modal || !modal->isVisible() || !focused())
             return;
-        if (!m_modals.front().recognised(modal)) {
+        // A box nobody expected, or a window other than the next one, is
+        // a problem; it is closed so that the test goes on to fail.
+        if (m_modals.empty() ? qobject_cast<QMessageBox *>(modal) != nullptr : !m_modals.front().recognised(modal)) {
             problems << QStringLiteral("unexpected window %1").arg(modal->windowTitle());
             m_modals.clear();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
             return;
         }
+        if (m_modals.empty())
+            return;
         const std::function<void()> keys = m_modals.front().keys;
         m_modals.pop_front();
         keys();
@@ -149,6 +170,13 @@ bool isConfirmation(QWidget *window, const QString &text)
 {
     auto *box = qobject_cast<QMessageBox *>(window);
     return box && box->text() == text;
+}
+
+// The caption of the focused button, without its mnemonic marker.
+QString focusedCaption()
+{
+    const auto *button = qobject_cast<QAbstractButton *>(focused());
+    return button ? QString(button->text()).remove(u'&') : QString();
 }
 
 // The controls of a window as a screen reader meets them: what takes input
@@ -182,11 +210,23 @@ private slots:
 
     void approvalByKeys();
     void rejectionByKeys();
+    void enterOnFocus_data();
+    void enterOnFocus();
+    void messageBoxEnter_data();
+    void messageBoxEnter();
+    void listFocusEveryTime_data();
+    void listFocusEveryTime();
+    void escape_data();
+    void escape();
     void accessibleNames_data();
     void accessibleNames();
 
 private:
     void selectInGrid(TTeclado &keys, int caso);
+    // The case's detail by keys, its document viewed, with the focus back
+    // on the document button; reason typed in the memo when not empty.
+    void viewByKeys(TTeclado &keys, int caso, const QString &reason);
+    QString estado(int caso);
 
     E2EFixture m_env;
 };
@@ -296,6 +336,200 @@ void tst_DecisionTeclado::rejectionByKeys()
     QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
     for (const char *name : {"DBMMotRech", "SpdBttnDocumentos", "DBEdit1", "DBCheckBox1", "BitBtnAprobar"})
         QVERIFY2(keys.focusShown.contains(QLatin1String(name)), name);
+}
+
+void tst_DecisionTeclado::viewByKeys(TTeclado &keys, int caso, const QString &reason)
+{
+    selectInGrid(keys, caso);
+    m_env.placeDocument(caso, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(caso));
+    keys.press(Qt::Key_Space);
+    QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
+    if (reason.isEmpty())
+        return;
+    keys.tabTo(QStringLiteral("DBMMotRech"), true);
+    keys.type(reason);
+    keys.tabTo(QStringLiteral("SpdBttnDocumentos"));
+}
+
+QString tst_DecisionTeclado::estado(int caso)
+{
+    return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso))
+        .value(QStringLiteral("EST_SOLI")).toString();
+}
+
+void tst_DecisionTeclado::enterOnFocus_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("confirmation");   // empty: none is asked
+    QTest::addColumn<QString>("answer");         // the button Enter takes there
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("document button views") << "SpdBttnDocumentos" << QString() << QString() << "P";
+    QTest::newRow("Rechazar rejects") << "BitBtnRechazar" << kRechazar << "Yes" << "R";
+    QTest::newRow("Rechazar, answered No") << "BitBtnRechazar" << kRechazar << "No" << "P";
+    QTest::newRow("Aprobar, answered No") << "BitBtnAprobar" << kAprobar << "No" << "P";
+    // Controls that do not use Enter pass it to the form's default button.
+    QTest::newRow("filing number: Aprobar") << "DBEdit1" << kAprobar << "No" << "P";
+    QTest::newRow("contingency: Aprobar") << "DBCheckBox1" << kAprobar << "No" << "P";
+}
+
+// Enter on a focused button is that button's click; elsewhere it is the
+// default button's (Aprobar). At the confirmation the focused answer takes
+// Enter: Sí as it opens, No after a Tab.
+void tst_DecisionTeclado::enterOnFocus()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, answer);
+    QFETCH(QString, state);
+
+    TTeclado keys;
+    viewByKeys(keys, 1002, kMotivo);
+    const auto viewings = [this] {
+        return m_env.shellFiles.filter(QStringLiteral("soporte.pdf")).size();
+    };
+    const qsizetype viewed = viewings();
+    keys.tabUntil(control);
+    QString answered;
+    if (!confirmation.isEmpty())
+        keys.atModal([&](QWidget *w) { return isConfirmation(w, confirmation); }, [&] {
+            if (answer == QLatin1String("No"))
+                keys.press(Qt::Key_Tab);
+            answered = focusedCaption();
+            keys.press(Qt::Key_Return);
+        });
+    keys.press(Qt::Key_Return);
+
+    // Only the document button opens the document again.
+    QTRY_COMPARE_WITH_TIMEOUT(viewings(), viewed + (confirmation.isEmpty() ? 1 : 0), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered(), 30000);
+    if (state == QLatin1String("R"))
+        QTRY_VERIFY_WITH_TIMEOUT(!m_env.mailLog().isNull(), 30000);
+    QCOMPARE(answered, answer);
+    QCOMPARE(estado(1002), state);
+    QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+    QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
+}
+
+void tst_DecisionTeclado::messageBoxEnter_data()
+{
+    QTest::addColumn<unsigned>("buttons");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("Sí, the default") << unsigned(mbYes | mbNo) << 0 << int(mrYes);
+    QTest::newRow("No, focused") << unsigned(mbYes | mbNo) << 1 << int(mrNo);
+    QTest::newRow("Aceptar, the default") << unsigned(mbOK | mbCancel) << 0 << int(mrOk);
+    QTest::newRow("Cancelar, focused") << unsigned(mbOK | mbCancel) << 1 << int(mrCancel);
+}
+
+// In every message box Enter is the focused button's.
+void tst_DecisionTeclado::messageBoxEnter()
+{
+    QFETCH(unsigned, buttons);
+    QFETCH(int, tabs);
+    QFETCH(int, result);
+
+    TTeclado keys;
+    keys.atModal([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&] {
+        for (int i = 0; i < tabs; ++i)
+            keys.press(Qt::Key_Tab);
+        keys.press(Qt::Key_Return);
+    });
+    QCOMPARE(MessageDlg(QStringLiteral("¿Sigue?"), TMsgDlgType::mtConfirmation, buttons), result);
+    QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
+}
+
+void tst_DecisionTeclado::listFocusEveryTime_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("document button") << "SpdBttnDocumentos";
+    QTest::newRow("reason") << "DBMMotRech";
+    QTest::newRow("filing number") << "DBEdit1";
+    QTest::newRow("contingency") << "DBCheckBox1";
+    QTest::newRow("Rechazar") << "BitBtnRechazar";
+}
+
+// Ctrl+G shows the list with the focus in it from wherever the focus is in
+// the detail, the second time as the first; Enter comes back to the detail.
+void tst_DecisionTeclado::listFocusEveryTime()
+{
+    QFETCH(QString, control);
+    TTeclado keys;
+    for (int caso : {1001, 1002}) {
+        selectInGrid(keys, caso);
+        keys.tabUntil(control);
+    }
+    keys.press(Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(FrmZelvano->GrillaVisible());
+    QCOMPARE(nameOf(focused()), QStringLiteral("DBGFrm"));
+    QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
+}
+
+void tst_DecisionTeclado::escape_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("reason");   // typed and left before
+    QTest::addColumn<QString>("typed");    // typed in the control, then Escape
+    QTest::addColumn<QString>("pressed");  // what Escape brings; empty: it stays
+
+    const QString noReason = QStringLiteral("Debe especificar el motivo de rechazo.");
+    QTest::newRow("reason typed: taken back") << "DBMMotRech" << QString() << kMotivo << QString();
+    QTest::newRow("reason typed over: taken back")
+        << "DBMMotRech" << QStringLiteral("Sin firma.") << QStringLiteral(" Ni fecha.") << QString();
+    QTest::newRow("reason untouched: Rechazar") << "DBMMotRech" << QString() << QString() << noReason;
+    QTest::newRow("reason left: Rechazar") << "DBMMotRech" << kMotivo << QString() << kRechazar;
+    QTest::newRow("document button: Rechazar") << "SpdBttnDocumentos" << kMotivo << QString() << kRechazar;
+}
+
+// Escape in the reason takes back what was typed and not yet written, and
+// the focus stays; with nothing to take back, or elsewhere, it is Rechazar
+// (the reason check, or the confirmation, answered No).
+void tst_DecisionTeclado::escape()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, reason);
+    QFETCH(QString, typed);
+    QFETCH(QString, pressed);
+
+    TTeclado keys;
+    viewByKeys(keys, 1002, reason);
+    if (control == QLatin1String("DBMMotRech"))
+        keys.tabTo(control, true);
+    QCOMPARE(nameOf(focused()), control);
+    if (!typed.isEmpty()) {
+        keys.type(typed);
+        QVERIFY(FrmZelvano->DBMMotRech->toPlainText().endsWith(typed));
+    }
+    QStringList asked;
+    const auto expectConfirmation = [&] {
+        keys.atModal([](QWidget *w) { return isConfirmation(w, kRechazar); }, [&] {
+            asked << kRechazar;
+            keys.press(Qt::Key_Escape);
+        });
+    };
+    if (pressed == kRechazar)
+        expectConfirmation();
+    keys.press(Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered(), 30000);
+
+    if (pressed.isEmpty()) {
+        // Not even a click on its way.
+        QVERIFY(!FrmZelvano->BitBtnRechazar->isDown());
+        QCOMPARE(FrmZelvano->DBMMotRech->toPlainText(), reason);
+        QCOMPARE(nameOf(focused()), control);
+        QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
+        QVERIFY(asked.isEmpty());
+        // Now there is nothing to take back: the next Escape is Rechazar's.
+        pressed = reason.isEmpty() ? QStringLiteral("Debe especificar el motivo de rechazo.") : kRechazar;
+        if (pressed == kRechazar)
+            expectConfirmation();
+        keys.press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered(), 30000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pressed == kRechazar ? asked : m_env.errors, QStringList{pressed}, 30000);
+    QCOMPARE(estado(1002), QStringLiteral("P"));
+    QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
 }
 
 void tst_DecisionTeclado::accessibleNames_data()

@@ -160,9 +160,11 @@ void tst_UUsuario::accept_data()
     QTest::newRow("enter") << windowsUser() << password() << int(TButton::Enter) << int(mrOk) << QString();
     QTest::newRow("enter en usuario") << windowsUser() << password() << int(TButton::EnterEnUsuario) << int(mrOk)
                                       << QString();
-    // Enter is Aceptar's wherever the focus is, on Cancelar too.
-    QTest::newRow("enter en cancelar") << windowsUser() << password() << int(TButton::EnterEnCancelar) << int(mrOk)
-                                       << QString();
+    // A focused button takes Enter as its own click, as in every dialog:
+    // Enter on Cancelar cancels (it used to accept, approving what the
+    // approver meant to call off); in the boxes Enter is still Aceptar's.
+    QTest::newRow("enter en cancelar") << windowsUser() << password() << int(TButton::EnterEnCancelar)
+                                       << int(mrCancel) << QString();
     QTest::newRow("enter, clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::EnterEnUsuario)
                                          << int(mrCancel) << logonError(QStringLiteral("Authentication failure"));
     QTest::newRow("clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::Aceptar) << int(mrCancel)

@@ -6,6 +6,7 @@
 #   demo_decisions.sh SOURCE BIN credentials   the confirmation and credential answers:
 #     No, cancelled, a refused password, the accepted one, a second approval
 #     without a prompt, an empty rejection reason
+#   demo_decisions.sh SOURCE BIN keys          a rejection by keys alone (focus, key)
 set -euo pipefail
 source_dir=$1 bin=$2 case=$3
 work=$(mktemp -d /tmp/zelvano-hostapp.XXXXXX)
@@ -53,13 +54,17 @@ walkthrough)
   # the two rejections and each mail log.
   in_order "> approve" "error: No ha Visualizado el archivo Por Favor Verifique..." \
            "approve: record 7 de 8, CAS_CONT 1008, EST_SOLI P, BitBtnAprobar enabled, BitBtnRechazar enabled"
-  in_order "> password ********" "> approve" \
+  # Case 1001 by keys alone: the list, the case, its detail, its document, Alt+A.
+  in_order "> password ********" "> key Ctrl+G" "key: Ctrl+G -> DBGFrm" \
+           "key: Ctrl+Home Down Down Down -> DBGFrm" "key: Return -> SpdBttnDocumentos" \
+           "> key Space" "shell: open \"$run/c/Integracion/promesa-compraventa-1001.pdf\"" \
+           "key: Space -> SpdBttnDocumentos" "> key Alt+A" \
            'confirm: "¿Confirma la aprobación de la solicitud?" answered Yes, buttons "Sí" "No"' \
            "confirm: screenshot $run/screenshots/02-confirmacion.png" \
            'credentials: Validación de Usuario shown, Usuario Windows "agomez"' \
            "credentials: password typed in EdtPass (not shown)" "credentials: Aceptar clicked" \
-           "shell: open \"notepad.exe\" [$maillog_path]" \
-           "approve: record 4 de 8, CAS_CONT 1001, EST_SOLI A, BitBtnAprobar disabled, BitBtnRechazar disabled" \
+           "shell: open \"notepad.exe\" [$maillog_path]" "key: Alt+A -> SpdBttnDocumentos" \
+           "state: record 4 de 8, CAS_CONT 1001, EST_SOLI A, BitBtnAprobar disabled, BitBtnRechazar disabled" \
            "maillog: Correo Enviado Exitosamente" \
            'confirm: "¿Confirma el rechazo de la solicitud?" answered Yes' \
            "reject: record 8 de 8, CAS_CONT 1010, EST_SOLI R, BitBtnAprobar disabled, BitBtnRechazar disabled" \
@@ -194,6 +199,71 @@ SCRIPT
   done
   ;;
 
-*) echo "usage: demo_decisions.sh SOURCE BIN walkthrough|credentials" >&2; exit 2 ;;
+keys)
+  # Case 1002 rejected by keys alone: the list, the case, its document, the
+  # reason typed, Escape taking back what was typed and, with nothing to take
+  # back, pressing Rechazar; Enter on the focused Rechazar, answered No and
+  # then Yes. A name that no control has ends the script with the list.
+  cat > "$work/script" <<'SCRIPT'
+load
+key Ctrl+G
+key Ctrl+Home Down Down Down Down
+key Return
+state
+key Space
+key Shift+Tab
+key Escape
+key Shift+S i n
+key Escape
+key Shift+S i n Space f i r m a .
+key Tab
+key Tab Tab Tab Tab
+answer no
+key Return
+state
+answer yes
+key Return
+state
+focus Nada
+SCRIPT
+  status=0
+  (
+    . "$run/env.sh"
+    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
+  ) >"$out" 2>"$work/err" || status=$?
+  cat "$out"
+  [ "$status" -eq 1 ] || { cat "$work/err"; fail "the host ended with status $status, not 1"; }
+  in_order "key: Ctrl+G -> DBGFrm" "key: Ctrl+Home Down Down Down Down -> DBGFrm" "key: Return -> SpdBttnDocumentos" \
+           "state: record 5 de 8, CAS_CONT 1002, EST_SOLI P, BitBtnAprobar enabled, BitBtnRechazar enabled" \
+           "key: Space -> SpdBttnDocumentos" "key: Shift+Tab -> DBMMotRech" \
+           "> key Escape" "error: Debe especificar el motivo de rechazo." "key: Escape -> DBMMotRech" \
+           "key: Shift+S i n -> DBMMotRech" "> key Escape" "key: Escape -> DBMMotRech" \
+           "key: Shift+S i n Space f i r m a . -> DBMMotRech" "key: Tab -> SpdBttnDocumentos" \
+           "key: Tab Tab Tab Tab -> BitBtnRechazar" \
+           "> key Return" 'confirm: "¿Confirma el rechazo de la solicitud?" answered No' "key: Return -> BitBtnRechazar" \
+           "state: record 5 de 8, CAS_CONT 1002, EST_SOLI P" \
+           "> key Return" 'confirm: "¿Confirma el rechazo de la solicitud?" answered Yes' \
+           "state: record 5 de 8, CAS_CONT 1002, EST_SOLI R, BitBtnAprobar disabled, BitBtnRechazar disabled" \
+           "script:20: focus failed"
+  # In tab order; the detail's scroll box is no stop of Tab, the disabled buttons neither.
+  expect "focus: no control Nada can take the focus; these can: NotasVelbor, TBtnFiltro, TBtnGrilla, DBMMotRech, SpdBttnDocumentos, DBEdit1, DBCheckBox1"
+  # The second Escape took back "Sin": one error, one confirmation each way.
+  [ "$(grep -c '^error: ' "$out")" -eq 1 ] || fail "Escape after typing pressed Rechazar"
+  absent "approv"
+  [ "$(state "SELECT MOT_RECH FROM NM_TERET WHERE CAS_CONT = ?" 1002)" = "Sin firma." ] || fail "the reason recorded"
+  [ "$(state "SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = ?" 1001)" = P ] || fail "case 1001 changed"
+  # A key that is none ends the script before any key is sent.
+  printf 'load\nkey Tab Ctrl+Nada\n' >"$work/script"
+  status=0
+  (
+    . "$run/env.sh"
+    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
+  ) >"$out" 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] || fail "a key that is none: status $status"
+  in_order "key: Ctrl+Nada is not a key (Return, Alt+R, Shift+Tab, Escape, ...)" "script:2: key failed"
+  absent "key: Tab"
+  ;;
+
+*) echo "usage: demo_decisions.sh SOURCE BIN walkthrough|credentials|keys" >&2; exit 2 ;;
 esac
 echo "ok: demo decisions ($case)"

@@ -2,6 +2,7 @@
 // of the real application server on a fresh SQLite file with the demo data.
 
 #include "BoundDataSet.h"
+#include "KeysReaching.h"
 #include "TDBEdit.h"
 #include "TField.h"
 #include "TFieldDataLink.h"
@@ -24,6 +25,8 @@ private slots:
     void closedDataSetShowsNothingAndRefusesTyping();
     void lengthIsTheSmallerOfFieldAndControl();
     void reloadsWhenTheRecordsValuesMayChange();
+    void escapeTakesBackWhatWasTyped_data();
+    void escapeTakesBackWhatWasTyped();
 
 private:
     std::unique_ptr<BoundDataSet> m_bound;
@@ -153,6 +156,48 @@ void tst_TDBEdit::reloadsWhenTheRecordsValuesMayChange()
                  qPrintable(QStringLiteral("%1: %2 reloads, not %3").arg(QLatin1String(step.step)).arg(reloads).arg(step.reloads)));
     }
     QCOMPARE(m_edit->text(), QStringLiteral("Lucía"));
+}
+
+void tst_TDBEdit::escapeTakesBackWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("written");   // Enter before Escape
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("passedOn");
+
+    QTest::newRow("typed: taken back, kept") << QStringLiteral(" Ines") << false << QStringLiteral("Lucía") << 0;
+    QTest::newRow("nothing typed: passed on") << QString() << false << QStringLiteral("Lucía") << 1;
+    QTest::newRow("written: passed on") << QStringLiteral(" Ines") << true << QStringLiteral("Lucía Ines") << 1;
+}
+
+// Escape takes back the text typed and not yet written to the field, and
+// keeps the key; otherwise the key goes on to the window the edit is in.
+void tst_TDBEdit::escapeTakesBackWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, written);
+    QFETCH(QString, shown);
+    QFETCH(int, passedOn);
+
+    QWidget form;
+    auto *edit = new TDBEdit(&form);
+    edit->setDataSource(m_bound->Source());
+    edit->setDataField(QStringLiteral("NOM_EMPL"));
+    KeysReaching escapes(&form, Qt::Key_Escape);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    QWindow *window = form.windowHandle();
+    QTest::keyClick(window, Qt::Key_End);
+    for (const QChar c : typed)
+        QTest::keyClick(window, c.toLatin1());
+    if (written)
+        QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->AsString(), shown);
+    QCOMPARE(escapes.count, passedOn);
+    QCOMPARE(QApplication::focusWidget(), edit);
 }
 
 QTEST_MAIN(tst_TDBEdit)

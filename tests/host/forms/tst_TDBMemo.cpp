@@ -3,6 +3,7 @@
 // data.
 
 #include "BoundDataSet.h"
+#include "KeysReaching.h"
 #include "TDBMemo.h"
 #include "TField.h"
 
@@ -23,6 +24,8 @@ private slots:
     void typingEditsAndLeavingWritesTheField();
     void readOnlyAndClosedRefuseTyping();
     void sameTextKeepsTheDocument();
+    void escapeTakesBackWhatWasTyped_data();
+    void escapeTakesBackWhatWasTyped();
 
 private:
     QString surnames() { return m_employees->FieldByName(QStringLiteral("APE_EMPL"))->AsString(); }
@@ -107,6 +110,46 @@ void tst_TDBMemo::sameTextKeepsTheDocument()
     m_employees->Next();
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("Gómez Peña"));
     QCOMPARE(m_memo->textCursor().position(), 0);
+}
+
+void tst_TDBMemo::escapeTakesBackWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("written");   // the control left before Escape
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("passedOn");
+
+    QTest::newRow("typed: taken back, kept") << QStringLiteral(" de Rojas") << false
+                                             << QStringLiteral("Martínez Ibáñez") << 0;
+    QTest::newRow("nothing typed: passed on") << QString() << false << QStringLiteral("Martínez Ibáñez") << 1;
+    QTest::newRow("written: passed on") << QStringLiteral(" de Rojas") << true
+                                        << QStringLiteral("Martínez Ibáñez de Rojas") << 1;
+}
+
+// Escape takes back the text typed and not yet written to the field, and
+// keeps the key; otherwise the key goes on to the window.
+void tst_TDBMemo::escapeTakesBackWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, written);
+    QFETCH(QString, shown);
+    QFETCH(int, passedOn);
+
+    KeysReaching escapes(m_window.get(), Qt::Key_Escape);
+    m_memo->setFocus();
+    QWindow *window = m_window->windowHandle();
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    for (const QChar c : typed)
+        QTest::keyClick(window, c.toLatin1());
+    if (written) {
+        m_other->setFocus();
+        m_memo->setFocus();
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(m_memo->toPlainText(), shown);
+    QCOMPARE(surnames(), shown);
+    QCOMPARE(escapes.count, passedOn);
+    QCOMPARE(QApplication::focusWidget(), m_memo);
 }
 
 QTEST_MAIN(tst_TDBMemo)
