@@ -238,8 +238,12 @@ void TFrmVistaPrevia::showImage(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (!fitsAt(QSizeF(reader.size()), 0))
-        refuseTooLarge(QStringLiteral("la imagen mide %1 píxeles").arg(dimensions(reader.size())));
+    // An image is decoded at its real size: the budget holds it there.
+    if (!fitsAt(QSizeF(reader.size()), kRealSizeStep))
+        refuse(QStringLiteral("la imagen mide %1 píxeles, más de los que la vista previa dibuja (%2 millones)")
+                   .arg(dimensions(reader.size()))
+                   .arg(kPagePixels / 1e6));
+    reader.setAllocationLimit(int(kPagePixels * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
         refuse(QStringLiteral("la imagen no se puede leer (%1)").arg(reader.errorString()));
@@ -458,12 +462,15 @@ void TFrmVistaPrevia::render()
     // What cannot be drawn (no memory for it) is not shown as an empty page.
     if (page.isNull())
         refuse(QStringLiteral("la página %1 no se pudo dibujar").arg(m_page + 1));
-    QImage paper(page.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, page);
-    page = QImage();
-    const QSize size = paper.size();
-    m_pageView->setPixmap(QPixmap::fromImage(std::move(paper)));
+    // A page with no transparency is its own paper.
+    if (page.hasAlphaChannel()) {
+        QImage paper(page.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, page);
+        page = std::move(paper);
+    }
+    const QSize size = page.size();
+    m_pageView->setPixmap(QPixmap::fromImage(std::move(page)));
     m_pageView->resize(size);
 }
 

@@ -12,11 +12,12 @@
 // the real size. A page too large to draw at a zoom is drawn at the largest
 // zoom step it fits.
 //
-// Whatever the document, showing it takes about a frame: a page is drawn
-// within kPagePixels at every zoom, and a document with a page that does not
-// fit even at the smallest step is refused; a text shows its first
-// kTextBytes, in lines of at most kLineChars characters (a longer line goes
-// on in the next), and a last line says when the rest is not shown.
+// Whatever the document, what showing it costs is bounded: a page is drawn
+// within kPagePixels at every zoom, and a PDF with a page that does not fit
+// even at the smallest step is refused, as is an image larger than that at
+// its real size (it is decoded whole); a text shows its first kTextBytes, in
+// lines of at most kLineChars characters (a longer line goes on in the
+// next), and a last line says when the rest is not shown.
 //
 // What it shows is readable as properties (kind, page, pageCount, zoom,
 // notice, fileName), so that a host reads it without linking the module.

@@ -338,10 +338,11 @@ void tst_UVistaPrevia::cannotShow_data()
     QTest::newRow("second page too large") << "anexos.pdf" << oversizedPdf({600, 13000})
                                            << "su página 2 mide 13.000 × 13.000 puntos, demasiado grande para "
                                               "dibujarla aun al 25 %.";
-    // Its header is enough: the image is not read.
-    QTest::newRow("image of 20,000 pixels square") << "escaneo.pgm" << QByteArray("P5\n20000 20000\n255\n") + QByteArray(64, '\x80')
-                                                   << "la imagen mide 20.000 × 20.000 píxeles, demasiado grande "
-                                                      "para dibujarla aun al 25 %.";
+    // An image is decoded at its real size, and its header is enough to
+    // refuse it: the rest is not read.
+    QTest::newRow("image of 20 million pixels") << "escaneo.pgm" << QByteArray("P5\n5000 4000\n255\n") + QByteArray(64, '\x80')
+                                                << "la imagen mide 5.000 × 4.000 píxeles, más de los que la vista "
+                                                   "previa dibuja (16 millones).";
 }
 
 void tst_UVistaPrevia::cannotShow()
