@@ -243,6 +243,7 @@ void TFrmVistaPrevia::showImage(const QString &path)
         refuse(QStringLiteral("la imagen mide %1 píxeles, más de los que la vista previa dibuja (%2 millones)")
                    .arg(dimensions(reader.size()))
                    .arg(kPagePixels / 1e6));
+    // Nor does decoding it take more memory than such a page.
     reader.setAllocationLimit(int(kPagePixels * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
@@ -273,11 +274,6 @@ void TFrmVistaPrevia::refuse(const QString &reason)
     const QString message = QStringLiteral("No se puede mostrar el documento %1: %2.").arg(m_fileName, reason);
     MostrarAviso(message);
     throw Exception(message);
-}
-
-void TFrmVistaPrevia::refuseTooLarge(const QString &measured)
-{
-    refuse(QStringLiteral("%1, demasiado grande para dibujarla aun al %2 %").arg(measured).arg(kZoomSteps.front()));
 }
 
 void TFrmVistaPrevia::MostrarAviso(const QString &text)
@@ -432,9 +428,10 @@ void TFrmVistaPrevia::checkDrawable()
 {
     for (int page = 0; page < PageCount(); ++page)
         if (!fitsAt(pageSize(page), 0))
-            refuseTooLarge(QStringLiteral("su página %1 mide %2 puntos")
-                               .arg(page + 1)
-                               .arg(dimensions(m_pdf->pagePointSize(page))));
+            refuse(QStringLiteral("su página %1 mide %2 puntos, demasiado grande para dibujarla aun al %3 %")
+                       .arg(page + 1)
+                       .arg(dimensions(m_pdf->pagePointSize(page)))
+                       .arg(kZoomSteps.front()));
 }
 
 // The page drawn at the zoom on white paper, as it is printed.
@@ -479,8 +476,8 @@ void TFrmVistaPrevia::updateStatus()
     m_status->setText(Estado());
 }
 
-// A page that cannot be drawn at the next step says so in place of the
-// document (render), and the error is shown as any handler's.
+// A page that cannot be drawn is refused in place of the document (render),
+// and the error is shown as any handler's.
 void TFrmVistaPrevia::keyPressEvent(QKeyEvent *event)
 {
     TApplication::Guarded([this, event] { handleKey(event); });

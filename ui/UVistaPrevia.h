@@ -96,7 +96,6 @@ private:
     void showPdf(const QString &path);
     void showImage(const QString &path);
     void showText(const QString &path);
-    [[noreturn]] void refuseTooLarge(const QString &measured);
     [[noreturn]] void refuse(const QString &reason);
     void setPage(int page);
     void setZoomStep(int step);
