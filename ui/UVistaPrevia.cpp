@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FormFont.h"
+#include "TApplication.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -31,16 +32,19 @@ static_assert(kZoomSteps[kRealSizeStep] == 100);
 // A PDF point is 1/72 inch; the screen is taken at 96 pixels per inch.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
-// The largest page drawn, in pixels (about 100 MB): a larger zoom is not
-// taken, and a page larger at the zoom chosen is drawn at the largest step
-// that stays below it. The largest page a PDF may have fits at 25 %.
-constexpr double kMaxPagePixels = 25e6;
-
 // The bytes looked at to tell text from binary content.
 constexpr qsizetype kSniffBytes = 64 * 1024;
 
 constexpr QStringView kKeys = u"RePág/AvPág: página anterior/siguiente · Inicio/Fin: primera/última · "
                              u"+/-: acercar/alejar · Ctrl+0: tamaño real";
+
+// Whether a page of this real size in pixels is drawn within the budget at
+// this zoom step.
+bool fitsAt(const QSizeF &realSize, int step)
+{
+    const QSizeF size = realSize * (kZoomSteps[size_t(step)] / 100.0);
+    return size.width() * size.height() <= TFrmVistaPrevia::kPagePixels;
+}
 
 bool isPdf(const QString &suffix, const QByteArray &start)
 {
@@ -61,12 +65,57 @@ bool isText(const QString &suffix, const QByteArray &start)
 }
 
 // UTF-8 (or what a byte-order mark says); a file that is not is taken as
-// Latin-1, the nearest to the Windows code page it most likely came in.
+// Latin-1, the nearest to the Windows code page it most likely came in. The
+// bytes may end inside a character, which is then left out.
 QString decodeText(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
     const QString text = decoder.decode(bytes);
     return decoder.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// A line longer than the view lays out at once goes on in the next lines,
+// as the view would wrap it; a pair of surrogates stays together.
+QString breakLongLines(const QString &text)
+{
+    const qsizetype longest = TFrmVistaPrevia::kLineChars;
+    QString broken;
+    broken.reserve(text.size() + text.size() / longest);
+    qsizetype lineStart = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'\n') {
+            lineStart = at + 1;
+        } else if (at - lineStart >= longest && !text[at].isLowSurrogate()) {
+            broken += u'\n';
+            lineStart = at;
+        }
+        broken += text[at];
+    }
+    return broken;
+}
+
+// A count with its thousands grouped by points, as Spanish writes it
+// ("1.048.576"; Qt's Spanish locale leaves four digits ungrouped everywhere).
+QString grouped(qint64 count)
+{
+    QString digits = QString::number(count);
+    for (qsizetype at = digits.size() - 3; at > (digits.startsWith(u'-') ? 1 : 0); at -= 3)
+        digits.insert(at, u'.');
+    return digits;
+}
+
+// "90.000 × 90.000".
+QString dimensions(const QSizeF &size)
+{
+    return QStringLiteral("%1 × %2").arg(grouped(qRound64(size.width())), grouped(qRound64(size.height())));
+}
+
+// The line after a text shown in part.
+QString restNotShown(qint64 shown, qint64 size)
+{
+    return QStringLiteral("\n\n[El resto del documento no se muestra: la vista previa muestra sus primeros %1 bytes, "
+                          "de %2.]")
+        .arg(grouped(shown), grouped(size));
 }
 
 QString pdfError(QPdfDocument::Error error)
@@ -180,6 +229,7 @@ void TFrmVistaPrevia::showPdf(const QString &path)
         refuse(QStringLiteral("el PDF no tiene páginas"));
     m_pdf = std::move(pdf);
     m_kind = TKind::Pdf;
+    checkDrawable();
     render();
     m_views->setCurrentWidget(m_scroll);
 }
@@ -188,6 +238,13 @@ void TFrmVistaPrevia::showImage(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // An image is decoded at its real size: the budget holds it there.
+    if (!fitsAt(QSizeF(reader.size()), kRealSizeStep))
+        refuse(QStringLiteral("la imagen mide %1 píxeles, más de los que la vista previa dibuja (%2 millones)")
+                   .arg(dimensions(reader.size()))
+                   .arg(kPagePixels / 1e6));
+    // Nor does decoding it take more memory than such a page.
+    reader.setAllocationLimit(int(kPagePixels * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
         refuse(QStringLiteral("la imagen no se puede leer (%1)").arg(reader.errorString()));
@@ -202,7 +259,11 @@ void TFrmVistaPrevia::showText(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse(QStringLiteral("no se puede leer (%1)").arg(file.errorString()));
-    m_textView->setPlainText(decodeText(file.readAll()));
+    const QByteArray start = file.read(kTextBytes);
+    QString text = breakLongLines(decodeText(start));
+    if (file.size() > start.size())
+        text += restNotShown(start.size(), file.size());
+    m_textView->setPlainText(text);
     m_kind = TKind::Text;
     render();
     m_views->setCurrentWidget(m_textView);
@@ -347,11 +408,11 @@ void TFrmVistaPrevia::setZoomStep(int step)
     updateStatus();
 }
 
-// The page at the real size, in pixels (PDF and image).
-QSizeF TFrmVistaPrevia::pageSize() const
+// A page at the real size, in pixels (PDF and image).
+QSizeF TFrmVistaPrevia::pageSize(int page) const
 {
     if (m_kind == TKind::Pdf)
-        return m_pdf->pagePointSize(m_page) * kPixelsPerPoint;
+        return m_pdf->pagePointSize(page) * kPixelsPerPoint;
     if (m_kind == TKind::Image)
         return QSizeF(m_image.size());
     return {};
@@ -359,8 +420,18 @@ QSizeF TFrmVistaPrevia::pageSize() const
 
 bool TFrmVistaPrevia::fits(int step) const
 {
-    const QSizeF size = pageSize() * (kZoomSteps[size_t(step)] / 100.0);
-    return size.width() * size.height() <= kMaxPagePixels;
+    return fitsAt(pageSize(m_page), step);
+}
+
+// Every page, before any is shown: the approver turns to any of them.
+void TFrmVistaPrevia::checkDrawable()
+{
+    for (int page = 0; page < PageCount(); ++page)
+        if (!fitsAt(pageSize(page), 0))
+            refuse(QStringLiteral("su página %1 mide %2 puntos, demasiado grande para dibujarla aun al %3 %")
+                       .arg(page + 1)
+                       .arg(dimensions(m_pdf->pagePointSize(page)))
+                       .arg(kZoomSteps.front()));
 }
 
 // The page drawn at the zoom on white paper, as it is printed.
@@ -377,7 +448,7 @@ void TFrmVistaPrevia::render()
     }
     QImage page;
     if (m_kind == TKind::Pdf) {
-        page = m_pdf->render(m_page, (pageSize() * scale).toSize());
+        page = m_pdf->render(m_page, (pageSize(m_page) * scale).toSize());
     } else if (m_kind == TKind::Image) {
         page = scale == 1.0 ? m_image
                             : m_image.scaled((QSizeF(m_image.size()) * scale).toSize(), Qt::KeepAspectRatio,
@@ -385,11 +456,19 @@ void TFrmVistaPrevia::render()
     } else {
         return;
     }
-    QImage paper(page.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, page);
-    m_pageView->setPixmap(QPixmap::fromImage(paper));
-    m_pageView->resize(paper.size());
+    // What cannot be drawn (no memory for it) is not shown as an empty page.
+    if (page.isNull())
+        refuse(QStringLiteral("la página %1 no se pudo dibujar").arg(m_page + 1));
+    // A page with no transparency is its own paper.
+    if (page.hasAlphaChannel()) {
+        QImage paper(page.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, page);
+        page = std::move(paper);
+    }
+    const QSize size = page.size();
+    m_pageView->setPixmap(QPixmap::fromImage(std::move(page)));
+    m_pageView->resize(size);
 }
 
 void TFrmVistaPrevia::updateStatus()
@@ -397,7 +476,14 @@ void TFrmVistaPrevia::updateStatus()
     m_status->setText(Estado());
 }
 
+// A page that cannot be drawn is refused in place of the document (render),
+// and the error is shown as any handler's.
 void TFrmVistaPrevia::keyPressEvent(QKeyEvent *event)
+{
+    TApplication::Guarded([this, event] { handleKey(event); });
+}
+
+void TFrmVistaPrevia::handleKey(QKeyEvent *event)
 {
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {

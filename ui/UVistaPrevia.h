@@ -12,6 +12,13 @@
 // the real size. A page too large to draw at a zoom is drawn at the largest
 // zoom step it fits.
 //
+// Whatever the document, what showing it costs is bounded: a page is drawn
+// within kPagePixels at every zoom, and a PDF with a page that does not fit
+// even at the smallest step is refused, as is an image larger than that at
+// its real size (it is decoded whole); a text shows its first kTextBytes, in
+// lines of at most kLineChars characters (a longer line goes on in the
+// next), and a last line says when the rest is not shown.
+//
 // What it shows is readable as properties (kind, page, pageCount, zoom,
 // notice, fileName), so that a host reads it without linking the module.
 
@@ -37,6 +44,12 @@ class TFrmVistaPrevia : public QWidget
     Q_PROPERTY(QString fileName READ FileName)
 public:
     enum class TKind { Notice, Pdf, Image, Text };
+
+    // The largest page drawn, in pixels (64 MB): an A0 page at the real size.
+    static constexpr double kPagePixels = 16e6;
+    // The bytes of a text read, and the longest line laid out.
+    static constexpr qint64 kTextBytes = 256 * 1024;
+    static constexpr qsizetype kLineChars = 1000;
 
     explicit TFrmVistaPrevia(QWidget *parent = nullptr);
     ~TFrmVistaPrevia() override;
@@ -79,15 +92,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void handleKey(QKeyEvent *event);
     void showPdf(const QString &path);
     void showImage(const QString &path);
     void showText(const QString &path);
     [[noreturn]] void refuse(const QString &reason);
     void setPage(int page);
     void setZoomStep(int step);
-    QSizeF pageSize() const;
+    QSizeF pageSize(int page) const;
     // Whether the page at this zoom step is not too large to draw.
     bool fits(int step) const;
+    // Refuses the document when one of its pages does not fit at any step.
+    void checkDrawable();
     void render();
     void updateStatus();
 

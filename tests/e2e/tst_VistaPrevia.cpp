@@ -4,12 +4,14 @@
 // credentials through PAM. Off by default, where the form behaves as
 // without it; opened by Textos.ini or the "Ver" menu, showing the current
 // request's document counts as viewing it and the decision proceeds; it
-// follows the current request and never counts as viewed what it did not show.
+// follows the current request and never counts as viewed what it did not show
+// (a damaged file, a page too large to draw).
 
 #include "E2EFixture.h"
 
 #include "DZelvano.h"
 #include "Dialogs.h"
+#include "OversizedDocuments.h"
 #include "SClientDataSet.h"
 #include "TDBMemo.h"
 #include "TField.h"
@@ -239,6 +241,11 @@ void tst_VistaPrevia::followsCurrentRequest()
         // A document it cannot show is not viewed through it.
         {1002, QStringLiteral("matricula.pdf"), QByteArray("%PDF-1.4 soporte dañado"),
          QStringLiteral("No se puede mostrar el documento matricula.pdf: no es un PDF válido o está dañado."), false},
+        // Nor is a page too large to draw: it is refused, not drawn empty.
+        {1008, QStringLiteral("plano.pdf"), oversizedPdf({90000}),
+         QStringLiteral("No se puede mostrar el documento plano.pdf: su página 1 mide 90.000 × 90.000 puntos, "
+                        "demasiado grande para dibujarla aun al 25 %."),
+         false},
         {1001, QStringLiteral("promesa.pdf"), pdfBytes(1001), QStringLiteral("pdf promesa.pdf 1/2"), true},
     };
     for (const TStep &step : steps) {

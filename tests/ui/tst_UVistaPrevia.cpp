@@ -2,9 +2,12 @@
 // text file made here, each shown by the preview and compared pixel for pixel
 // with the same file rendered here (Qt PDF, Qt's image reader, a plain text
 // view); page and zoom keys; files it cannot show give the reason and leave
-// it usable.
+// it usable. Documents that would stop the host are shown in part (a text
+// past its budget, cut with a line that says so) or refused (a page too
+// large to draw even at the smallest zoom).
 
 #include "Exception.h"
+#include "OversizedDocuments.h"
 #include "UVistaPrevia.h"
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +101,8 @@ private slots:
     void hugePage();
     void image();
     void text();
+    void textInPart_data();
+    void textInPart();
     void cannotShow_data();
     void cannotShow();
     void keysAreTold();
@@ -176,15 +182,16 @@ void tst_UVistaPrevia::pdfZoom()
     QCOMPARE(shown(*m_preview), pdfPage(pdf, 0, 0.9));
 }
 
-// A 5 m square page: at the real size it would take about 1.4 GB, so it is
+// A 4 m square page: at the real size it would take about 0.9 GB, so it is
 // drawn at the largest zoom step that stays within the limit, and + does not
-// go past it.
+// go past it. (It was 5 m, which no longer fits at 25 %: the limit is now
+// what draws in about a frame; cannotShow refuses such pages.)
 void tst_UVistaPrevia::hugePage()
 {
     const QString pdf = path(QStringLiteral("plano.pdf"));
     {
         QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QSizeF(5000, 5000), QPageSize::Millimeter));
+        writer.setPageSize(QPageSize(QSizeF(4000, 4000), QPageSize::Millimeter));
         writer.setResolution(72);
         QPainter painter(&writer);
         painter.fillRect(QRect(100, 100, 2000, 2000), kPageColors[1]);
@@ -256,6 +263,56 @@ void tst_UVistaPrevia::text()
     QCOMPARE(view->font().pointSizeF(), size);
 }
 
+// Texts past the budget, written here: the preview shows their start, in
+// lines no longer than the budget's, and after it a line saying the rest is
+// not shown; the start is the file's own text, decoded as UTF-8 even when
+// the cut falls inside a character.
+void tst_UVistaPrevia::textInPart_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("restLine");
+    QTest::newRow("one line of 1 MiB") << QByteArray("0123456789abcdef") << QByteArray() << qint64(1 << 20)
+                                       << "[El resto del documento no se muestra: la vista previa muestra sus primeros "
+                                          "262.144 bytes, de 1.048.576.]";
+    QTest::newRow("2 MiB of lines") << QByteArray("Línea del certificado laboral") << QByteArray("\r\n")
+                                    << qint64(2 << 20)
+                                    << "[El resto del documento no se muestra: la vista previa muestra sus primeros "
+                                       "262.144 bytes, de 2.097.152.]";
+    // 262,144 is no multiple of 3: the cut falls inside a euro sign.
+    QTest::newRow("cut inside a character") << QByteArray("€€€€€€€€€€ ") << QByteArray() << qint64(300000)
+                                            << "[El resto del documento no se muestra: la vista previa muestra sus "
+                                               "primeros 262.144 bytes, de 300.000.]";
+}
+
+void tst_UVistaPrevia::textInPart()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(QByteArray, separator);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, restLine);
+    const QString file = path(QStringLiteral("extenso.txt"));
+    QVERIFY(writeRepeated(file, piece, separator, bytes));
+    m_preview->Mostrar(file);
+    QCOMPARE(m_preview->property("kind").toString(), QStringLiteral("text"));
+    const QString shown = m_preview->findChild<QPlainTextEdit *>(QStringLiteral("TxtVistaPrevia"))->toPlainText();
+
+    QStringList lines = shown.split(u'\n');
+    QCOMPARE(lines.takeLast(), restLine);
+    QCOMPARE(lines.takeLast(), QString());
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(line.size() <= TFrmVistaPrevia::kLineChars, qPrintable(QString::number(line.size())));
+    // The file's first bytes but for the lines broken where they were long,
+    // without the character the cut fell in.
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString start = utf8.decode(read.read(TFrmVistaPrevia::kTextBytes));
+    QVERIFY(!utf8.hasError());
+    QCOMPARE(lines.join(QString()).remove(u'\r'), start.remove(u'\r').remove(u'\n'));
+}
+
 void tst_UVistaPrevia::cannotShow_data()
 {
     QTest::addColumn<QString>("name");
@@ -272,6 +329,20 @@ void tst_UVistaPrevia::cannotShow_data()
     QTest::newRow("truncated PNG") << "recibo.png" << png.left(40) << "la imagen no se puede leer";
     QTest::newRow("program") << "instalar.exe" << QByteArray("MZ\x90\x00\x03\x00", 6)
                              << "la vista previa muestra documentos PDF, imágenes y texto";
+    // A few hundred bytes whose page would take 3.6 GB at 25 %: refused, not
+    // drawn, and not shown as an empty page when drawing it fails.
+    QTest::newRow("page of 90,000 points") << "plano.pdf" << oversizedPdf({90000})
+                                           << "su página 1 mide 90.000 × 90.000 puntos, demasiado grande para "
+                                              "dibujarla aun al 25 %.";
+    // Every page is looked at before the first is shown.
+    QTest::newRow("second page too large") << "anexos.pdf" << oversizedPdf({600, 13000})
+                                           << "su página 2 mide 13.000 × 13.000 puntos, demasiado grande para "
+                                              "dibujarla aun al 25 %.";
+    // An image is decoded at its real size, and its header is enough to
+    // refuse it: the rest is not read.
+    QTest::newRow("image of 20 million pixels") << "escaneo.pgm" << QByteArray("P5\n5000 4000\n255\n") + QByteArray(64, '\x80')
+                                                << "la imagen mide 5.000 × 4.000 píxeles, más de los que la vista "
+                                                   "previa dibuja (16 millones).";
 }
 
 void tst_UVistaPrevia::cannotShow()
