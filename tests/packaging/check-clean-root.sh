@@ -47,6 +47,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/debian-root.sh"
 
 # The packages.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 \
@@ -60,31 +61,8 @@ debs=("$work"/packages/zelvano-*.deb)
 depends=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Depends; echo ,; done \
   | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^zelvano-' | grep . | sort -u)
 include=$(echo $depends libpam-wrapper | tr ' ' ',')
-base=$cache/debian12 stamp=$cache/debian12.complete
-if [ "$(cat "$stamp" 2>/dev/null)" != "$suite $include" ]; then
-  curl -fsS --max-time 20 -o /dev/null "$mirror/dists/$suite/Release" \
-    || skip "the package mirror $mirror cannot be reached"
-  echo "making the minimal Debian 12 root in $base (once per build folder)"
-  rm -rf "$base" "$stamp"
-  mkdir -p "$cache/apt"
-  debootstrap --variant=minbase --cache-dir="$cache/apt" --include="$include" \
-    "$suite" "$base" "$mirror" >"$work/debootstrap.log" 2>&1 \
-    || { curl -fsS --max-time 20 -o /dev/null "$mirror/dists/$suite/Release" \
-           || skip "the package mirror $mirror went away during debootstrap"
-         tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed"; }
-  echo "$suite $include" >"$stamp"
-  echo "minimal root made in $((SECONDS - started)) s"
-fi
-
-# This run's root: an overlay on the minimal one (a copy where overlays
-# cannot be mounted), gone with the run.
-mkdir -p "$work/root" "$work/upper" "$work/overlay"
-mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay" "$work/root" 2>/dev/null \
-  || cp -a --reflink=auto "$base/." "$work/root/"
-root=$work/root
-# The loader finds the programs' libraries through $ORIGIN, which it reads
-# from /proc/self/exe.
-mount -t proc proc "$root/proc"
+debian_root "$cache/debian12" "$include" "the minimal Debian 12 root"
+overlay_root "$cache/debian12"
 inroot() { chroot "$root" "$@"; }
 
 mkdir -p "$root/tmp/packages"

@@ -32,29 +32,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/debian-root.sh"
 
 include=$("$source/scripts/setup" --list | paste -sd, -)
-base=$cache/debian12-setup stamp=$cache/debian12-setup.complete
-if [ "$(cat "$stamp" 2>/dev/null)" != "$suite $include" ]; then
-  curl -fsS --max-time 20 -o /dev/null "$mirror/dists/$suite/Release" \
-    || skip "the package mirror $mirror cannot be reached"
-  echo "making the Debian 12 root with scripts/setup's packages in $base (once per build folder)"
-  rm -rf "$base" "$stamp"
-  mkdir -p "$cache/apt"
-  debootstrap --variant=minbase --cache-dir="$cache/apt" --include="$include" \
-    "$suite" "$base" "$mirror" >"$work/debootstrap.log" 2>&1 \
-    || { curl -fsS --max-time 20 -o /dev/null "$mirror/dists/$suite/Release" \
-           || skip "the package mirror $mirror went away during debootstrap"
-         tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed"; }
-  echo "$suite $include" >"$stamp"
-  echo "root made in $((SECONDS - started)) s"
-fi
-
-mkdir -p "$work/root" "$work/upper" "$work/overlay"
-mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay" "$work/root" 2>/dev/null \
-  || cp -a --reflink=auto "$base/." "$work/root/"
-root=$work/root
-mount -t proc proc "$root/proc"
+debian_root "$cache/debian12-setup" "$include" "the Debian 12 root with scripts/setup's packages"
+overlay_root "$cache/debian12-setup"
 inroot() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 # The sources as a clone has them.
