@@ -19,12 +19,7 @@ TLoginThrottle::Duration TLoginThrottle::DelayAfter(int failures)
 TLoginThrottle::Duration TLoginThrottle::Begin(const std::string &address, Clock::time_point now)
 {
     const std::lock_guard lock(m_mutex);
-    auto found = m_addresses.find(address);
-    if (found == m_addresses.end()) {
-        MakeRoom();
-        found = m_addresses.emplace(address, Address()).first;
-    }
-    Address &state = found->second;
+    Address &state = Remember(address);
     if (state.checking)
         return std::max(Duration(1), std::chrono::ceil<Duration>(state.notBefore - now) + DelayAfter(state.failures + 1));
     if (now < state.notBefore)
@@ -36,12 +31,7 @@ TLoginThrottle::Duration TLoginThrottle::Begin(const std::string &address, Clock
 void TLoginThrottle::Failed(const std::string &address, Clock::time_point now)
 {
     const std::lock_guard lock(m_mutex);
-    auto found = m_addresses.find(address);
-    if (found == m_addresses.end()) {
-        MakeRoom();
-        found = m_addresses.emplace(address, Address()).first;
-    }
-    Address &state = found->second;
+    Address &state = Remember(address);
     state.checking = false;
     state.failures = std::min(state.failures + 1, 64);
     state.notBefore = now + DelayAfter(state.failures);
@@ -58,6 +48,16 @@ std::size_t TLoginThrottle::Remembered() const
 {
     const std::lock_guard lock(m_mutex);
     return m_addresses.size();
+}
+
+TLoginThrottle::Address &TLoginThrottle::Remember(const std::string &address)
+{
+    auto found = m_addresses.find(address);
+    if (found == m_addresses.end()) {
+        MakeRoom();
+        found = m_addresses.emplace(address, Address()).first;
+    }
+    return found->second;
 }
 
 void TLoginThrottle::MakeRoom()

@@ -47,6 +47,8 @@ private:
     };
 
     static Duration DelayAfter(int failures);
+    // The address's state, remembered from now on (room made first); call with m_mutex held.
+    Address &Remember(const std::string &address);
     void MakeRoom();
 
     std::size_t m_maxAddresses;
