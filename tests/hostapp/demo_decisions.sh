@@ -19,6 +19,7 @@ export ZELVANO_DEMO_PASSWORD=Kx7-prueba-Qz
 "$source_dir/scripts/demo-services" start "$run" "$bin" 0 >/dev/null
 
 out=$work/out
+. "$(dirname "$0")/run_host.sh"
 expect() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
 expect_re() { grep -qE -- "$1" "$out" || fail "missing line: $1"; }
 absent() { ! grep -qF -- "$1" "$out" || fail "unexpected: $1"; }
@@ -156,11 +157,7 @@ reject
 state
 unload
 SCRIPT
-  status=0
-  (
-    . "$run/env.sh"
-    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
-  ) >"$out" 2>"$work/err" || status=$?
+  run_host
   cat "$out"
   [ "$status" -eq 0 ] || { cat "$work/err"; fail "the host ended with status $status"; }
   # No: nothing happens.
@@ -226,11 +223,7 @@ key Return
 state
 focus Nada
 SCRIPT
-  status=0
-  (
-    . "$run/env.sh"
-    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
-  ) >"$out" 2>"$work/err" || status=$?
+  run_host
   cat "$out"
   [ "$status" -eq 1 ] || { cat "$work/err"; fail "the host ended with status $status, not 1"; }
   in_order "key: Ctrl+G -> DBGFrm" "key: Ctrl+Home Down Down Down Down -> DBGFrm" "key: Return -> SpdBttnDocumentos" \
@@ -254,11 +247,7 @@ SCRIPT
   [ "$(state "SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = ?" 1001)" = P ] || fail "case 1001 changed"
   # A key that is none ends the script before any key is sent.
   printf 'load\nkey Tab Ctrl+Nada\n' >"$work/script"
-  status=0
-  (
-    . "$run/env.sh"
-    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
-  ) >"$out" 2>"$work/err" || status=$?
+  run_host
   [ "$status" -eq 1 ] || fail "a key that is none: status $status"
   in_order "key: Ctrl+Nada is not a key (Return, Alt+R, Shift+Tab, Escape, ...)" "script:2: key failed"
   absent "key: Tab"

@@ -15,6 +15,7 @@ export ZELVANO_DEMO_PASSWORD=Kx7-historial-Qz
 "$source_dir/scripts/demo-services" start "$run" "$bin" 0 >/dev/null
 
 out=$work/out
+. "$(dirname "$0")/run_host.sh"
 # Lines of the output in this order, each the next line matching its
 # extended regular expression.
 in_order() {
@@ -41,11 +42,7 @@ approve
 history
 unload
 SCRIPT
-status=0
-(
-  . "$run/env.sh"
-  QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
-) >"$out" 2>"$work/err" || status=$?
+run_host
 cat "$out"
 [ "$status" -eq 0 ] || { cat "$work/err"; fail "the host ended with status $status"; }
 

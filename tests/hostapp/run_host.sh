@@ -1,0 +1,11 @@
+# Sourced by the scripted-host tests: run_host runs the demo host as AGOMEZ of
+# company 1 on the script $work/script with the demo's services of $run
+# (scripts/demo-services), its output in $out and its errors in $work/err;
+# status holds how it ended.
+run_host() {
+  status=0
+  (
+    . "$run/env.sh"
+    QT_QPA_PLATFORM=offscreen exec "$bin/zelvano-host" --settings "$run/host.ini" --login AGOMEZ 1 --script "$work/script"
+  ) >"$out" 2>"$work/err" || status=$?
+}
