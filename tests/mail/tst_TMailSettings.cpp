@@ -3,11 +3,8 @@
 // of its own), the defaults for what is absent, the values as written.
 
 #include "TMailSettings.h"
-#include "WinPath.h"
+#include "TextosIniDrive.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class tst_TMailSettings : public QObject
@@ -19,14 +16,12 @@ private slots:
     void keys();
 
 private:
-    QTemporaryDir m_drive;
+    TTextosIniDrive m_drive;
 };
 
 void tst_TMailSettings::initTestCase()
 {
     QVERIFY(m_drive.isValid());
-    QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("VELBOR/Version")));
-    SetDriveRoot(u'C', m_drive.path());
 }
 
 void tst_TMailSettings::keys_data()
@@ -49,12 +44,7 @@ void tst_TMailSettings::keys()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QStringList, values);
-    const QString path = m_drive.filePath(QStringLiteral("VELBOR/Version/Textos.ini"));
-    QFile::remove(path);
-    if (!ini.isNull()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
-    }
+    QVERIFY(m_drive.write(ini));
     const TMailSettings settings{TTextosIni()};
     QCOMPARE((QStringList{settings.Server, QString::number(settings.Port), settings.UseSsl, settings.UseExchange,
                           settings.Timeout, settings.PlainTextServer}),

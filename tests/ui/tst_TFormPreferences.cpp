@@ -3,11 +3,8 @@
 // preview's switch, which stays off unless the section says S.
 
 #include "TFormPreferences.h"
-#include "WinPath.h"
+#include "TextosIniDrive.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class tst_TFormPreferences : public QObject
@@ -19,14 +16,12 @@ private slots:
     void preview();
 
 private:
-    QTemporaryDir m_drive;
+    TTextosIniDrive m_drive;
 };
 
 void tst_TFormPreferences::initTestCase()
 {
     QVERIFY(m_drive.isValid());
-    QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("VELBOR/Version")));
-    SetDriveRoot(u'C', m_drive.path());
 }
 
 void tst_TFormPreferences::preview_data()
@@ -46,12 +41,7 @@ void tst_TFormPreferences::preview()
 {
     QFETCH(QByteArray, ini);
     QFETCH(bool, preview);
-    const QString path = m_drive.filePath(QStringLiteral("VELBOR/Version/Textos.ini"));
-    QFile::remove(path);
-    if (!ini.isNull()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
-    }
+    QVERIFY(m_drive.write(ini));
     QCOMPARE(TFormPreferences(TTextosIni()).PreviewOnShow, preview);
 }
 

@@ -5,11 +5,8 @@
 // path resolved on the drive.
 
 #include "TDocumentLimits.h"
-#include "WinPath.h"
+#include "TextosIniDrive.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class tst_TDocumentLimits : public QObject
@@ -21,14 +18,12 @@ private slots:
     void keys();
 
 private:
-    QTemporaryDir m_drive;
+    TTextosIniDrive m_drive;
 };
 
 void tst_TDocumentLimits::initTestCase()
 {
     QVERIFY(m_drive.isValid());
-    QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("VELBOR/Version")));
-    SetDriveRoot(u'C', m_drive.path());
 }
 
 void tst_TDocumentLimits::keys_data()
@@ -63,12 +58,7 @@ void tst_TDocumentLimits::keys()
     QFETCH(qint64, maxBytes);
     QFETCH(QString, account);
     QFETCH(QString, plainText);
-    const QString path = m_drive.filePath(QStringLiteral("VELBOR/Version/Textos.ini"));
-    QFile::remove(path);
-    if (!ini.isNull()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
-    }
+    QVERIFY(m_drive.write(ini));
     const TDocumentLimits limits{TTextosIni()};
     QCOMPARE(limits.ConnectSeconds, connect);
     QCOMPARE(limits.AnswerSeconds, answer);
