@@ -11,6 +11,7 @@
 #include "TextConvert.h"
 #include "TCredentialResponder.h"
 #include "THostWindow.h"
+#include "FixedPaths.h"
 #include "WinPath.h"
 #include "Dialogs.h"
 #include "TComponent.h"
@@ -48,8 +49,6 @@ QString oneLine(QString text)
 {
     return text.replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
 }
-
-constexpr QStringView kMailLog = u"C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt";
 
 bool toInt(const QString &text, int &value)
 {

@@ -34,13 +34,13 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TField.h"
-#include "TIniFile.h"
 #include "TMailMessage.h"
+#include "TMailSettings.h"
 #include "TParam.h"
 #include "TParams.h"
 #include "TSmtpClient.h"
+#include "TTextosIni.h"
 #include "TTlsHandler.h"
-#include "WinPath.h"
 
 #include <QRegularExpression>
 #include <QStringView>
@@ -48,9 +48,6 @@
 #include <optional>
 
 namespace {
-
-constexpr QStringView kIniFile = u"C:\\VELBOR\\Version\\Textos.ini";
-constexpr QStringView kSection = u"CORREO";
 
 constexpr QStringView kMailboxQuery =
     u" SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = UPPER (:P_COD_USUA)) ";
@@ -118,23 +115,8 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
     Ssl = std::move(ssl);
 
     try {
-        QString lStServidor;
-        int lInPuerto = 0;
-        QString lStUsaSsl;
-        QString lStUsaExchange;
-        QString lStEspera;
-        QString lStSinCifrar;
-        {
-            const TIniFile ini(ResolveWindowsPath(kIniFile.toString()));
-            const QString section = kSection.toString();
-            lStServidor = ini.ReadString(section, QStringLiteral("SERVIDOR"), QString());
-            lInPuerto = ini.ReadInteger(section, QStringLiteral("PORT"), 0);
-            lStUsaSsl = ini.ReadString(section, QStringLiteral("USEASSL"), QStringLiteral("N"));
-            lStUsaExchange = ini.ReadString(section, QStringLiteral("USEAEXCHANGE"), QStringLiteral("N"));
-            lStEspera = ini.ReadString(section, QStringLiteral("TIMEOUT"), QString());
-            lStSinCifrar = ini.ReadString(section, QStringLiteral("SINCIFRAR"), QString());
-        }
-        if (Trim(lStServidor).isEmpty())
+        const TMailSettings settings{TTextosIni()};
+        if (Trim(settings.Server).isEmpty())
             throw Exception(QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini"));
 
         QString lStNombre;
@@ -144,20 +126,20 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
         if (lStCuenta.isEmpty() && lStClave.isEmpty())
             throw Exception(mailboxMissing(pStCodUsua));
 
-        Smtp->SetHost(lStServidor);
+        Smtp->SetHost(settings.Server);
         // The port setting is 16 bits wide; a wider number keeps its low 16 bits.
-        Smtp->SetPort(static_cast<quint16>(lInPuerto));
-        aplicarEspera(*Smtp, lStEspera);
+        Smtp->SetPort(static_cast<quint16>(settings.Port));
+        aplicarEspera(*Smtp, settings.Timeout);
         Smtp->SetUsername(lStCuenta);
         if (!lStClave.isEmpty())
             Smtp->SetPassword(lStClave);
         // TLS 1.2 or later, client role, chain and name verified: the
         // handler's own settings.
         Smtp->SetIOHandler(Ssl.get());
-        if (lStUsaSsl != u"S")
+        if (settings.UseSsl != u"S")
             Smtp->SetTlsMode(TSmtpTlsMode::IfOffered);
-        Smtp->SetPlainTextServer(Trim(lStSinCifrar));
-        const int lInExchange = (lStUsaExchange == u"S" || lStUsaExchange.isEmpty()) ? 0 : 1;
+        Smtp->SetPlainTextServer(Trim(settings.PlainTextServer));
+        const int lInExchange = (settings.UseExchange == u"S" || settings.UseExchange.isEmpty()) ? 0 : 1;
         Smtp->SetAuthType(lInExchange == 0 ? TSmtpAuthType::None : TSmtpAuthType::Default);
         Smtp->Connect();
         return true;

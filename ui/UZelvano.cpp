@@ -10,6 +10,7 @@
 #include "FormFont.h"
 #include "Dialogs.h"
 #include "Exception.h"
+#include "FixedPaths.h"
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
@@ -21,9 +22,9 @@
 #include "TDBMemo.h"
 #include "TDBRadioGroup.h"
 #include "TDataSource.h"
-#include "TDocumentLimits.h"
 #include "TField.h"
 #include "TFolderFile.h"
+#include "TFormPreferences.h"
 #include "TFrmInfoP50.h"
 #include "THTTPrioClientObject.h"
 #include "TLogon.h"
@@ -83,8 +84,6 @@ constexpr QLatin1StringView kBaseQuery(
     "= B.COD_EMPR AND BI_EMPLE.COD_EMPL = B.COD_RESP  LEFT JOIN NM_MRETI  MR ON MR.COD_EMPR "
     "= A.COD_EMPR AND MR.COD_RETI = A.COD_RETI ");
 
-constexpr QLatin1StringView kIntegracion("C:\\Integracion\\");
-constexpr QLatin1StringView kMailLog("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
 // The entity key of requests' documents in the document service.
 constexpr QLatin1StringView kTablaDocumentos("VNmRetce");
 
@@ -430,7 +429,7 @@ void TFrmZelvano::FormCreate(QObject *Sender)
 
     gStSqlBase = kBaseQuery;
 
-    m_previewOnShow = TDocumentLimits::FromTextosIni().Preview;
+    m_previewOnShow = TFormPreferences(TTextosIni()).PreviewOnShow;
 }
 
 QString TFrmZelvano::CodiUsua() const

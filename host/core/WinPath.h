@@ -1,6 +1,6 @@
 #pragma once
 
-// The fixed Windows paths of the module ("C:\Integracion\", the mail log,
+// The fixed Windows paths of the module (FixedPaths.h: "C:\Integracion\", the mail log,
 // Textos.ini) resolved on this machine. Each drive letter maps to a root
 // folder; below it every component that exists is matched without regard to
 // letter case, as Windows matches names, and the rest is kept as written.

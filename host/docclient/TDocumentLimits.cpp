@@ -1,43 +1,26 @@
 #include "TDocumentLimits.h"
 
-#include "TIniFile.h"
 #include "WinPath.h"
 
 #include <QHostAddress>
 
-namespace {
-
-int positive(const TIniFile &ini, const char *key, int defaultValue)
+int TDocumentLimits::positive(QStringView key, int defaultValue) const
 {
-    const int value = ini.ReadInteger(QStringLiteral("DOCUMENTOS"), QString::fromLatin1(key), defaultValue);
+    const int value = Integer(key, defaultValue);
     return value > 0 ? value : defaultValue;
 }
 
-} // namespace
-
-TDocumentLimits TDocumentLimits::FromTextosIni()
+QString TDocumentLimits::localPath(QStringView key) const
 {
-    const TIniFile ini(ResolveWindowsPath(QStringLiteral("C:\\VELBOR\\Version\\Textos.ini")));
-    TDocumentLimits limits;
-    limits.ConnectSeconds = positive(ini, "TIEMPOCONEXION", limits.ConnectSeconds);
-    limits.AnswerSeconds = positive(ini, "TIEMPORESPUESTA", limits.AnswerSeconds);
-    limits.MaxBytes = qint64(positive(ini, "TAMANOMAXIMO", int(limits.MaxBytes / 1024))) * 1024;
-    const QString account = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("CREDENCIALES"), QString());
-    if (!account.isEmpty())
-        limits.ServiceAccountFile = ResolveWindowsPath(account);
-    limits.PlainTextServer = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("SINCIFRAR"), QString());
-    limits.Preview = ini.ReadString(QStringLiteral("DOCUMENTOS"), QStringLiteral("VISTAPREVIA"), QString())
-                         .trimmed()
-                         .compare(QLatin1String("S"), Qt::CaseInsensitive)
-                     == 0;
-    return limits;
+    const QString path = String(key, QString());
+    return path.isEmpty() ? QString() : ResolveWindowsPath(path);
 }
 
 QString TDocumentLimits::TooLargeMessage() const
 {
-    return QStringLiteral("El documento supera el tamaño máximo de %1 KB (TAMANOMAXIMO de la sección DOCUMENTOS "
-                          "de C:\\VELBOR\\Version\\Textos.ini); no se guardó.")
-        .arg(MaxBytes / 1024);
+    return QStringLiteral("El documento supera el tamaño máximo de %1 KB (%2); no se guardó.")
+        .arg(MaxBytes / 1024)
+        .arg(TTextosIni::Place(TTextosIni::TSectionName::Documentos, u"TAMANOMAXIMO"));
 }
 
 bool TDocumentLimits::AllowsPlainText(const QString &host) const

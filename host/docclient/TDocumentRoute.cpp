@@ -4,6 +4,7 @@
 #include "TDocumentLimits.h"
 #include "TFolderRoute.h"
 #include "THttpRoute.h"
+#include "TTextosIni.h"
 #include "WinPath.h"
 
 #include <QUrl>
@@ -22,7 +23,7 @@ std::unique_ptr<TDocumentRoute> TDocumentRoute::ForKey(const QString &key)
             || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
             throw Exception(
                 QStringLiteral("Dirección del servicio de documentos no válida: \"%1\".").arg(address));
-        return std::make_unique<THttpRoute>(url, TDocumentLimits::FromTextosIni());
+        return std::make_unique<THttpRoute>(url, TDocumentLimits(TTextosIni()));
     }
-    return std::make_unique<TFolderRoute>(ResolveWindowsPath(address), TDocumentLimits::FromTextosIni());
+    return std::make_unique<TFolderRoute>(ResolveWindowsPath(address), TDocumentLimits(TTextosIni()));
 }

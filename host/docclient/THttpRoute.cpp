@@ -4,6 +4,7 @@
 #include "SecureWipe.h"
 #include "TPeticion.h"
 #include "TServiceAccount.h"
+#include "TTextosIni.h"
 
 #include <httplib.h>
 #include <openssl/x509.h>
@@ -88,9 +89,8 @@ std::unique_ptr<httplib::Client> THttpRoute::Connect() const
     if (!tls && !m_limits.AllowsPlainText(m_base.host()))
         throw Exception(QStringLiteral("Las credenciales no se envían sin cifrar a %1: la dirección del servicio "
                                        "de documentos debe ser https://, salvo que un administrador nombre ese "
-                                       "servidor en SINCIFRAR de la sección DOCUMENTOS de "
-                                       "C:\\VELBOR\\Version\\Textos.ini.")
-                            .arg(m_base.host()));
+                                       "servidor en %2.")
+                            .arg(m_base.host(), TTextosIni::Place(TTextosIni::TSectionName::Documentos, u"SINCIFRAR")));
     const QString host = m_base.host().contains(QLatin1Char(':'))
                              ? QLatin1Char('[') + m_base.host() + QLatin1Char(']')
                              : m_base.host();

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "SecureWipe.h"
 #include "TFolderFile.h"
+#include "TTextosIni.h"
 
 #include <QFile>
 
@@ -33,8 +34,8 @@ TServiceAccount::~TServiceAccount()
 TServiceAccount TServiceAccount::FromFile(const QString &path)
 {
     if (path.isEmpty())
-        throw Exception(QStringLiteral("No se ha configurado la cuenta del servicio de documentos "
-                                       "(CREDENCIALES de la sección DOCUMENTOS de C:\\VELBOR\\Version\\Textos.ini)."));
+        throw Exception(QStringLiteral("No se ha configurado la cuenta del servicio de documentos (%1).")
+                            .arg(TTextosIni::Place(TTextosIni::TSectionName::Documentos, u"CREDENCIALES")));
     requirePrivate(path);
     QByteArray bytes = TFolderFile::ReadWhole(path, kMaxFileBytes);
     QString text = QString::fromUtf8(bytes);

@@ -5,6 +5,7 @@
 #include "ESmtpError.h"
 #include "TMailMessage.h"
 #include "TMessageWriter.h"
+#include "TTextosIni.h"
 #include "TTlsHandler.h"
 
 #include <QDeadlineTimer>
@@ -227,8 +228,8 @@ void TSmtpClient::login()
     if (!m_socket->isEncrypted() && !plainTextLoginAllowed())
         throw ESmtpError(QStringLiteral("No se envían credenciales sin cifrar al servidor SMTP %1; "
                                         "se requiere conexión segura (TLS), salvo que un administrador nombre "
-                                        "ese servidor en SINCIFRAR de la sección CORREO de "
-                                        "C:\\VELBOR\\Version\\Textos.ini.").arg(m_host));
+                                        "ese servidor en %2.")
+                                 .arg(m_host, TTextosIni::Place(TTextosIni::TSectionName::Correo, u"SINCIFRAR")));
     const QByteArray user = m_username.toUtf8();
     const QByteArray password = m_password.toUtf8();
     const QString refused = QStringLiteral("El servidor SMTP rechazó el usuario o la contraseña");

@@ -1,13 +1,12 @@
-// The document settings of section DOCUMENTOS of C:\VELBOR\Version\Textos.ini
-// as the client reads them from a real file: here the preview's switch,
-// which stays off unless the section says S.
+// The document client's limits as it reads them from a real
+// C:\VELBOR\Version\Textos.ini: each key from section DOCUMENTOS only (CORREO
+// has a SINCIFRAR of its own), the defaults for what is absent or not a
+// positive whole number, kilobytes made bytes, the account file's Windows
+// path resolved on the drive.
 
 #include "TDocumentLimits.h"
-#include "WinPath.h"
+#include "TextosIniDrive.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class tst_TDocumentLimits : public QObject
@@ -15,44 +14,57 @@ class tst_TDocumentLimits : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void preview_data();
-    void preview();
+    void keys_data();
+    void keys();
 
 private:
-    QTemporaryDir m_drive;
+    TTextosIniDrive m_drive;
 };
 
 void tst_TDocumentLimits::initTestCase()
 {
     QVERIFY(m_drive.isValid());
-    QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("VELBOR/Version")));
-    SetDriveRoot(u'C', m_drive.path());
 }
 
-void tst_TDocumentLimits::preview_data()
+void tst_TDocumentLimits::keys_data()
 {
-    QTest::addColumn<QByteArray>("ini");   // null: no Textos.ini
-    QTest::addColumn<bool>("preview");
-    QTest::newRow("no Textos.ini") << QByteArray() << false;
-    QTest::newRow("no key") << QByteArray("[DOCUMENTOS]\r\nTIEMPOCONEXION=5\r\n") << false;
-    QTest::newRow("S") << QByteArray("[DOCUMENTOS]\r\nVISTAPREVIA=S\r\n") << true;
-    QTest::newRow("s, with blanks") << QByteArray("[DOCUMENTOS]\r\nVISTAPREVIA= s \r\n") << true;
-    QTest::newRow("N") << QByteArray("[DOCUMENTOS]\r\nVISTAPREVIA=N\r\n") << false;
-    QTest::newRow("SI") << QByteArray("[DOCUMENTOS]\r\nVISTAPREVIA=SI\r\n") << false;
-    QTest::newRow("another section") << QByteArray("[CORREO]\r\nVISTAPREVIA=S\r\n") << false;
+    QTest::addColumn<QByteArray>("ini"); // null: no Textos.ini
+    QTest::addColumn<int>("connect");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QString>("account"); // below the drive's root
+    QTest::addColumn<QString>("plainText");
+
+    const qint64 sixtyFourMegabytes = qint64(64) * 1024 * 1024;
+    QTest::newRow("no Textos.ini") << QByteArray() << 10 << 120 << sixtyFourMegabytes << QString() << QString();
+    QTest::newRow("every key")
+        << QByteArray("[DOCUMENTOS]\r\nTIEMPOCONEXION=5\r\nTIEMPORESPUESTA=7\r\nTAMANOMAXIMO=2\r\n"
+                      "CREDENCIALES=C:\\Velbor\\Version\\cuenta.cred\r\nSINCIFRAR=correo.lan\r\n")
+        << 5 << 7 << qint64(2048) << QStringLiteral("VELBOR/Version/cuenta.cred") << QStringLiteral("correo.lan");
+    QTest::newRow("not positive whole numbers")
+        << QByteArray("[DOCUMENTOS]\r\nTIEMPOCONEXION=0\r\nTIEMPORESPUESTA=-4\r\nTAMANOMAXIMO=1.5\r\n") << 10 << 120
+        << sixtyFourMegabytes << QString() << QString();
+    QTest::newRow("the keys under CORREO")
+        << QByteArray("[CORREO]\r\nTIEMPOCONEXION=5\r\nTIEMPORESPUESTA=7\r\nTAMANOMAXIMO=2\r\n"
+                      "CREDENCIALES=C:\\Velbor\\Version\\cuenta.cred\r\nSINCIFRAR=correo.lan\r\n")
+        << 10 << 120 << sixtyFourMegabytes << QString() << QString();
 }
 
-void tst_TDocumentLimits::preview()
+void tst_TDocumentLimits::keys()
 {
     QFETCH(QByteArray, ini);
-    QFETCH(bool, preview);
-    const QString path = m_drive.filePath(QStringLiteral("VELBOR/Version/Textos.ini"));
-    QFile::remove(path);
-    if (!ini.isNull()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
-    }
-    QCOMPARE(TDocumentLimits::FromTextosIni().Preview, preview);
+    QFETCH(int, connect);
+    QFETCH(int, answer);
+    QFETCH(qint64, maxBytes);
+    QFETCH(QString, account);
+    QFETCH(QString, plainText);
+    QVERIFY(m_drive.write(ini));
+    const TDocumentLimits limits{TTextosIni()};
+    QCOMPARE(limits.ConnectSeconds, connect);
+    QCOMPARE(limits.AnswerSeconds, answer);
+    QCOMPARE(limits.MaxBytes, maxBytes);
+    QCOMPARE(limits.ServiceAccountFile, account.isEmpty() ? QString() : m_drive.filePath(account));
+    QCOMPARE(limits.PlainTextServer, plainText);
 }
 
 QTEST_GUILESS_MAIN(tst_TDocumentLimits)
