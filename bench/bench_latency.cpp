@@ -4,8 +4,11 @@
 //   the first screen and one screen of scrolling of ours (the data module's
 //   request data set, as the approval form opens it) and of the floor (the
 //   base query through a libpq cursor), see RequestLists.h;
-//   one approval: Procesar on a pending request, the list filtered to it;
-//   the whole host: zelvano-host loading the module and showing the list.
+//   one approval: Procesar on a pending request, the list filtered to it
+//   (the session's first apart: it sets up what the later ones find ready);
+//   the whole host: zelvano-host loading the module and showing the list,
+//   and apart its end after that (the grid's first paint, which looks its
+//   rows up, and the module's unloading).
 // Each with the round trips it made and the statements it sent, counted at
 // the relay; at the longest delay also by the kind of statement, which
 // shows where the round trips go.
@@ -42,8 +45,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -355,7 +358,7 @@ void printKindTable(const TDelayFigures &d)
 
 // The goals for a slow link: the first screen within four round trips'
 // time plus the floor's own work (its first screen next to the server), and
-// the whole host within a second of the same next to the server.
+// the whole host, to its end, within a second of the same next to the server.
 void printGoals(const std::vector<TDelayFigures> &delays)
 {
     const TDelayFigures &nearest = delays.front(), &farthest = delays.back();
