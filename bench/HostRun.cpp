@@ -43,7 +43,7 @@ void waitForLine(QProcess &host, const QByteArray &prefix)
 
 } // namespace
 
-double hostLoadMs(const QString &hostProgram, const TBenchDatabase &database)
+double hostLoadMs(const QString &hostProgram, const TBenchDatabase &database, const std::function<void()> &shown)
 {
     QTemporaryDir work;
     const QString script = work.filePath(QStringLiteral("script"));
@@ -65,6 +65,8 @@ double hostLoadMs(const QString &hostProgram, const TBenchDatabase &database)
     host.start(hostProgram, loadArguments(database, script));
     waitForLine(host, "view: grid");
     const double ms = elapsedMs(timer);
+    if (shown)
+        shown();
     if (!host.waitForFinished(kTimeoutMs) || host.exitStatus() != QProcess::NormalExit || host.exitCode() != 0)
         benchFail(QStringLiteral("zelvano-host ended with status %1").arg(host.exitCode()));
     return ms;
