@@ -41,6 +41,7 @@
 #include "TSmtpClient.h"
 #include "TTlsHandler.h"
 #include "WinPath.h"
+#include "ZelvanoStatements.h"
 
 #include <QRegularExpression>
 #include <QStringView>
@@ -52,14 +53,9 @@ namespace {
 constexpr QStringView kIniFile = u"C:\\VELBOR\\Version\\Textos.ini";
 constexpr QStringView kSection = u"CORREO";
 
-constexpr QStringView kMailboxQuery =
-    u" SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = UPPER (:P_COD_USUA)) ";
-// Completed by the company code written as a decimal integer: the only value
-// joined in, and nothing from outside can change it.
-constexpr QStringView kMailNameQuery =
-    u" SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = ";
-constexpr QStringView kAddressQuery =
-    u" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) ";
+using ZelvanoStatements::kAddressQuery;
+using ZelvanoStatements::kMailboxQuery;
+using ZelvanoStatements::kMailNameQuery;
 
 constexpr int kMaxTimeoutSeconds = 3600;
 
@@ -171,7 +167,7 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
 {
     SClientDataSet &query = temporal();
     query.Close();
-    query.setCommandText(kMailboxQuery.toString());
+    query.setCommandText(kMailboxQuery);
     query.Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(pStCodUsua);
     query.Open();
     pStNomMail = Trim(query.FieldByName(QStringLiteral("NOM_USUA"))->AsString());
@@ -179,7 +175,7 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
     pStPasMail = Trim(query.FieldByName(QStringLiteral("PAS_MBOX"))->AsString());
     query.Close();
 
-    query.setCommandText(kMailNameQuery.toString() + QString::number(Application().Tag));
+    query.setCommandText(kMailNameQuery + QString::number(Application().Tag));
     query.Open();
     if (!query.IsEmpty()) {
         const TField *variable = query.FieldByName(QStringLiteral("NOM_VARI"));
@@ -224,7 +220,7 @@ QString TDtmCorreo::LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBo
 {
     SClientDataSet &query = temporal();
     query.Close();
-    query.setCommandText(kAddressQuery.toString());
+    query.setCommandText(kAddressQuery);
     query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(pInCodEmpr);
     query.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(pDbCodEmpl);
     query.Open();
