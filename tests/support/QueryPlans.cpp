@@ -173,7 +173,7 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
          {{QStringLiteral("NUEVO"), QStringLiteral("R")}, {QStringLiteral("EMPR"), 1}, {QStringLiteral("CASO"), 1001},
           {QStringLiteral("TIPO"), 700}, {QStringLiteral("ANTES"), QStringLiteral("P")}}},
         provider("DtsPGnInfno", QStringLiteral("notice template"),
-                 {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_PROG"), QStringLiteral("VZelvano")},
+                 {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_PROG"), kProgramCode.toString()},
                   {QStringLiteral("P_TIP_MAIL"), QStringLiteral("RZ")}}),
         {QStringLiteral("sender mailbox"),
          kMailboxQuery,
