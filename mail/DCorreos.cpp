@@ -167,7 +167,7 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
 {
     SClientDataSet &query = temporal();
     query.Close();
-    query.setCommandText(kMailboxQuery);
+    query.setCommandText(kMailboxQuery.toString());
     query.Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(pStCodUsua);
     query.Open();
     pStNomMail = Trim(query.FieldByName(QStringLiteral("NOM_USUA"))->AsString());
@@ -175,7 +175,7 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
     pStPasMail = Trim(query.FieldByName(QStringLiteral("PAS_MBOX"))->AsString());
     query.Close();
 
-    query.setCommandText(kMailNameQuery + QString::number(Application().Tag));
+    query.setCommandText(kMailNameQuery.toString() + QString::number(Application().Tag));
     query.Open();
     if (!query.IsEmpty()) {
         const TField *variable = query.FieldByName(QStringLiteral("NOM_VARI"));
@@ -220,7 +220,7 @@ QString TDtmCorreo::LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBo
 {
     SClientDataSet &query = temporal();
     query.Close();
-    query.setCommandText(kAddressQuery);
+    query.setCommandText(kAddressQuery.toString());
     query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(pInCodEmpr);
     query.Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(pDbCodEmpl);
     query.Open();
