@@ -1,6 +1,7 @@
 #include "DZelvano.h"
 
 #include "DZelvanoDataSets.h"
+#include "ZelvanoStatements.h"
 
 #include "CreationSteps.h"
 #include "Exception.h"
@@ -26,48 +27,14 @@ TDtmZelvano *DtmZelvano = nullptr;
 
 namespace {
 
-// The request query: the request, the responsible of the case's first
-// workflow task and that responsible's names. It has no company condition
-// and no ordering: the master form restricts and re-queries it.
-constexpr QLatin1StringView kRequestQuery(
-    " SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA,         A.CAS_CONT, A.COD_EMPR, B.COD_RESP,         "
-    "A.RMT_TIPO, A.EST_SOLI, A.COD_EMPL,         A.NRO_CONT, A.COD_ENTI, A.TIP_RETI,         "
-    "A.COD_RETI, A.FEC_DOCU, A.FEC_LEGA,         A.FEC_VENC, A.VAL_MONT, A.NOM_BEPA,         "
-    "A.IDE_BEPA, A.NOM_FUNA, A.CAR_FUNA,         A.DIR_INMU, A.DES_CRIP, A.MOT_RECH,         "
-    "A.FEC_INIC, A.FEC_FINA, A.ATE_LOCA,         BI_EMPLE.NOM_EMPL, BI_EMPLE.APE_EMPL,         "
-    "A.FEC_ESCR                             FROM NM_TERET A, WF_NHTAR B, BI_EMPLE  WHERE "
-    "A.COD_EMPR = B.COD_EMPR    AND A.CAS_CONT = B.CAS_CONT    AND BI_EMPLE.COD_EMPR = B.COD_EMPR    "
-    "AND BI_EMPLE.COD_EMPL = B.COD_RESP    AND B.RMT_CONT = 1 ");
-
-constexpr QLatin1StringView kRegistryQuery(
-    " SELECT LOG_IDFL, LOG_USCO FROM GN_LOGFI  WHERE COD_EMPR = :P_COD_EMPR  AND COD_EMPL "
-    "= :P_COD_EMPL  AND RMT_REGI = :P_RMT_REGI  AND COD_PROG = :P_COD_PROG ");
+using ZelvanoStatements::kLegalDaysLines;
+using ZelvanoStatements::kProgramCode;
+using ZelvanoStatements::kRegistryQuery;
+using ZelvanoStatements::kRequestQuery;
+using ZelvanoStatements::kTaskInsert;
+using ZelvanoStatements::kWithdrawalInsert;
 
 constexpr QLatin1StringView kPlaceholderQuery("-- SE ASIGNA EN EL CREATE DEL DM");
-
-constexpr QLatin1StringView kProgramCode("VZelvano");
-
-// The withdrawal of an approval; the database fills ACT_HORA, ACT_ESTA and
-// FEC_DOCU itself.
-constexpr QLatin1StringView kWithdrawalInsert(
-    "INSERT INTO NM_RETCE (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT,  COD_EMPR, "
-    "COD_EMPL, NRO_CONT, NRO_CONS,  TIP_RETI, FEC_DOCU, FEC_LEGA, COD_RETI,  "
-    "FEC_VENC, VAL_MONT, NOM_BEPA, IDE_BEPA,                       DES_CRIP, "
-    "FNA_CESA,  NUM_CASO, NOM_FUNA, CAR_FUNA, RMT_PROA,   FEC_ESCR, MAT_INMO) "
-    "VALUES (:P_ACT_USUA, SYSDATE, 'A', :P_CAS_CONT,         :P_COD_EMPR, :P_COD_EMPL, "
-    ":P_NRO_CONT, :P_NRO_CONS,         :P_TIP_RETI, TRUNC(SYSDATE), :P_FEC_LEGA, "
-    ":P_COD_RETI,         :P_FEC_VENC, :P_VAL_MONT, :P_NOM_BEPA, :P_IDE_BEPA,                                   "
-    ":P_DES_CRIP, :P_FNA_CESA,         :P_NUM_CASO, :P_NOM_FUNA, :P_CAR_FUNA, "
-    ":P_RMT_PROA,          :P_FEC_ESCR, :p_MAT_INMO)");
-
-// The workflow row of every decision.
-constexpr QLatin1StringView kTaskInsert(
-    "INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR,                       "
-    "CAS_CONT, RMT_CONT, PAD_CONT, COD_FLUJ,                       COD_PROC, "
-    "COD_RESP, COD_EMPL, NRO_CONT,                       FEC_REGI, COD_ESTA) "
-    "VALUES (:P_ACT_USUA, :P_ACT_HORA, :P_ACT_ESTA, :P_COD_EMPR,         :P_CAS_CONT, "
-    ":P_RMT_CONT, :P_PAD_CONT, :P_COD_FLUJ,         :P_COD_PROC, :P_COD_RESP, "
-    ":P_COD_EMPL, :P_NRO_CONT,         :P_FEC_REGI, :P_COD_ESTA) ");
 
 TField *addField(SClientDataSet *dataSet, const ZelvanoDataSets::TFieldDefinition &item)
 {
@@ -281,9 +248,8 @@ TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
     int legalDays = 0;
     QryTemporal->Close();
     QryTemporal->SQL().Clear();
-    QryTemporal->SQL().Add(QStringLiteral("SELECT * FROM NM_MRETI"));
-    QryTemporal->SQL().Add(QStringLiteral(" WHERE COD_EMPR = :pCOD_EMPR"));
-    QryTemporal->SQL().Add(QStringLiteral("   AND COD_RETI = :pCOD_RETI"));
+    for (QLatin1StringView line : kLegalDaysLines)
+        QryTemporal->SQL().Add(line);
     QryTemporal->Params().ParamByName(QStringLiteral("pCOD_EMPR")).setAsInteger(company);
     QryTemporal->Params().ParamByName(QStringLiteral("pCOD_RETI")).setAsString(QryNmTeretCOD_RETI->AsString());
     QryTemporal->Open();

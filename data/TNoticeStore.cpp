@@ -1,6 +1,7 @@
 #include "TNoticeStore.h"
 
 #include "DZelvano.h"
+#include "ZelvanoStatements.h"
 
 #include "IAppServer.h"
 #include "NaiveDateTime.h"
@@ -16,28 +17,10 @@
 
 namespace {
 
-constexpr QLatin1StringView kNoticeInsert(
-    "INSERT INTO NM_AVPEN (COD_EMPR, NUM_AVIS, CAS_CONT, TIP_MAIL, COD_EMPL, COD_RESP, DIR_PARA, DIR_COPI,"
-    " ASU_NTOM, CUE_RPOM, USU_DECI, FEC_AVIS, ERR_ENVI, FEC_ERRO, EST_AVIS)"
-    " VALUES (:P_COD_EMPR, :P_NUM_AVIS, :P_CAS_CONT, :P_TIP_MAIL, :P_COD_EMPL, :P_COD_RESP, :P_DIR_PARA,"
-    " :P_DIR_COPI, :P_ASU_NTOM, :P_CUE_RPOM, :P_USU_DECI, :P_FEC_AVIS, :P_ERR_ENVI, :P_FEC_AVIS, 'P')");
-
-// Pending notices, and those a resend took more than kTakenFor ago (its
-// host ended before it marked them), become this resend's.
-constexpr QLatin1StringView kNoticeTake(
-    "UPDATE NM_AVPEN SET EST_AVIS = 'R', TOK_RECL = :P_TOK_RECL, USU_RECL = :P_USU_RECL,"
-    " FEC_RECL = :P_FEC_RECL WHERE COD_EMPR = :P_COD_EMPR"
-    " AND (EST_AVIS = 'P' OR (EST_AVIS = 'R' AND FEC_RECL < :P_FEC_VENC))");
-
-// Sent is sent, whoever holds the notice now.
-constexpr QLatin1StringView kNoticeSent(
-    "UPDATE NM_AVPEN SET EST_AVIS = 'E', DIR_PARA = :P_DIR_PARA, DIR_COPI = :P_DIR_COPI,"
-    " USU_ENVI = :P_USU_ENVI, FEC_ENVI = :P_FEC_ENVI, TOK_RECL = NULL"
-    " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS");
-
-constexpr QLatin1StringView kNoticeFailed(
-    "UPDATE NM_AVPEN SET EST_AVIS = 'P', ERR_ENVI = :P_ERR_ENVI, FEC_ERRO = :P_FEC_ERRO, TOK_RECL = NULL"
-    " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS AND EST_AVIS = 'R' AND TOK_RECL = :P_TOK_RECL");
+using ZelvanoStatements::kNoticeFailed;
+using ZelvanoStatements::kNoticeInsert;
+using ZelvanoStatements::kNoticeSent;
+using ZelvanoStatements::kNoticeTake;
 
 qint32 company()
 {

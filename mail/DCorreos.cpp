@@ -41,6 +41,7 @@
 #include "TSmtpClient.h"
 #include "TTextosIni.h"
 #include "TTlsHandler.h"
+#include "ZelvanoStatements.h"
 
 #include <QRegularExpression>
 #include <QStringView>
@@ -49,14 +50,9 @@
 
 namespace {
 
-constexpr QStringView kMailboxQuery =
-    u" SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = UPPER (:P_COD_USUA)) ";
-// Completed by the company code written as a decimal integer: the only value
-// joined in, and nothing from outside can change it.
-constexpr QStringView kMailNameQuery =
-    u" SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = ";
-constexpr QStringView kAddressQuery =
-    u" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) ";
+using ZelvanoStatements::kAddressQuery;
+using ZelvanoStatements::kMailboxQuery;
+using ZelvanoStatements::kMailNameQuery;
 
 constexpr int kMaxTimeoutSeconds = 3600;
 

@@ -43,6 +43,7 @@
 #include "UOutbox.h"
 #include "UUsuario.h"
 #include "WinPath.h"
+#include "ZelvanoStatements.h"
 
 #include <QAction>
 #include <QFile>
@@ -62,27 +63,6 @@
 TFrmZelvano *FrmZelvano = nullptr;
 
 namespace {
-
-// The request list as one statement that computes the six derived values on
-// the server, kept for the master form.
-constexpr QLatin1StringView kBaseQuery(
-    "  SELECT A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA,  A.CAS_CONT, A.COD_EMPR, B.COD_RESP,  A.RMT_TIPO, "
-    "A.EST_SOLI, A.COD_EMPL,  A.NRO_CONT, A.COD_ENTI, A.TIP_RETI,  A.COD_RETI, A.FEC_DOCU, "
-    "A.FEC_LEGA,  A.FEC_VENC, A.VAL_MONT, A.NOM_BEPA,  A.IDE_BEPA, A.NOM_FUNA, A.CAR_FUNA,  "
-    "A.DIR_INMU, A.DES_CRIP,   A.FEC_INIC, A.FEC_FINA, A.ATE_LOCA,  BI_EMPLE.NOM_EMPL, BI_EMPLE.APE_EMPL,  "
-    "(SELECT CONCAT(CONCAT(BI_EMPLE.NOM_EMPL,' '), BI_EMPLE.APE_EMPL)  FROM BI_EMPLE WHERE "
-    "COD_EMPR = A.COD_EMPR AND COD_EMPL = A.COD_EMPL) AS DtfNomEmpl,  (SELECT BI_EMPLE.COD_INTE  "
-    "FROM BI_EMPLE WHERE COD_EMPR = A.COD_EMPR AND COD_EMPL = A.COD_EMPL) AS DtfCodInte,  "
-    "MR.nom_reti AS DtfNomMotReti,  (SELECT NOM_ENTI FROM NM_ENTID NE WHERE NE.COD_EMPR = "
-    "A.COD_EMPR AND NE.COD_ENTI = a.COD_ENTI AND NE.TIP_ENTI = 'AFC' AND NE.COD_SUCU = 0) "
-    "as DtfEntidad,  (SELECT LOG_IDFL FROM GN_LOGFI GL  WHERE GL.COD_EMPR = A.COD_EMPR AND "
-    "GL.COD_EMPL = A.COD_EMPL AND GL.RMT_REGI = A.CAS_CONT AND GL.COD_PROG = 'VZelvano' ) "
-    "as DtfNroRadicado,  (SELECT LOG_USCO FROM GN_LOGFI GL  WHERE GL.COD_EMPR = A.COD_EMPR "
-    "AND GL.COD_EMPL = A.COD_EMPL AND GL.RMT_REGI = A.CAS_CONT AND GL.COD_PROG = 'VZelvano' "
-    ") as DtfIndCont   FROM NM_TERET A   LEFT JOIN WF_NHTAR B ON A.COD_EMPR = B.COD_EMPR "
-    "AND A.CAS_CONT = B.CAS_CONT AND   B.RMT_CONT = 1  LEFT JOIN BI_EMPLE  ON BI_EMPLE.COD_EMPR "
-    "= B.COD_EMPR AND BI_EMPLE.COD_EMPL = B.COD_RESP  LEFT JOIN NM_MRETI  MR ON MR.COD_EMPR "
-    "= A.COD_EMPR AND MR.COD_RETI = A.COD_RETI ");
 
 // The entity key of requests' documents in the document service.
 constexpr QLatin1StringView kTablaDocumentos("VNmRetce");
@@ -427,7 +407,7 @@ void TFrmZelvano::FormCreate(QObject *Sender)
     MniBorrar->setEnabled(false);
     MniGuardar->setEnabled(false);
 
-    gStSqlBase = kBaseQuery;
+    gStSqlBase = ZelvanoStatements::baseQuery();
 
     m_previewOnShow = TFormPreferences(TTextosIni()).PreviewOnShow;
 }

@@ -5,6 +5,7 @@
 #include "TDbConnection.h"
 #include "TProviderCatalog.h"
 #include "TStatementAdapter.h"
+#include "ZelvanoStatements.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,6 +39,15 @@ TModuleStatement provider(const char *name, const QString &what, QMap<QString, Q
 {
     return {what, QString::fromUtf8(TProviderCatalog::find(QString::fromLatin1(name))->text), std::move(values),
             streamed};
+}
+
+// The legalisation days' lines as the scratch data set joins them.
+QString legalDaysText()
+{
+    QString text;
+    for (QLatin1StringView line : ZelvanoStatements::kLegalDaysLines)
+        text += line + QStringLiteral("\r\n");
+    return text;
 }
 
 QByteArray parameterText(const QVariant &value)
@@ -128,11 +138,11 @@ struct QueryPlans::Private
 
 QList<TModuleStatement> QueryPlans::moduleStatements()
 {
-    const QString list = QString::fromUtf8(TProviderCatalog::find(QStringLiteral("DtsPNmTeret"))->text);
+    using namespace ZelvanoStatements;
     return {
         // As the master form sends it, restricted to the company.
         {QStringLiteral("request list"),
-         TConditionClause::AppendCondition(list, QStringLiteral("A.COD_EMPR = :P_FRM_EMPR")),
+         TConditionClause::AppendCondition(kRequestQuery, QStringLiteral("A.COD_EMPR = :P_FRM_EMPR")),
          {{QStringLiteral("P_FRM_EMPR"), QVariant(qint16(1))}}, true},
         provider("DtsPBiEmple", QStringLiteral("applicant"),
                  {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_EMPL"), 1032456789.0}}),
@@ -141,10 +151,9 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
         provider("DtsPNmMreti", QStringLiteral("withdrawal reason"),
                  {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_RETI"), QStringLiteral("VIV")}}),
         {QStringLiteral("registry entry"),
-         QStringLiteral(" SELECT LOG_IDFL, LOG_USCO FROM GN_LOGFI  WHERE COD_EMPR = :P_COD_EMPR  AND COD_EMPL "
-                        "= :P_COD_EMPL  AND RMT_REGI = :P_RMT_REGI  AND COD_PROG = :P_COD_PROG "),
+         kRegistryQuery,
          {{QStringLiteral("P_COD_EMPR"), 1}, {QStringLiteral("P_COD_EMPL"), 1032456789},
-          {QStringLiteral("P_RMT_REGI"), 1001}, {QStringLiteral("P_COD_PROG"), QStringLiteral("VZelvano")}}},
+          {QStringLiteral("P_RMT_REGI"), 1001}, {QStringLiteral("P_COD_PROG"), kProgramCode.toString()}}},
         provider("DtsPWfNhtar", QStringLiteral("workflow task"),
                  {{QString::fromLatin1(kConnectionCompanyMarker), 1}, {QStringLiteral("P_CAS_CONT"), 1001}}),
         provider("DtsPGnWebse", QStringLiteral("web-service settings"), {{QStringLiteral("P_COD_EMPR"), qint16(1)}}),
@@ -154,7 +163,7 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
         provider("DtsPNmProar", QStringLiteral("approval record"),
                  {{QStringLiteral("COD_EMPR"), qint16(1)}, {QStringLiteral("COD_RESP"), 79845123.0}}),
         {QStringLiteral("legalisation days"),
-         QStringLiteral("SELECT * FROM NM_MRETI\r\n WHERE COD_EMPR = :pCOD_EMPR\r\n   AND COD_RETI = :pCOD_RETI\r\n"),
+         legalDaysText(),
          {{QStringLiteral("PCOD_EMPR"), 1}, {QStringLiteral("PCOD_RETI"), QStringLiteral("VIV")}}},
         // The decided request as the server stores it: found by its key and
         // the original values of what changed.
@@ -164,38 +173,33 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
          {{QStringLiteral("NUEVO"), QStringLiteral("R")}, {QStringLiteral("EMPR"), 1}, {QStringLiteral("CASO"), 1001},
           {QStringLiteral("TIPO"), 700}, {QStringLiteral("ANTES"), QStringLiteral("P")}}},
         provider("DtsPGnInfno", QStringLiteral("notice template"),
-                 {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_PROG"), QStringLiteral("VZelvano")},
+                 {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_PROG"), kProgramCode.toString()},
                   {QStringLiteral("P_TIP_MAIL"), QStringLiteral("RZ")}}),
         {QStringLiteral("sender mailbox"),
-         QStringLiteral(" SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = UPPER (:P_COD_USUA)) "),
+         kMailboxQuery,
          {{QStringLiteral("P_COD_USUA"), QStringLiteral("AGOMEZ")}}},
         {QStringLiteral("sender name variable"),
-         QStringLiteral(" SELECT NOM_VARI FROM NM_VARIG  WHERE COD_VARI = 'NOM_MAIL'    AND COD_EMPR = 1"), {}},
+         kMailNameQuery + QStringLiteral("1"), {}},
         {QStringLiteral("recipient address"),
-         QStringLiteral(" SELECT BOX_MAIL  FROM BI_EMPLE  WHERE (COD_EMPR = :P_COD_EMPR) AND        (COD_EMPL = :P_COD_EMPL) "),
+         kAddressQuery,
          {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_EMPL"), 1032456789.0}}},
         // The outbox of the notices that could not be sent.
         nextNumber(QStringLiteral("outbox number"), QStringLiteral("NM_AVPEN"), QStringLiteral("NUM_AVIS")),
         {QStringLiteral("outbox taken"),
-         QStringLiteral("UPDATE NM_AVPEN SET EST_AVIS = 'R', TOK_RECL = :P_TOK_RECL, USU_RECL = :P_USU_RECL,"
-                        " FEC_RECL = :P_FEC_RECL WHERE COD_EMPR = :P_COD_EMPR"
-                        " AND (EST_AVIS = 'P' OR (EST_AVIS = 'R' AND FEC_RECL < :P_FEC_VENC))"),
+         kNoticeTake,
          {{QStringLiteral("P_TOK_RECL"), QStringLiteral("t")}, {QStringLiteral("P_USU_RECL"), QStringLiteral("AGOMEZ")},
           {QStringLiteral("P_FEC_RECL"), QStringLiteral("2024-05-12 09:30:00.000")}, {QStringLiteral("P_COD_EMPR"), 1},
           {QStringLiteral("P_FEC_VENC"), QStringLiteral("2024-05-12 09:20:00.000")}}},
         provider("DtsPNmAvpen", QStringLiteral("outbox notices taken"),
                  {{QString::fromLatin1(kConnectionCompanyMarker), 1}, {QStringLiteral("P_TOK_RECL"), QStringLiteral("t")}}),
         {QStringLiteral("outbox notice sent"),
-         QStringLiteral("UPDATE NM_AVPEN SET EST_AVIS = 'E', DIR_PARA = :P_DIR_PARA, DIR_COPI = :P_DIR_COPI,"
-                        " USU_ENVI = :P_USU_ENVI, FEC_ENVI = :P_FEC_ENVI, TOK_RECL = NULL"
-                        " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS"),
+         kNoticeSent,
          {{QStringLiteral("P_DIR_PARA"), QStringLiteral("a@b")}, {QStringLiteral("P_DIR_COPI"), QStringLiteral("")},
           {QStringLiteral("P_USU_ENVI"), QStringLiteral("AGOMEZ")},
           {QStringLiteral("P_FEC_ENVI"), QStringLiteral("2024-05-12 09:30:00.000")}, {QStringLiteral("P_COD_EMPR"), 1},
           {QStringLiteral("P_NUM_AVIS"), 1}}},
         {QStringLiteral("outbox notice failed again"),
-         QStringLiteral("UPDATE NM_AVPEN SET EST_AVIS = 'P', ERR_ENVI = :P_ERR_ENVI, FEC_ERRO = :P_FEC_ERRO, TOK_RECL = NULL"
-                        " WHERE COD_EMPR = :P_COD_EMPR AND NUM_AVIS = :P_NUM_AVIS AND EST_AVIS = 'R' AND TOK_RECL = :P_TOK_RECL"),
+         kNoticeFailed,
          {{QStringLiteral("P_ERR_ENVI"), QStringLiteral("x")}, {QStringLiteral("P_FEC_ERRO"), QStringLiteral("2024-05-12 09:30:00.000")},
           {QStringLiteral("P_COD_EMPR"), 1}, {QStringLiteral("P_NUM_AVIS"), 1}, {QStringLiteral("P_TOK_RECL"), QStringLiteral("t")}}},
         provider("DtsPNmAvpenPend", QStringLiteral("outbox pending"), {{QString::fromLatin1(kConnectionCompanyMarker), 1}}),

@@ -35,8 +35,9 @@ struct TStatementPlan
 class QueryPlans
 {
 public:
-    // Every statement the module sends, with values from the demo data of
-    // company 1.
+    // Every statement the module sends, its text the module's own
+    // (ZelvanoStatements.h) or the provider's, with values from the demo
+    // data of company 1.
     static QList<TModuleStatement> moduleStatements();
 
     // Tables with at least this many rows count as large.
