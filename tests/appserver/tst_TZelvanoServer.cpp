@@ -103,6 +103,7 @@ private slots:
     void packetsBetweenOtherCalls_data();
     void packetsBetweenOtherCalls();
     void decisionsBesideOpenLists();
+    void closedListLetsGoOfItsSnapshot();
     void cursorHoldsOnlyWhatWasFetched();
     void damagedFileMidList();
     void moduleStatements_data();
@@ -570,6 +571,35 @@ void tst_ZelvanoServer::decisionsBesideOpenLists()
         QCOMPARE(read[i], alone);
     }
     QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT >= 7000")), 4);
+}
+
+// On SQLite a list closed before its end lets go of the snapshot its open
+// statement held: the write-ahead log is then copied back into the file
+// whole, instead of growing with every write while the approver has the
+// list closed.
+void tst_ZelvanoServer::closedListLetsGoOfItsSnapshot()
+{
+    if (m_location.kind != TDbDriver::Sqlite)
+        QSKIP("The write-ahead log is SQLite's");
+    TBulkGenerator::generate(m_location, 150);
+    const QString provider = QStringLiteral("DtsPNmTeret");
+    QVERIFY(!m_server->AS_GetRecords(provider, 25, true, QString::fromLatin1(kRequestQuery), {}).eof);
+    QVariantList insert{nhtarValues(7100, 3), QVariant(), QString()};
+    QCOMPARE(newServer()->Invoke(QStringLiteral("EjecutarSQL"), insert), QVariant(0));
+    TDbConnection observer(m_location);
+    // Frames in the log, frames copied into the file.
+    const auto checkpoint = [&observer] {
+        QSqlQuery q(observer.db());
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !q.next())
+            return qMakePair(-1, -2);
+        return qMakePair(q.value(1).toInt(), q.value(2).toInt());
+    };
+    const auto open = checkpoint();
+    QVERIFY2(open.second < open.first, "the open list holds no snapshot: the test shows nothing");
+    QCOMPARE(m_server->AS_GetRecords(provider, 0, true, QString(), {}).rows.size(), 0);
+    const auto closed = checkpoint();
+    QVERIFY(closed.first > 0);
+    QCOMPARE(closed.second, closed.first);
 }
 
 // On PostgreSQL a list read a packet at a time stays on the server as a
