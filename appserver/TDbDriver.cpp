@@ -151,6 +151,11 @@ void TDbDriver::declareCursor(QSqlDatabase &, const QString &, const QString &, 
     throw EDatabaseError(QStringLiteral("Esta base de datos no guarda cursores en el servidor."));
 }
 
+bool TDbDriver::stepsPacketsApart() const
+{
+    return false;
+}
+
 bool TDbDriver::plansNeedStatistics() const
 {
     return false;

@@ -95,6 +95,13 @@ public:
     // the database's text.
     virtual void declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
                                const QVariantList &values) const;
+    // Whether a result read a packet at a time is stepped on a connection of
+    // its own, apart from the one that writes. SQLite's open statement holds
+    // a snapshot of the file until its last row, and a connection holding a
+    // snapshot older than another connection's commit can never begin to
+    // write, however long it waits: another approver's decision would make
+    // every later decision fail at once while the list is open.
+    virtual bool stepsPacketsApart() const;
 
     // Whether the planner needs the tables' statistics to read by their
     // indexes. PostgreSQL does; SQLite's planner without statistics already

@@ -80,7 +80,13 @@ TProviderCursor::TProviderCursor(std::unique_ptr<TServerCursor> cursor, const TD
         refill(-1);
 }
 
-TProviderCursor::~TProviderCursor() = default;
+// A result let go before its end (the data set closed or queried again)
+// lets go of its statement too: an open SQLite statement holds its snapshot.
+TProviderCursor::~TProviderCursor()
+{
+    if (!m_server && m_pending)
+        m_query->finish();
+}
 
 void TProviderCursor::refill(int wanted)
 {

@@ -3,7 +3,8 @@
 // The embedded SQLite database. Date-times are stored as text
 // 'YYYY-MM-DD HH:MM:SS.zzz' and turned back into naive date-times by the
 // column's declared type, which SQLite keeps for every result column it can
-// trace to a table. The file runs in WAL mode, so open cursors do not block writers.
+// trace to a table. The file runs in WAL mode, so that a list read on one
+// connection blocks no writer on another.
 
 #include "TDbDriver.h"
 
@@ -33,6 +34,7 @@ public:
     bool lockedByAnother(QSqlDatabase &db) const override;
     void beginTransaction(QSqlDatabase &db) const override;
     bool mustDrawOnSameConnection(QSqlDatabase &db) const override;
+    bool stepsPacketsApart() const override { return true; }
 
 protected:
     void configure(QSqlDatabase &db, const TDatabaseLocation &location) const override;

@@ -57,6 +57,7 @@ struct TProviderRead
     QString source;                           // the text as the client or the catalog gave it
     TAdaptedStatement statement;
     std::unique_ptr<QSqlQuery> query;         // prepared for source
+    TDbConnection *preparedOn = nullptr;      // the connection query was prepared on
     std::optional<TResultShape> shape;        // of query's result, once known and stable
 };
 
@@ -99,7 +100,7 @@ struct TZelvanoServer::TProviderState
                                      .arg(provider, statement.summary));
         if (reads.size() == kReadsKept)
             reads.pop_back();
-        reads.push_front(TProviderRead{text, std::move(statement), nullptr, std::nullopt});
+        reads.push_front(TProviderRead{text, std::move(statement), nullptr, nullptr, std::nullopt});
         return reads.front();
     }
 };
@@ -129,9 +130,10 @@ void TZelvanoServer::inject(const QString &operation, const QString &detail) con
         m_injector(operation, detail);
 }
 
-std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(const TAdaptedStatement &statement, QString &error)
+std::unique_ptr<QSqlQuery> TZelvanoServer::prepare(TDbConnection &connection, const TAdaptedStatement &statement,
+                                                   QString &error)
 {
-    auto q = std::make_unique<QSqlQuery>(m_connection->db());
+    auto q = std::make_unique<QSqlQuery>(connection.db());
     // Results are read once, front to back: no client-side row cache.
     q->setForwardOnly(true);
     if (!q->prepare(statement.text)) {
@@ -185,7 +187,8 @@ auto TZelvanoServer::serve(bool repeatable, Call &&call) -> decltype(call())
 
 bool TZelvanoServer::connectionLost() const
 {
-    return m_connection->lost() || m_numbers->connectionLost() || (m_cursors && m_cursors->lost());
+    return m_connection->lost() || m_numbers->connectionLost() || (m_cursors && m_cursors->lost())
+        || (m_packetReads && m_packetReads->lost());
 }
 
 // Queries prepared on the old connection go before it closes; a provider
@@ -199,6 +202,7 @@ void TZelvanoServer::reconnect()
     }
     m_numbers->forgetConnection();
     m_cursors.reset();
+    m_packetReads.reset();
     m_connection->reopen();
 }
 
@@ -290,9 +294,14 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         return state->cursor->fetch(count);
     }
 
-    if (!read.query) {
+    // SQLite steps a packet read outside the client's transaction on its
+    // own connection; the rest is read on the server's own.
+    TDbConnection &on = count > 0 && !m_inTransaction && driver.stepsPacketsApart() ? packetConnection()
+                                                                                     : *m_connection;
+    if (!read.query || read.preparedOn != &on) {
         QString error;
-        read.query = prepare(read.statement, error);
+        read.query = prepare(on, read.statement, error);
+        read.preparedOn = &on;
         if (!read.query)
             throw EDatabaseError(QStringLiteral("Error en la consulta del proveedor %1: %2").arg(provider, error));
     } else {
@@ -341,6 +350,20 @@ TCursorConnection &TZelvanoServer::cursorConnection()
     if (!m_cursors)
         m_cursors = std::make_unique<TCursorConnection>(m_connection->location());
     return *m_cursors;
+}
+
+// Only reads: a provider's text is one SELECT, and the connection refuses
+// anything else besides.
+TDbConnection &TZelvanoServer::packetConnection()
+{
+    if (!m_packetReads) {
+        auto connection = std::make_unique<TDbConnection>(m_connection->location());
+        QSqlQuery q(connection->db());
+        if (!q.exec(QStringLiteral("PRAGMA query_only = ON")))
+            throw EDatabaseError(TDbDriver::errorText(q.lastError()));
+        m_packetReads = std::move(connection);
+    }
+    return *m_packetReads;
 }
 
 void TZelvanoServer::applyUpdate(const QString &provider, const TRowUpdate &update)

@@ -14,7 +14,9 @@
 // sentence saying so, with the driver's text as detail below it.
 // On PostgreSQL a provider read a packet at a time outside a transaction
 // stays on the database server as a cursor (TServerCursor), on a connection
-// of its own (TCursorConnection), so a packet costs only its rows.
+// of its own (TCursorConnection), so a packet costs only its rows. On SQLite
+// it is stepped on a read-only connection of its own, so that the snapshot
+// its open statement holds never keeps this server from writing.
 
 #include "IAppServer.h"
 #include "TDatabaseLocation.h"
@@ -80,17 +82,21 @@ private:
     const TAdaptedStatement &adapted(const QString &text);
     QVariant transaction(const QString &method);
     void inject(const QString &operation, const QString &detail) const;
-    std::unique_ptr<QSqlQuery> prepare(const TAdaptedStatement &statement, QString &error);
+    std::unique_ptr<QSqlQuery> prepare(TDbConnection &connection, const TAdaptedStatement &statement,
+                                       QString &error);
     // The values of statement's markers, in their order, as they are bound.
     QVariantList boundValues(const QString &provider, const TAdaptedStatement &statement,
                              const TParamList &params) const;
     TCursorConnection &cursorConnection();
+    TDbConnection &packetConnection();
 
     std::unique_ptr<TDbConnection> m_connection;
     std::unique_ptr<TTableCatalog> m_catalog;
     std::unique_ptr<TNumberGenerator> m_numbers;
     // Opened with the first packet read from a cursor on the database server.
     std::unique_ptr<TCursorConnection> m_cursors;
+    // SQLite: opened with the first packet read outside a transaction.
+    std::unique_ptr<TDbConnection> m_packetReads;
     // A provider keeps its last few texts prepared: the request list's
     // lookups run the same few statements for every row, and preparing them
     // is most of their cost.

@@ -395,8 +395,8 @@ bool TScriptRunner::select(const QString &caseNumber)
         m_report(QStringLiteral("select: the case number must be an integer"));
         return false;
     }
-    const int count = dataSet->RecordCount();
-    for (int recNo = 1; recNo <= count; ++recNo) {
+    // The list is read only as far as the case, as an approver scrolling to it reads it.
+    for (int recNo = 1; recNo <= dataSet->FetchedCount() || dataSet->FetchMore(); ++recNo) {
         if (dataSet->Value(recNo, caso).toInt() == wanted) {
             dataSet->setRecNo(recNo);
             reportRecord(QStringLiteral("select"));

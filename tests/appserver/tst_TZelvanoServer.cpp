@@ -102,6 +102,8 @@ private slots:
     void packets();
     void packetsBetweenOtherCalls_data();
     void packetsBetweenOtherCalls();
+    void decisionsBesideOpenLists();
+    void closedListLetsGoOfItsSnapshot();
     void cursorHoldsOnlyWhatWasFetched();
     void damagedFileMidList();
     void moduleStatements_data();
@@ -519,6 +521,85 @@ void tst_ZelvanoServer::packetsBetweenOtherCalls()
     }
     if (between == QLatin1StringView("transaction"))
         QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT > 6000")), step);
+}
+
+// Two approvers on one database, each with the request list open half-read:
+// each decides while the other's list is open and after the other decided,
+// and each list then reads on to its end as it was when it opened. On SQLite
+// an open read of the list holds a snapshot of the file, and a connection
+// holding a snapshot older than another's commit can never begin to write.
+void tst_ZelvanoServer::decisionsBesideOpenLists()
+{
+    TBulkGenerator::generate(m_location, 150);
+    const QString list = QString::fromLatin1(kRequestQuery);
+    const QString provider = QStringLiteral("DtsPNmTeret");
+    const QList<QVector<QVariant>> alone =
+        rowValues(newServer()->AS_GetRecords(provider, -1, true, list, {}).rows);
+    std::unique_ptr<TZelvanoServer> other = newServer();
+    TZelvanoServer *approvers[] = {m_server.get(), other.get()};
+    QList<QVector<QVariant>> read[2];
+    for (int i = 0; i < 2; ++i) {
+        const TDataPacket first = approvers[i]->AS_GetRecords(provider, 25, true, list, {});
+        QVERIFY(!first.eof);
+        read[i] = rowValues(first.rows);
+    }
+    const auto decide = [](TZelvanoServer &server, int caseNumber) {
+        QVariantList none;
+        server.Invoke(QStringLiteral("IniciarTransaccion"), none);
+        QVariantList insert{nhtarValues(caseNumber, 3), QVariant(), QString()};
+        QCOMPARE(server.Invoke(QStringLiteral("EjecutarSQL"), insert), QVariant(0));
+        server.Invoke(QStringLiteral("ConfirmarTransaccion"), none);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            const int caseNumber = 7000 + 2 * round + i;
+            try {
+                decide(*approvers[i], caseNumber);
+            } catch (const EDatabaseError &e) {
+                QFAIL(qPrintable(QStringLiteral("case %1: %2").arg(caseNumber).arg(e.Message())));
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        TDataPacket p;
+        do {
+            p = approvers[i]->AS_GetRecords(provider, 25, false, QString(), {});
+            read[i] += rowValues(p.rows);
+        } while (!p.eof);
+        QCOMPARE(read[i], alone);
+    }
+    QCOMPARE(count(*m_server, QStringLiteral("SELECT * FROM WF_NHTAR WHERE CAS_CONT >= 7000")), 4);
+}
+
+// On SQLite a list closed before its end lets go of the snapshot its open
+// statement held: the write-ahead log is then copied back into the file
+// whole, instead of growing with every write while the approver has the
+// list closed.
+void tst_ZelvanoServer::closedListLetsGoOfItsSnapshot()
+{
+    if (m_location.kind != TDbDriver::Sqlite)
+        QSKIP("The write-ahead log is SQLite's");
+    TBulkGenerator::generate(m_location, 150);
+    const QString provider = QStringLiteral("DtsPNmTeret");
+    QVERIFY(!m_server->AS_GetRecords(provider, 25, true, QString::fromLatin1(kRequestQuery), {}).eof);
+    QVariantList insert{nhtarValues(7100, 3), QVariant(), QString()};
+    QCOMPARE(newServer()->Invoke(QStringLiteral("EjecutarSQL"), insert), QVariant(0));
+    TDbConnection observer(m_location);
+    // Frames in the log, frames copied into the file.
+    const auto checkpoint = [&observer] {
+        QSqlQuery q(observer.db());
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !q.next())
+            return qMakePair(-1, -2);
+        return qMakePair(q.value(1).toInt(), q.value(2).toInt());
+    };
+    const auto open = checkpoint();
+    QVERIFY2(open.second < open.first, "the open list holds no snapshot: the test shows nothing");
+    QCOMPARE(m_server->AS_GetRecords(provider, 0, true, QString(), {}).rows.size(), 0);
+    const auto closed = checkpoint();
+    QVERIFY(closed.first > 0);
+    QCOMPARE(closed.second, closed.first);
 }
 
 // On PostgreSQL a list read a packet at a time stays on the server as a
