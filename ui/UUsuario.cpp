@@ -59,7 +59,8 @@ constexpr TControlAccesible kControles[] = {
 
 } // namespace
 
-TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
+TFrmUsuario::TFrmUsuario(const TDtmZelvano &dataModule, QWidget *parent)
+    : TDialogForm(parent), m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("FrmUsuario"));
     CreationStep("TFrmUsuario.Create");
@@ -124,7 +125,7 @@ void TFrmUsuario::FormShow(QObject *)
     // A validation nobody took is not left acting for the next one.
     m_logon.reset();
     EdtPass->setFocus();
-    const TField *usuWind = DtmZelvano->QryGnUsuarUSU_WIND;
+    const TField *usuWind = m_dataModule.QryGnUsuarUSU_WIND;
     EdtUsuario->setText(usuWind->IsNull() ? QString() : usuWind->AsString());
 }
 
