@@ -221,6 +221,16 @@ QString TDtmZelvano::documentKey()
     return QryGnWebseWES_URLU->IsNull() ? QryGnWebseRUT_CONT->AsString() : QryGnWebseWES_URLU->AsString();
 }
 
+bool TDtmZelvano::hasWindowsUser() const
+{
+    return !QryGnUsuarUSU_WIND->IsNull();
+}
+
+QString TDtmZelvano::windowsUser() const
+{
+    return hasWindowsUser() ? QryGnUsuarUSU_WIND->AsString() : QString();
+}
+
 bool TDtmZelvano::approverIsResponsible() const
 {
     return !QryGnUsuarCOD_EMPL->IsNull() && !QryWfNhtarCOD_RESP->IsNull()

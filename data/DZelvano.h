@@ -47,6 +47,9 @@ public:
     // The current company's key of requests' documents in the document
     // service: its web-service URL, or its route where it has none.
     QString documentKey();
+    // The Windows user of the user read by openUser; empty when it has none.
+    bool hasWindowsUser() const;
+    QString windowsUser() const;
     // Whether the user read by openUser is the current request's workflow
     // responsible; never when either code is missing.
     bool approverIsResponsible() const;

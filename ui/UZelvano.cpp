@@ -483,7 +483,7 @@ void TFrmZelvano::BitBtnAprobarClick(QObject *)
     // Held from an accepted validation to the end of this approval.
     std::unique_ptr<TLogon> logon;
     if (gStPass.isEmpty()) {
-        if (m_dataModule.QryGnUsuarUSU_WIND->IsNull())
+        if (!m_dataModule.hasWindowsUser())
             throw Exception(QStringLiteral("Usted no tiene asociado su usario de windows, por favor contactar al "
                                            "administrador del sistema."));
         if (FrmUsuario->ShowModal() == mrOk) {
@@ -575,7 +575,7 @@ void TFrmZelvano::newDecisionClient()
     TPeticion &peticion = newRequestClient();
     peticion.Registro = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     peticion.Codigo = 700;
-    peticion.Usuario = m_dataModule.QryGnUsuarUSU_WIND->IsNull() ? QString() : m_dataModule.QryGnUsuarUSU_WIND->AsString();
+    peticion.Usuario = m_dataModule.windowsUser();
     peticion.Clave = gStPass;
 }
 
