@@ -49,7 +49,7 @@ public:
     TModuleList()
     {
         Application().CreateForm(DtmZelvano);
-        Application().CreateForm(FrmZelvano);
+        Application().CreateForm(FrmZelvano, *DtmZelvano);
         m_requests = DtmZelvano->QryNmTeret;
         m_requests->Close();
     }

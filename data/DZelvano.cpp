@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <variant>
 
 TDtmZelvano *DtmZelvano = nullptr;
 
@@ -65,6 +66,29 @@ QString firstRowText(const SClientDataSet *dataSet, const QString &column)
 QString insertText(const QString &text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// One parameter of a lookup and its value, in the type the statement sends.
+struct TParamSetting
+{
+    QString name;
+    std::variant<qint16, qint32, double, QString> value;
+};
+
+void assign(TParam &param, qint16 value) { param.setAsSmallInt(value); }
+void assign(TParam &param, qint32 value) { param.setAsInteger(value); }
+void assign(TParam &param, double value) { param.setAsFloat(value); }
+void assign(TParam &param, const QString &value) { param.setAsString(value); }
+
+// Runs a data set's statement again with these parameter values.
+void reopen(SClientDataSet &dataSet, std::initializer_list<TParamSetting> settings)
+{
+    dataSet.Close();
+    for (const TParamSetting &setting : settings) {
+        TParam &param = dataSet.Params().ParamByName(setting.name);
+        std::visit([&param](const auto &value) { assign(param, value); }, setting.value);
+    }
+    dataSet.Open();
 }
 
 // The date alone of a day count.
@@ -145,6 +169,41 @@ IAppServer &TDtmZelvano::appServer() const
     return m_connection->AppServer();
 }
 
+void TDtmZelvano::openUser(const QString &userCode)
+{
+    reopen(*QryGnUsuar, {{QStringLiteral("P_COD_USUA"), userCode}});
+}
+
+void TDtmZelvano::openWebServiceSettings()
+{
+    const qint16 company = companyCode();
+    if (QryGnWebse->Active() && QryGnWebse->Params().ParamByName(QStringLiteral("P_COD_EMPR")).AsInteger() == company)
+        return;
+    reopen(*QryGnWebse, {{QStringLiteral("P_COD_EMPR"), company}});
+}
+
+QString TDtmZelvano::documentKey()
+{
+    openWebServiceSettings();
+    return QryGnWebseWES_URLU->IsNull() ? QryGnWebseRUT_CONT->AsString() : QryGnWebseWES_URLU->AsString();
+}
+
+bool TDtmZelvano::hasWindowsUser() const
+{
+    return !QryGnUsuarUSU_WIND->IsNull();
+}
+
+QString TDtmZelvano::windowsUser() const
+{
+    return hasWindowsUser() ? QryGnUsuarUSU_WIND->AsString() : QString();
+}
+
+bool TDtmZelvano::approverIsResponsible() const
+{
+    return !QryGnUsuarCOD_EMPL->IsNull() && !QryWfNhtarCOD_RESP->IsNull()
+           && QryGnUsuarCOD_EMPL->AsFloat() == QryWfNhtarCOD_RESP->AsFloat();
+}
+
 void TDtmZelvano::setDecisionAllowed(bool allowed)
 {
     m_decisionAllowed = allowed;
@@ -163,10 +222,8 @@ void TDtmZelvano::QryNmTeretCalcFields(SClientDataSet *)
     const qint16 company = companyCode();
 
     if (!QryNmTeretCOD_EMPL->IsNull()) {
-        QryBiemple->Close();
-        QryBiemple->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-        QryBiemple->Params().ParamByName(QStringLiteral("P_COD_EMPL")).setAsFloat(QryNmTeretCOD_EMPL->AsFloat());
-        QryBiemple->Open();
+        reopen(*QryBiemple, {{QStringLiteral("P_COD_EMPR"), company},
+                             {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()}});
         QryNmTeretDtfCodInte->setAsString(firstRowText(QryBiemple, QStringLiteral("COD_INTE")));
         QryNmTeretDtfNomEmpl->setAsString(firstRowText(QryBiemple, QStringLiteral("NOM_EMPL"))
                                           + QLatin1Char(' ')
@@ -174,36 +231,30 @@ void TDtmZelvano::QryNmTeretCalcFields(SClientDataSet *)
     }
 
     if (!QryNmTeretCOD_ENTI->IsNull()) {
-        QryNmEntid->Close();
-        QryNmEntid->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-        QryNmEntid->Params().ParamByName(QStringLiteral("P_COD_ENTI")).setAsSmallInt(qint16(QryNmTeretCOD_ENTI->AsInteger()));
-        QryNmEntid->Open();
+        reopen(*QryNmEntid, {{QStringLiteral("P_COD_EMPR"), company},
+                             {QStringLiteral("P_COD_ENTI"), qint16(QryNmTeretCOD_ENTI->AsInteger())}});
         QryNmTeretDtfEntidad->setAsString(firstRowText(QryNmEntid, QStringLiteral("NOM_ENTI")));
     }
 
     if (!QryNmTeretCOD_RETI->IsNull()) {
-        QryNmMreti->Close();
-        QryNmMreti->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-        QryNmMreti->Params().ParamByName(QStringLiteral("P_COD_RETI")).setAsString(QryNmTeretCOD_RETI->AsString());
-        QryNmMreti->Open();
+        reopen(*QryNmMreti, {{QStringLiteral("P_COD_EMPR"), company},
+                             {QStringLiteral("P_COD_RETI"), QryNmTeretCOD_RETI->AsString()}});
         QryNmTeretDtfNomMotReti->setAsString(firstRowText(QryNmMreti, QStringLiteral("NOM_RETI")));
     }
 
     QryTemporal->Close();
     QryTemporal->setCommandText(QString());
     QryTemporal->setCommandText(kRegistryQuery);
-    QryTemporal->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsInteger(company);
     // The registry keeps employee codes as whole numbers; a code too large for
     // 32 bits travels as the number itself so that it still finds its entry.
-    TParam &employee = QryTemporal->Params().ParamByName(QStringLiteral("P_COD_EMPL"));
     const double code = std::round(QryNmTeretCOD_EMPL->AsFloat());
+    TParamSetting employee{QStringLiteral("P_COD_EMPL"), code};
     if (std::fabs(code) <= double(std::numeric_limits<qint32>::max()))
-        employee.setAsInteger(qint32(code));
-    else
-        employee.setAsFloat(code);
-    QryTemporal->Params().ParamByName(QStringLiteral("P_RMT_REGI")).setAsInteger(QryNmTeretCAS_CONT->AsInteger());
-    QryTemporal->Params().ParamByName(QStringLiteral("P_COD_PROG")).setAsString(kProgramCode);
-    QryTemporal->Open();
+        employee.value = qint32(code);
+    reopen(*QryTemporal, {{QStringLiteral("P_COD_EMPR"), qint32(company)},
+                          employee,
+                          {QStringLiteral("P_RMT_REGI"), qint32(QryNmTeretCAS_CONT->AsInteger())},
+                          {QStringLiteral("P_COD_PROG"), kProgramCode.toString()}});
     QryNmTeretDtfIndCont->setAsString(firstRowText(QryTemporal, QStringLiteral("LOG_USCO")));
     QryNmTeretDtfNroRadicado->setAsString(firstRowText(QryTemporal, QStringLiteral("LOG_IDFL")));
 }
@@ -211,9 +262,7 @@ void TDtmZelvano::QryNmTeretCalcFields(SClientDataSet *)
 void TDtmZelvano::QryNmTeretAfterScroll(SClientDataSet *)
 {
     setDecisionAllowed(QryNmTeretEST_SOLI->AsString() == QLatin1String("P"));
-    QryWfNhtar->Close();
-    QryWfNhtar->Params().ParamByName(QStringLiteral("P_CAS_CONT")).setAsInteger(QryNmTeretCAS_CONT->AsInteger());
-    QryWfNhtar->Open();
+    reopen(*QryWfNhtar, {{QStringLiteral("P_CAS_CONT"), qint32(QryNmTeretCAS_CONT->AsInteger())}});
 }
 
 TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
@@ -228,18 +277,14 @@ TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
 
     values.officialName = QStringLiteral("");
     values.officialPosition = QStringLiteral("");
-    QryNmPlaca->Close();
-    QryNmPlaca->Params().ParamByName(QStringLiteral("COD_EMPR")).setAsSmallInt(company);
-    QryNmPlaca->Open();
+    reopen(*QryNmPlaca, {{QStringLiteral("COD_EMPR"), company}});
     if (!QryNmPlaca->IsEmpty()) {
         values.officialName = insertText(QryNmPlacaNOM_FUAU->AsString());
         values.officialPosition = insertText(QryNmPlacaCAR_FUAU->AsString());
     }
 
-    QryNmProar->Close();
-    QryNmProar->Params().ParamByName(QStringLiteral("COD_EMPR")).setAsSmallInt(company);
-    QryNmProar->Params().ParamByName(QStringLiteral("COD_RESP")).setAsFloat(QryWfNhtarCOD_RESP->AsFloat());
-    QryNmProar->Open();
+    reopen(*QryNmProar, {{QStringLiteral("COD_EMPR"), company},
+                         {QStringLiteral("COD_RESP"), QryWfNhtarCOD_RESP->AsFloat()}});
     if (!QryNmProar->IsEmpty()) {
         QryNmProar->Last();
         values.proa = QryNmProarRMT_PROA->AsInteger();
@@ -250,9 +295,8 @@ TDtmZelvano::TApprovalValues TDtmZelvano::approvalValues()
     QryTemporal->SQL().Clear();
     for (QLatin1StringView line : kLegalDaysLines)
         QryTemporal->SQL().Add(line);
-    QryTemporal->Params().ParamByName(QStringLiteral("pCOD_EMPR")).setAsInteger(company);
-    QryTemporal->Params().ParamByName(QStringLiteral("pCOD_RETI")).setAsString(QryNmTeretCOD_RETI->AsString());
-    QryTemporal->Open();
+    reopen(*QryTemporal, {{QStringLiteral("pCOD_EMPR"), qint32(company)},
+                          {QStringLiteral("pCOD_RETI"), QryNmTeretCOD_RETI->AsString()}});
     if (!QryTemporal->IsEmpty())
         legalDays = QryTemporal->FieldByName(QStringLiteral("DIA_LEGA"))->AsInteger();
 
@@ -377,11 +421,9 @@ void TDtmZelvano::Procesar(const QString &pStEstado)
 
 void TDtmZelvano::ArmarCorreo(const QString &pStTipMail)
 {
-    QryGnInfno->Close();
-    QryGnInfno->Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(companyCode());
-    QryGnInfno->Params().ParamByName(QStringLiteral("P_COD_PROG")).setAsString(kProgramCode);
-    QryGnInfno->Params().ParamByName(QStringLiteral("P_TIP_MAIL")).setAsString(pStTipMail);
-    QryGnInfno->Open();
+    reopen(*QryGnInfno, {{QStringLiteral("P_COD_EMPR"), companyCode()},
+                         {QStringLiteral("P_COD_PROG"), kProgramCode.toString()},
+                         {QStringLiteral("P_TIP_MAIL"), pStTipMail}});
     gStAsunto = firstRowText(QryGnInfno, QStringLiteral("ASU_NTOM"));
     gStMensaje = firstRowText(QryGnInfno, QStringLiteral("CUE_RPOM"));
 

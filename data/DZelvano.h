@@ -37,6 +37,23 @@ public:
     // The approver's user code, which a decision writes as its author.
     void setUserCode(const QString &userCode);
 
+    // Reads the user's row (QryGnUsuar): the approver's employee code and
+    // Windows user.
+    void openUser(const QString &userCode);
+    // Reads the web-service settings of the host's current company, unless
+    // they are open for it already: read at creation, and again once the
+    // host has changed its company since.
+    void openWebServiceSettings();
+    // The current company's key of requests' documents in the document
+    // service: its web-service URL, or its route where it has none.
+    QString documentKey();
+    // The Windows user of the user read by openUser; empty when it has none.
+    bool hasWindowsUser() const;
+    QString windowsUser() const;
+    // Whether the user read by openUser is the current request's workflow
+    // responsible; never when either code is missing.
+    bool approverIsResponsible() const;
+
     void DataModuleCreate(QObject *Sender);
     void QryNmTeretAfterScroll(SClientDataSet *DataSet);
     void QryNmTeretCalcFields(SClientDataSet *DataSet);

@@ -81,20 +81,15 @@ void aplicarEspera(TSmtpClient &smtp, const QString &value)
     smtp.SetReadTimeout(seconds * 1000);
 }
 
-SClientDataSet &temporal()
-{
-    return *DtmZelvano->QryTemporal;
-}
-
 // One notice from the user's mailbox to the employee and, for the rejection,
 // in blind copy to the responsible; the rejection's addresses are validated.
-void enviarAviso(const QString &userCode, const QString &subject, const QString &body, qint16 company,
-                 double employee, std::optional<double> responsible)
+void enviarAviso(TDtmCorreo &service, const QString &userCode, const QString &subject, const QString &body,
+                 qint16 company, double employee, std::optional<double> responsible)
 {
-    TMailSession session(userCode);
+    TMailSession session(service, userCode);
     const bool conCopia = responsible.has_value();
-    const QString lStPara = TDtmCorreo::LeerDireccion(company, employee, conCopia);
-    const QString lStCopia = conCopia ? TDtmCorreo::LeerDireccion(company, *responsible, true) : QString();
+    const QString lStPara = service.LeerDireccion(company, employee, conCopia);
+    const QString lStCopia = conCopia ? service.LeerDireccion(company, *responsible, true) : QString();
     session.Enviar(subject, lStPara, lStCopia, body);
 }
 
@@ -172,14 +167,23 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
 void TDtmCorreo::EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
                               qint16 pInCodEmpr, double pDbCodEmpl)
 {
-    enviarAviso(pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, std::nullopt);
+    enviarAviso(*this, pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, std::nullopt);
 }
 
 void TDtmCorreo::EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
                                       const QString &pStMensaje, qint16 pInCodEmpr, double pDbCodEmpl,
                                       double pDbCodResp)
 {
-    enviarAviso(pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, pDbCodResp);
+    enviarAviso(*this, pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, pDbCodResp);
+}
+
+TDtmCorreo::TDtmCorreo(TDtmZelvano &dataModule, QObject *parent) : TDataModule(parent), m_dataModule(dataModule)
+{
+}
+
+SClientDataSet &TDtmCorreo::temporal() const
+{
+    return *m_dataModule.QryTemporal;
 }
 
 bool TDtmCorreo::ValidarCorreo(const QString &pStCorreo)
@@ -240,11 +244,11 @@ struct TMailSession::TObjects
 
 // ConfigurarSmtp has just accepted the same mailbox; one emptied in between
 // would leave the notice unsent yet reported as sent, so it fails instead.
-TMailSession::TMailSession(const QString &pStCodUsua) : m_objects(std::make_unique<TObjects>())
+TMailSession::TMailSession(TDtmCorreo &service, const QString &pStCodUsua) : m_objects(std::make_unique<TObjects>())
 {
-    TDtmCorreo::ConfigurarSmtp(pStCodUsua, m_objects->Smtp, m_objects->Mensaje, m_objects->Ssl);
+    service.ConfigurarSmtp(pStCodUsua, m_objects->Smtp, m_objects->Mensaje, m_objects->Ssl);
     QString password;
-    if (!TDtmCorreo::LeerMailBox(pStCodUsua, m_nombre, m_cuenta, password))
+    if (!service.LeerMailBox(pStCodUsua, m_nombre, m_cuenta, password))
         throw Exception(mailboxMissing(pStCodUsua));
 }
 

@@ -4,17 +4,18 @@
 // local Textos.ini and the sender's mailbox in GN_USUAR, and the sending of
 // the approval and rejection notices to the addresses of the employee master
 // (BI_EMPLE). Its statements run through the scratch data set QryTemporal of
-// DtmZelvano.
+// the request data module it is given.
 //
-// Every operation is class-level and the class is never instantiated: the
-// data-module base only keeps the module's shape. Nothing is kept between
-// notices, so a changed Textos.ini or mailbox counts from the next notice on.
+// Nothing is kept between notices, so a changed Textos.ini or mailbox counts
+// from the next notice on.
 
 #include "TComponent.h"
 
 #include <QString>
 #include <memory>
 
+class SClientDataSet;
+class TDtmZelvano;
 class TMailMessage;
 class TSmtpClient;
 class TTlsHandler;
@@ -23,7 +24,8 @@ class TDtmCorreo : public TDataModule
 {
     Q_OBJECT
 public:
-    using TDataModule::TDataModule;
+    // Works through dataModule, which must outlive it.
+    explicit TDtmCorreo(TDtmZelvano &dataModule, QObject *parent = nullptr);
 
     // Creates the client, an empty message and the TLS handler and puts them
     // into the three slots before anything can fail: the caller holds them,
@@ -31,22 +33,22 @@ public:
     // section CORREO of Textos.ini and the user's mailbox and connects it.
     // Always true on return; every failure raises an Exception whose message
     // starts with "Error Conectando al SMTP :" and a carriage return.
-    static bool ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtpClient> &Smtp,
+    bool ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtpClient> &Smtp,
                                std::unique_ptr<TMailMessage> &Mensaje, std::unique_ptr<TTlsHandler> &Ssl);
 
     // The user's display name (NOM_USUA, or the company's NOM_MAIL variable
     // when it is set), mailbox account and mailbox password, each trimmed;
     // all three empty for an unknown user. True when account or password is
     // not empty. Database errors propagate unchanged.
-    static bool LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QString &pStUsuMail,
+    bool LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QString &pStUsuMail,
                             QString &pStPasMail);
 
     // The approval notice to the employee's BOX_MAIL, as it stands.
-    static void EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
+    void EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
                              qint16 pInCodEmpr, double pDbCodEmpl);
     // The rejection notice to the employee with a blind copy to the
     // responsible; both addresses must pass ValidarCorreo, or nothing is sent.
-    static void EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
+    void EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
                                      const QString &pStMensaje, qint16 pInCodEmpr, double pDbCodEmpl,
                                      double pDbCodResp);
 
@@ -56,17 +58,23 @@ public:
 
     // BI_EMPLE.BOX_MAIL of the employee in the company, trimmed; raises the
     // missing-address message, and with pBoValidar the invalid-address one.
-    static QString LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar);
+    QString LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar);
+
+private:
+    SClientDataSet &temporal() const;
+
+    TDtmZelvano &m_dataModule;
 };
 
 // One SMTP session from a user's mailbox, as a notice opens it: connected by
-// ConfigurarSmtp and the sender read by LeerMailBox when it is made (raising
+// the mail service's ConfigurarSmtp and the sender read by its LeerMailBox
+// when it is made (raising
 // what they raise), disconnected and its three objects released when it goes.
 // It may carry several messages.
 class TMailSession
 {
 public:
-    explicit TMailSession(const QString &pStCodUsua);
+    TMailSession(TDtmCorreo &service, const QString &pStCodUsua);
     ~TMailSession();
     TMailSession(const TMailSession &) = delete;
     TMailSession &operator=(const TMailSession &) = delete;

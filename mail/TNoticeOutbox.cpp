@@ -35,15 +35,19 @@ bool esRechazo(const TNoticeRecord &notice)
     return notice.tipo == QLatin1String("RZ");
 }
 
-// The recipients as the sending reads them: the rejection's both validated.
-void leerDestinatarios(TNoticeRecord &notice)
+} // namespace
+
+TNoticeOutbox::TNoticeOutbox(TDtmZelvano &dataModule) : m_dataModule(dataModule), m_mail(dataModule)
 {
-    const bool conCopia = esRechazo(notice);
-    notice.para = TDtmCorreo::LeerDireccion(company(), notice.empleado, conCopia);
-    notice.copia = conCopia ? TDtmCorreo::LeerDireccion(company(), notice.responsable, true) : QString();
 }
 
-} // namespace
+// The recipients as the sending reads them: the rejection's both validated.
+void TNoticeOutbox::leerDestinatarios(TNoticeRecord &notice)
+{
+    const bool conCopia = esRechazo(notice);
+    notice.para = m_mail.LeerDireccion(company(), notice.empleado, conCopia);
+    notice.copia = conCopia ? m_mail.LeerDireccion(company(), notice.responsable, true) : QString();
+}
 
 void TNoticeOutbox::Guardar(TNoticeRecord notice, const QString &pStCodUsua, const QString &error)
 {
@@ -55,7 +59,7 @@ void TNoticeOutbox::Guardar(TNoticeRecord notice, const QString &pStCodUsua, con
         notice.copia.clear();
     }
     try {
-        TNoticeStore(*DtmZelvano).Guardar(notice, pStCodUsua, error);
+        TNoticeStore(m_dataModule).Guardar(notice, pStCodUsua, error);
     } catch (const std::exception &e) {
         throw Exception(error + QStringLiteral("\r\nEl aviso no quedó guardado para reenviarlo: ")
                         + exceptionMessage(e));
@@ -64,7 +68,7 @@ void TNoticeOutbox::Guardar(TNoticeRecord notice, const QString &pStCodUsua, con
 
 QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
 {
-    TNoticeStore store(*DtmZelvano);
+    TNoticeStore store(m_dataModule);
     QList<TNoticeRecord> notices = store.Reclamar(pStCodUsua);
     QList<TResendOutcome> outcomes;
     if (notices.isEmpty())
@@ -74,7 +78,7 @@ QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
     QString ended;
     std::unique_ptr<TMailSession> session;
     try {
-        session = std::make_unique<TMailSession>(pStCodUsua);
+        session = std::make_unique<TMailSession>(m_mail, pStCodUsua);
     } catch (const std::exception &e) {
         ended = exceptionMessage(e);
     }
@@ -109,5 +113,5 @@ QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
 
 QList<TPendingNotice> TNoticeOutbox::Pendientes()
 {
-    return TNoticeStore(*DtmZelvano).Pendientes();
+    return TNoticeStore(m_dataModule).Pendientes();
 }

@@ -6,11 +6,15 @@
 // notices and sends them from the resending user's mailbox in one SMTP
 // session, and tells per notice whether it went out or why it did not.
 //
-// Like the mail service, its operations are class-level and work through the
-// module's data module (DtmZelvano).
+// Like the mail service, it works through the request data module it is
+// given.
+
+#include "DCorreos.h"
 
 #include <QList>
 #include <QString>
+
+class TDtmZelvano;
 
 struct TNoticeRecord;
 struct TPendingNotice;
@@ -26,16 +30,25 @@ struct TResendOutcome
 class TNoticeOutbox
 {
 public:
+    // Works through dataModule, which must outlive it.
+    explicit TNoticeOutbox(TDtmZelvano &dataModule);
+
     // Keeps the notice whose sending failed with error, with the recipients
     // read again as the sending reads them (empty when they cannot be read;
     // the resend reads them once more). When it cannot be kept, raises
     // Exception with error and the reason it was not kept.
-    static void Guardar(TNoticeRecord notice, const QString &pStCodUsua, const QString &error);
+    void Guardar(TNoticeRecord notice, const QString &pStCodUsua, const QString &error);
     // Sends every pending notice of the company from the user's mailbox and
     // marks each sent or, with its new failure, pending; empty when none was
     // pending. A failure of the database while marking propagates: what
     // was marked stays so, and the rest can be taken again once their taking lapses.
-    static QList<TResendOutcome> Reenviar(const QString &pStCodUsua);
+    QList<TResendOutcome> Reenviar(const QString &pStCodUsua);
     // The company's notices still to be sent, oldest first.
-    static QList<TPendingNotice> Pendientes();
+    QList<TPendingNotice> Pendientes();
+
+private:
+    void leerDestinatarios(TNoticeRecord &notice);
+
+    TDtmZelvano &m_dataModule;
+    TDtmCorreo m_mail;
 };

@@ -89,8 +89,10 @@ void CrearFormas()
 {
     TApplication &application = Application();
     application.CreateForm(DtmZelvano);
-    application.CreateForm(FrmZelvano);
-    application.CreateForm(FrmUsuario);
+    // The forms are given the data module; only the load and the unload name it.
+    TDtmZelvano &dataModule = *DtmZelvano;
+    application.CreateForm(FrmZelvano, dataModule);
+    application.CreateForm(FrmUsuario, dataModule);
     gFrmPrograma = FrmZelvano;
 }
 

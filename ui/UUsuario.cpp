@@ -7,7 +7,6 @@
 #include "FormFont.h"
 #include "SecureWipe.h"
 #include "TApplication.h"
-#include "TField.h"
 #include "TLogon.h"
 #include "TLogonSettings.h"
 #include "UAccesibilidad.h"
@@ -59,7 +58,8 @@ constexpr TControlAccesible kControles[] = {
 
 } // namespace
 
-TFrmUsuario::TFrmUsuario(QWidget *parent) : TDialogForm(parent)
+TFrmUsuario::TFrmUsuario(const TDtmZelvano &dataModule, QWidget *parent)
+    : TDialogForm(parent), m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("FrmUsuario"));
     CreationStep("TFrmUsuario.Create");
@@ -124,8 +124,7 @@ void TFrmUsuario::FormShow(QObject *)
     // A validation nobody took is not left acting for the next one.
     m_logon.reset();
     EdtPass->setFocus();
-    const TField *usuWind = DtmZelvano->QryGnUsuarUSU_WIND;
-    EdtUsuario->setText(usuWind->IsNull() ? QString() : usuWind->AsString());
+    EdtUsuario->setText(m_dataModule.windowsUser());
 }
 
 void TFrmUsuario::BitBtnAprobarClick(QObject *)

@@ -24,13 +24,15 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TDtmZelvano;
 class TLogon;
 
 class TFrmUsuario : public TDialogForm
 {
     Q_OBJECT
 public:
-    explicit TFrmUsuario(QWidget *parent = nullptr);
+    // Reads the user's row from dataModule, which must outlive it.
+    explicit TFrmUsuario(const TDtmZelvano &dataModule, QWidget *parent = nullptr);
     ~TFrmUsuario() override;
 
     // Show handler: the user name box shows the current user's Windows user
@@ -55,6 +57,7 @@ public:
     QPushButton *BitBtnRechazo = nullptr;
 
 private:
+    const TDtmZelvano &m_dataModule;
     std::unique_ptr<TLogon> m_logon;
 };
 

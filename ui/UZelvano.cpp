@@ -30,8 +30,6 @@
 #include "TLogon.h"
 #include "TNoticeOutbox.h"
 #include "TNoticeStore.h"
-#include "TParam.h"
-#include "TParams.h"
 #include "TShell.h"
 #include "TVNavegador.h"
 #include "TVNotas.h"
@@ -198,19 +196,6 @@ void writeOutcome(TMailLog &log, const QString &entry)
     }
 }
 
-// The web-service settings of the host's current company: read at creation,
-// and again once the host has changed its company since.
-void abrirServicioWeb(SClientDataSet &settings)
-{
-    const qint16 company = qint16(Application().Tag);
-    TParam &param = settings.Params().ParamByName(QStringLiteral("P_COD_EMPR"));
-    if (settings.Active() && param.AsInteger() == company)
-        return;
-    settings.Close();
-    param.setAsSmallInt(company);
-    settings.Open();
-}
-
 } // namespace
 
 // The values in which an approval's processing stage differs from a rejection's.
@@ -223,7 +208,8 @@ struct TFrmZelvano::TDecision
     bool archiva;       // the approval files the document once it is recorded
 };
 
-TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
+TFrmZelvano::TFrmZelvano(TDtmZelvano &dataModule, QWidget *parent)
+    : TfrmFormaMaestro(parent), m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("FrmZelvano"));
     CreationStep("TFrmZelvano.Create");
@@ -260,8 +246,7 @@ TFrmZelvano::TFrmZelvano(QWidget *parent) : TfrmFormaMaestro(parent)
     ScaleWithFont(pnlAuditor);
     DefaultButton = BitBtnAprobar;
     CancelButton = BitBtnRechazar;
-    if (DtmZelvano)
-        bindDataModule(*DtmZelvano);
+    bindDataModule();
     NombrarControles(*this, ZelvanoAccesible::kControles);
     new TMarcoFoco(*this);
     // The detail takes the keyboard at the document that a decision starts with.
@@ -281,13 +266,13 @@ TFrmZelvano::~TFrmZelvano()
 // The data module works through this form's connection for the host's user,
 // and the decision buttons follow whether it allows a decision; the link
 // holds from the moment the form is built.
-void TFrmZelvano::bindDataModule(TDtmZelvano &dataModule)
+void TFrmZelvano::bindDataModule()
 {
-    dataModule.setRemoteServer(DCOMCnction);
-    dataModule.setUserCode(CodiUsua());
-    connect(&dataModule, &TDtmZelvano::decisionAllowed, BitBtnAprobar, &QWidget::setEnabled);
-    connect(&dataModule, &TDtmZelvano::decisionAllowed, BitBtnRechazar, &QWidget::setEnabled);
-    FrmHistorial = new TFrmHistorial(dataModule, this);
+    m_dataModule.setRemoteServer(DCOMCnction);
+    m_dataModule.setUserCode(CodiUsua());
+    connect(&m_dataModule, &TDtmZelvano::decisionAllowed, BitBtnAprobar, &QWidget::setEnabled);
+    connect(&m_dataModule, &TDtmZelvano::decisionAllowed, BitBtnRechazar, &QWidget::setEnabled);
+    FrmHistorial = new TFrmHistorial(m_dataModule, this);
     MniHistorial = command(MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer")), "MniHistorial",
                            QStringLiteral("&Historial de la solicitud"), QKeySequence(Qt::CTRL | Qt::Key_H),
                            [this] { FrmHistorial->Mostrar(); });
@@ -384,17 +369,14 @@ void TFrmZelvano::buildDetail(QWidget *detail)
 
 void TFrmZelvano::FormCreate(QObject *Sender)
 {
-    DBQbe1->SetDataset(DtmZelvano->QryNmTeret);
-    dtsFrm->setDataSet(DtmZelvano->QryNmTeret);
+    DBQbe1->SetDataset(m_dataModule.QryNmTeret);
+    dtsFrm->setDataSet(m_dataModule.QryNmTeret);
     Globals().gStNombProg = toWideString(QStringLiteral("VZelvano"));
     TfrmFormaMaestro::FormCreate(Sender);
     CreationStep("TFrmZelvano.FormCreate");
 
-    abrirServicioWeb(*DtmZelvano->QryGnWebse);
-
-    DtmZelvano->QryGnUsuar->Close();
-    DtmZelvano->QryGnUsuar->Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(Globals().gStCodiUsua);
-    DtmZelvano->QryGnUsuar->Open();
+    m_dataModule.openWebServiceSettings();
+    m_dataModule.openUser(Globals().gStCodiUsua);
 
     gStPass.clear();
 
@@ -442,9 +424,7 @@ QString TFrmZelvano::downloadDocument()
 {
     newRequestClient();
 
-    abrirServicioWeb(*DtmZelvano->QryGnWebse);
-    gStWebse = DtmZelvano->QryGnWebseWES_URLU->IsNull() ? DtmZelvano->QryGnWebseRUT_CONT->AsString()
-                                                        : DtmZelvano->QryGnWebseWES_URLU->AsString();
+    gStWebse = m_dataModule.documentKey();
     ByteDyArray = _MTOMClientObject->GetFileUploadByKey(gStWebse);
     _fileUploadName = _MTOMClientObject->GetFileNameByKey(gStWebse);
     if (ByteDyArray.isEmpty())
@@ -465,7 +445,7 @@ QString TFrmZelvano::downloadDocument()
     m_viewedCaso = -1;
     _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
     m_viewedEmpresa = Application().Tag;
-    m_viewedCaso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    m_viewedCaso = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     return name;
 }
 
@@ -482,7 +462,7 @@ void TFrmZelvano::BitBtnAprobarClick(QObject *)
     // Held from an accepted validation to the end of this approval.
     std::unique_ptr<TLogon> logon;
     if (gStPass.isEmpty()) {
-        if (DtmZelvano->QryGnUsuarUSU_WIND->IsNull())
+        if (!m_dataModule.hasWindowsUser())
             throw Exception(QStringLiteral("Usted no tiene asociado su usario de windows, por favor contactar al "
                                            "administrador del sistema."));
         if (FrmUsuario->ShowModal() == mrOk) {
@@ -528,19 +508,17 @@ void TFrmZelvano::ReenviarAvisosClick(QObject *)
     if (m_deciding)
         return;
     const QScopedValueRollback deciding(m_deciding, true);
-    ShowMessage(TextoReenvio(TNoticeOutbox::Reenviar(CodiUsua())));
+    ShowMessage(TextoReenvio(TNoticeOutbox(m_dataModule).Reenviar(CodiUsua())));
 }
 
 void TFrmZelvano::AvisosPendientesClick(QObject *)
 {
-    ShowMessage(TextoAvisosPendientes(TNoticeOutbox::Pendientes()));
+    ShowMessage(TextoAvisosPendientes(TNoticeOutbox(m_dataModule).Pendientes()));
 }
 
 void TFrmZelvano::checkAuthorised(const QString &refusal) const
 {
-    const TField *approver = DtmZelvano->QryGnUsuarCOD_EMPL;
-    const TField *responsible = DtmZelvano->QryWfNhtarCOD_RESP;
-    if (approver->IsNull() || responsible->IsNull() || approver->AsFloat() != responsible->AsFloat())
+    if (!m_dataModule.approverIsResponsible())
         throw Exception(refusal);
 }
 
@@ -549,7 +527,7 @@ void TFrmZelvano::checkAuthorised(const QString &refusal) const
 void TFrmZelvano::checkViewed() const
 {
     const bool sameRequest = m_viewedEmpresa == Application().Tag
-                             && m_viewedCaso == DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+                             && m_viewedCaso == m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     if (gStRutaArchivo.isEmpty() || !sameRequest || !QFile::exists(gStRutaArchivo))
         throw Exception(QStringLiteral("No ha Visualizado el archivo Por Favor Verifique..."));
 }
@@ -565,8 +543,8 @@ TPeticion &TFrmZelvano::newRequestClient()
     _MTOMClientObject = std::make_unique<THTTPrioClientObject>();
     TPeticion &peticion = _MTOMClientObject->Peticion();
     peticion.Empresa = Application().Tag;
-    peticion.Empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
-    peticion.Caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    peticion.Empleado = m_dataModule.QryNmTeretCOD_EMPL->AsInteger();
+    peticion.Caso = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     peticion.Tabla = kTablaDocumentos;
     return peticion;
 }
@@ -574,9 +552,9 @@ TPeticion &TFrmZelvano::newRequestClient()
 void TFrmZelvano::newDecisionClient()
 {
     TPeticion &peticion = newRequestClient();
-    peticion.Registro = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+    peticion.Registro = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     peticion.Codigo = 700;
-    peticion.Usuario = DtmZelvano->QryGnUsuarUSU_WIND->IsNull() ? QString() : DtmZelvano->QryGnUsuarUSU_WIND->AsString();
+    peticion.Usuario = m_dataModule.windowsUser();
     peticion.Clave = gStPass;
 }
 
@@ -594,15 +572,15 @@ void TFrmZelvano::processDecision(const TDecision &decision)
     try {
         progress->Inicializar(1, true);
         progress->MensajeDelProceso(QStringLiteral("Enviando correo..."));
-        progress->EmpleadoActual(DtmZelvano->QryNmTeretCOD_EMPL->AsFloat(), DtmZelvano->QryNmTeretDtfNomEmpl->AsString());
+        progress->EmpleadoActual(m_dataModule.QryNmTeretCOD_EMPL->AsFloat(), m_dataModule.QryNmTeretDtfNomEmpl->AsString());
         progress->EmpleadoActualTerminado();
         QString entry;
         try {
             lStAccion = QStringLiteral("Procesando ") + decision.marca;
-            DtmZelvano->Procesar(decision.estado);
+            m_dataModule.Procesar(decision.estado);
             recorded = true;
             lStAccion += QStringLiteral("\r\nArmando Correo ") + decision.marca;
-            DtmZelvano->ArmarCorreo(decision.tipoMail);
+            m_dataModule.ArmarCorreo(decision.tipoMail);
             lStAccion += QStringLiteral("\r\nEnviando Correo ") + decision.marca;
             sendNotice(decision);
             entry = QStringLiteral("Correo Enviado Exitosamente");
@@ -674,23 +652,24 @@ void TFrmZelvano::discardDocument()
 void TFrmZelvano::sendNotice(const TDecision &decision)
 {
     const qint16 company = qint16(Application().Tag);
-    const double employee = DtmZelvano->QryNmTeretCOD_EMPL->AsFloat();
-    const double responsible = DtmZelvano->QryWfNhtarCOD_RESP->AsFloat();
+    const double employee = m_dataModule.QryNmTeretCOD_EMPL->AsFloat();
+    const double responsible = m_dataModule.QryWfNhtarCOD_RESP->AsFloat();
     try {
+        TDtmCorreo mail(m_dataModule);
         if (decision.conCopia)
-            TDtmCorreo::EnviarCorreoConCopia(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company,
-                                             employee, responsible);
+            mail.EnviarCorreoConCopia(CodiUsua(), m_dataModule.gStAsunto, m_dataModule.gStMensaje, company, employee,
+                                      responsible);
         else
-            TDtmCorreo::EnviarCorreo(CodiUsua(), DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, company, employee);
+            mail.EnviarCorreo(CodiUsua(), m_dataModule.gStAsunto, m_dataModule.gStMensaje, company, employee);
     } catch (const std::exception &e) {
         TNoticeRecord notice;
-        notice.caso = DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
+        notice.caso = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
         notice.tipo = decision.tipoMail;
         notice.empleado = employee;
         notice.responsable = responsible;
-        notice.asunto = DtmZelvano->gStAsunto;
-        notice.mensaje = DtmZelvano->gStMensaje;
-        TNoticeOutbox::Guardar(notice, CodiUsua(), exceptionMessage(e));
+        notice.asunto = m_dataModule.gStAsunto;
+        notice.mensaje = m_dataModule.gStMensaje;
+        TNoticeOutbox(m_dataModule).Guardar(notice, CodiUsua(), exceptionMessage(e));
         throw;
     }
 }

@@ -2,8 +2,8 @@
 
 // TFrmZelvano, the approval form: the module's main window, whose handle the
 // load returns to the host. It derives from the framework's master form and
-// binds it to the request data set of DtmZelvano, which it hands its
-// connection and the user code; its detail view shows one withdrawal request,
+// binds it to the request data set of the data module it is given, which it
+// hands its connection and the user code; its detail view shows one withdrawal request,
 // opens the request's document and carries the two decision buttons, enabled
 // while the data module allows a decision. Its document preview, a window
 // beside it (ui/UZelvanoVistaPrevia.cpp), shows the current request's
@@ -55,7 +55,9 @@ class TFrmZelvano : public TfrmFormaMaestro
 {
     Q_OBJECT
 public:
-    explicit TFrmZelvano(QWidget *parent = nullptr);
+    // Works on dataModule from the moment it is built: dataModule must
+    // outlive it.
+    explicit TFrmZelvano(TDtmZelvano &dataModule, QWidget *parent = nullptr);
     ~TFrmZelvano() override;
 
     // Creation handler; runs the master form's own after its first steps.
@@ -140,7 +142,7 @@ private:
     // What tells an approval's processing stage from a rejection's.
     struct TDecision;
 
-    void bindDataModule(TDtmZelvano &dataModule);
+    void bindDataModule();
     void buildDetail(QWidget *detail);
     void buildGridColumns();
     void buildPreviewCommand();
@@ -160,6 +162,7 @@ private:
     void discardDocument();
     void sendNotice(const TDecision &decision);
 
+    TDtmZelvano &m_dataModule;
     QString gStRutaArchivo;
     QString gStWebse;
     QString gStPass;

@@ -69,10 +69,10 @@ void TFrmZelvano::followCurrentRequest()
     // A decision works on the document of its request until it ends.
     if (!VistaPrevia || !VistaPrevia->isVisible() || m_deciding)
         return;
-    const SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    const SClientDataSet *requests = m_dataModule.QryNmTeret;
     const bool current = requests->Active() && !requests->IsEmpty();
     const int empresa = current ? Application().Tag : -1;
-    const int caso = current ? DtmZelvano->QryNmTeretCAS_CONT->AsInteger() : -1;
+    const int caso = current ? m_dataModule.QryNmTeretCAS_CONT->AsInteger() : -1;
     if (empresa == m_previewEmpresa && caso == m_previewCaso)
         return;
     m_previewEmpresa = empresa;

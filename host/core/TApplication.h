@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class VELBORCORE_EXPORT TApplication
@@ -65,12 +66,13 @@ public:
     // library's CreateForm does: the object is constructed, the caller's
     // reference is set, and only then does its creation handler run. An error
     // in the handler is shown and the object stays; an error in the
-    // constructor leaves the reference null and propagates.
-    template <class T>
-    void CreateForm(T *&reference)
+    // constructor leaves the reference null and propagates. The arguments go
+    // to the constructor (a form given the data module it works on).
+    template <class T, class... Args>
+    void CreateForm(T *&reference, Args &&...args)
     {
         reference = nullptr;
-        auto object = std::make_unique<T>();
+        auto object = std::make_unique<T>(std::forward<Args>(args)...);
         T *created = object.get();
         reference = created;
         InsertComponent(std::move(object));

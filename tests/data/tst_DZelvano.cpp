@@ -99,7 +99,7 @@ void tst_DZelvano::init()
     m_application->Tag = 1;
     m_application->OnException = [this](const QString &message) { m_shown << message; };
     m_application->CreateForm(DtmZelvano);
-    m_application->CreateForm(FrmZelvano);
+    m_application->CreateForm(FrmZelvano, *DtmZelvano);
     QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
 }
 
@@ -117,7 +117,7 @@ void tst_DZelvano::reload(int company, const QString &user)
     Globals().gStCodiUsua = user;
     m_application->Tag = company;
     m_application->CreateForm(DtmZelvano);
-    m_application->CreateForm(FrmZelvano);
+    m_application->CreateForm(FrmZelvano, *DtmZelvano);
     QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(QLatin1Char('\n'))));
 }
 

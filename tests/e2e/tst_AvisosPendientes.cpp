@@ -313,9 +313,7 @@ void tst_AvisosPendientes::concurrentResendsSendEachOnce()
     m_env.formServer().setFailureInjector([&](const QString &operation, const QString &detail) {
         if (otherOutcome || operation != u"GetRecords" || detail != u"DtsPNmAvpen")
             return;
-        TDtmZelvano *form = std::exchange(DtmZelvano, &other);
-        otherOutcome = TNoticeOutbox::Reenviar(QStringLiteral("LMARTINE"));
-        DtmZelvano = form;
+        otherOutcome = TNoticeOutbox(other).Reenviar(QStringLiteral("LMARTINE"));
     });
     const QString mine = pick(FrmZelvano->MniReenviarAvisos);
     m_env.formServer().setFailureInjector({});
@@ -325,9 +323,7 @@ void tst_AvisosPendientes::concurrentResendsSendEachOnce()
     verifyEachSentOnce({1001, 1002, 1008});
 
     // Both again, one after the other: nothing is left to send.
-    TDtmZelvano *form = std::exchange(DtmZelvano, &other);
-    const qsizetype again = TNoticeOutbox::Reenviar(QStringLiteral("LMARTINE")).size();
-    DtmZelvano = form;
+    const qsizetype again = TNoticeOutbox(other).Reenviar(QStringLiteral("LMARTINE")).size();
     QCOMPARE(again, 0);
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("No hay avisos pendientes de envío."));
     verifyEachSentOnce({1001, 1002, 1008});

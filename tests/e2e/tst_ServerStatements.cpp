@@ -214,8 +214,9 @@ void tst_ServerStatements::initTestCase()
     FrmZelvano->MniHistorial->trigger();
     DtmZelvano->Procesar(QStringLiteral("A"));
     DtmZelvano->ArmarCorreo(QStringLiteral("AP"));
-    TDtmCorreo::EnviarCorreo(user, DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, 1,
-                             DtmZelvano->QryNmTeretCOD_EMPL->AsFloat());
+    TDtmCorreo mail(*DtmZelvano);
+    mail.EnviarCorreo(user, DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, 1,
+                      DtmZelvano->QryNmTeretCOD_EMPL->AsFloat());
 
     // No typed reason: posting one stamps the row's time just before the
     // decision, whose update then leaves the time out within the same
@@ -223,9 +224,8 @@ void tst_ServerStatements::initTestCase()
     QVERIFY(m_fixture.goTo(1002));
     DtmZelvano->Procesar(QStringLiteral("R"));
     DtmZelvano->ArmarCorreo(QStringLiteral("RZ"));
-    TDtmCorreo::EnviarCorreoConCopia(user, DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, 1,
-                                     DtmZelvano->QryNmTeretCOD_EMPL->AsFloat(),
-                                     DtmZelvano->QryWfNhtarCOD_RESP->AsFloat());
+    mail.EnviarCorreoConCopia(user, DtmZelvano->gStAsunto, DtmZelvano->gStMensaje, 1,
+                              DtmZelvano->QryNmTeretCOD_EMPL->AsFloat(), DtmZelvano->QryWfNhtarCOD_RESP->AsFloat());
 
     // Two notices kept as a failed sending keeps them, the second for an
     // applicant without an address; sent again, the first goes out and the
@@ -237,12 +237,13 @@ void tst_ServerStatements::initTestCase()
     notice.responsable = 79845123;
     notice.asunto = DtmZelvano->gStAsunto;
     notice.mensaje = DtmZelvano->gStMensaje;
-    TNoticeOutbox::Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
+    TNoticeOutbox outbox(*DtmZelvano);
+    outbox.Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
     notice.caso = 1008;
     notice.empleado = 80123456;
-    TNoticeOutbox::Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
-    QCOMPARE(TNoticeOutbox::Pendientes().size(), 2);
-    const QList<TResendOutcome> outcomes = TNoticeOutbox::Reenviar(user);
+    outbox.Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
+    QCOMPARE(outbox.Pendientes().size(), 2);
+    const QList<TResendOutcome> outcomes = outbox.Reenviar(user);
     QCOMPARE(outcomes.size(), 2);
     QVERIFY(outcomes[0].enviado && !outcomes[1].enviado);
 

@@ -175,8 +175,8 @@ void tst_DatabaseFailures::cleanup()
 void tst_DatabaseFailures::openModule()
 {
     m_application->CreateForm(DtmZelvano);
-    m_application->CreateForm(FrmZelvano);
-    m_application->CreateForm(FrmUsuario);
+    m_application->CreateForm(FrmZelvano, *DtmZelvano);
+    m_application->CreateForm(FrmUsuario, *DtmZelvano);
     const TNotifyEvent shown = FrmUsuario->OnShow;
     FrmUsuario->OnShow = [shown](QObject *Sender) {
         shown(Sender);

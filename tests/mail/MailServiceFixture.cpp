@@ -2,6 +2,7 @@
 
 #include "MailServiceFixture.h"
 
+#include "DCorreos.h"
 #include "DZelvano.h"
 #include "SDCOMConnection.h"
 #include "TApplication.h"
@@ -58,11 +59,13 @@ void MailServiceFixture::start()
     m_application = std::make_unique<TApplication>();
     m_dataModule = std::make_unique<TDtmZelvano>();
     DtmZelvano = m_dataModule.get();
+    m_mail = std::make_unique<TDtmCorreo>(*m_dataModule);
 }
 
 void MailServiceFixture::finish()
 {
     DtmZelvano = nullptr;
+    m_mail.reset();
     m_dataModule.reset();
     m_connection.reset();
     m_application.reset();

@@ -19,6 +19,7 @@
 
 class SDCOMConnection;
 class TApplication;
+class TDtmCorreo;
 class TDtmZelvano;
 
 class MailServiceFixture
@@ -44,6 +45,9 @@ public:
     // the key out, an empty one writes "KEY=".
     static QString correo(const QList<QPair<QString, QString>> &keys);
 
+    // The mail service under test, on the fixture's data module.
+    TDtmCorreo &mail() const { return *m_mail; }
+
     QString host() const { return m_host; }
     QString port(const QString &listener) const;   // "PLAIN", "STARTTLS", "HELOONLY"
     QString closedPort() const;
@@ -65,6 +69,7 @@ private:
     ServerFixture m_server;
     std::unique_ptr<TApplication> m_application;
     std::unique_ptr<TDtmZelvano> m_dataModule;
+    std::unique_ptr<TDtmCorreo> m_mail;
     std::unique_ptr<SDCOMConnection> m_connection;
     std::unique_ptr<QTemporaryDir> m_drive;
     QString m_host;

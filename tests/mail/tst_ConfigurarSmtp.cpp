@@ -147,7 +147,7 @@ private slots:
 
         Objects o;
         try {
-            TDtmCorreo::ConfigurarSmtp(user, o.smtp, o.mensaje, o.ssl);
+            m_env.mail().ConfigurarSmtp(user, o.smtp, o.mensaje, o.ssl);
             QFAIL("ConfigurarSmtp did not fail");
         } catch (const Exception &e) {
             if (message.endsWith(u'…')) {
@@ -168,7 +168,7 @@ private slots:
     {
         m_env.writeIni(plainIni());
         Objects o;
-        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->Username(), QStringLiteral("aprobaciones@velbor.example"));
         QVERIFY(o.smtp->Capabilities().filter(QStringLiteral("AUTH")).size() > 0);
@@ -201,7 +201,7 @@ private slots:
         m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port("PLAIN")},
                                                    {"TIMEOUT", value}}));
         Objects o;
-        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
         QCOMPARE(o.smtp->ConnectTimeout(), connectMs);
         QCOMPARE(o.smtp->ReadTimeout(), readMs);
     }
@@ -219,7 +219,7 @@ private slots:
         {
             Objects o;
             try {
-                TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
+                m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
                 QFAIL("a silent server was taken for an SMTP server");
             } catch (const Exception &e) {
                 QCOMPARE(e.Message(), kPrefix + QStringLiteral("El servidor SMTP no respondió en 1 s."));
@@ -229,7 +229,7 @@ private slots:
 
         m_env.writeIni(plainIni());
         Objects o;
-        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
         QVERIFY(o.smtp->Connected());
         o.smtp->Disconnect();
         QCOMPARE(m_env.connections().size(), 1);
@@ -250,7 +250,7 @@ private slots:
 
         Objects o;
         try {
-            TDtmCorreo::ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
+            m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
             QFAIL("ConfigurarSmtp did not fail");
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), kPrefix + detached);
@@ -284,7 +284,7 @@ private slots:
                                                    {"PORT", m_env.port(tls ? "STARTTLS" : "PLAIN")},
                                                    {"USEASSL", value}}));
         Objects o;
-        QVERIFY(TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->IOHandler(), o.ssl.get());
         QCOMPARE(o.smtp->TlsMode(), tls ? TSmtpTlsMode::Auto : TSmtpTlsMode::IfOffered);
@@ -348,7 +348,7 @@ private slots:
         Objects o;
         QString error;
         try {
-            TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl);
+            m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl);
             sendThrough(o);
         } catch (const Exception &e) {
             error = e.Message();
@@ -392,7 +392,7 @@ private slots:
         m_env.addSender(QStringLiteral("Buzón de pruebas"));
         m_env.writeIni(plainIni(value));
         Objects o;
-        QVERIFY(TDtmCorreo::ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
         QCOMPARE(o.smtp->AuthType(), login ? TSmtpAuthType::Default : TSmtpAuthType::None);
         QCOMPARE(o.smtp->Username(), m_env.smtpUser());
         QCOMPARE(o.smtp->Host(), m_env.host());
@@ -433,7 +433,7 @@ private slots:
                    {account.isNull() ? QVariant() : QVariant(account), password.isNull() ? QVariant() : QVariant(password)});
         m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port(listener)}}));
         Objects o;
-        QVERIFY(TDtmCorreo::ConfigurarSmtp(QStringLiteral("Parcial"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("Parcial"), o.smtp, o.mensaje, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->Username(), account.isNull() ? QString() : account);
         o.smtp->Disconnect();
@@ -498,7 +498,7 @@ private slots:
             m_env.exec(sql);
         Application().Tag = company;
         QString n = QStringLiteral("x"), a = QStringLiteral("x"), p = QStringLiteral("x");
-        QCOMPARE(TDtmCorreo::LeerMailBox(user, n, a, p), result);
+        QCOMPARE(m_env.mail().LeerMailBox(user, n, a, p), result);
         QCOMPARE(n, name);
         QCOMPARE(a, account);
         QCOMPARE(p, password);

@@ -69,10 +69,10 @@ private:
     {
         try {
             if (withCopy)
-                TDtmCorreo::EnviarCorreoConCopia(MailServiceFixture::senderCode(), kRejectSubject, kRejectBody,
+                m_env.mail().EnviarCorreoConCopia(MailServiceFixture::senderCode(), kRejectSubject, kRejectBody,
                                                  company, employee, responsible);
             else
-                TDtmCorreo::EnviarCorreo(MailServiceFixture::senderCode(), kSubject, kBody, company, employee);
+                m_env.mail().EnviarCorreo(MailServiceFixture::senderCode(), kSubject, kBody, company, employee);
         } catch (const Exception &e) {
             return e.Message();
         }
@@ -114,8 +114,8 @@ private slots:
             qputenv(TTlsHandler::CaFileVariable(), m_env.testCa().toUtf8());
         useListener(listener, useSsl);
 
-        TDtmCorreo::EnviarCorreo(MailServiceFixture::senderCode(), kSubject, kBody, 1, 1032456789);
-        TDtmCorreo::EnviarCorreoConCopia(MailServiceFixture::senderCode(), kRejectSubject, kRejectBody, 1,
+        m_env.mail().EnviarCorreo(MailServiceFixture::senderCode(), kSubject, kBody, 1, 1032456789);
+        m_env.mail().EnviarCorreoConCopia(MailServiceFixture::senderCode(), kRejectSubject, kRejectBody, 1,
                                          1032456789, 79845123);
 
         const QList<QJsonObject> sessions = m_env.connections();

@@ -63,7 +63,7 @@ void DecisionFixture::setUp(TServerFactory server)
     m_application->Tag = 1;
     m_application->OnException = [this](const QString &message) { shown << message; };
     m_application->CreateForm(DtmZelvano);
-    m_application->CreateForm(FrmZelvano);
+    m_application->CreateForm(FrmZelvano, *DtmZelvano);
     QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
     QVERIFY(DtmZelvano->QryNmTeret->Active());
     m_reader = m_server.connect();

@@ -254,7 +254,7 @@ void tst_UZelvano::initTestCase()
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
 
     m_application->CreateForm(DtmZelvano);
-    m_application->CreateForm(FrmZelvano);
+    m_application->CreateForm(FrmZelvano, *DtmZelvano);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY(requests()->Active());
     FrmZelvano->show();
