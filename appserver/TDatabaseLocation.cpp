@@ -42,10 +42,10 @@ void readTlsSettings(TDatabaseLocation &l)
 
 TDatabaseLocation TDatabaseLocation::fromParams(const TConnectionParams &params)
 {
-    const QString protocol = params.protocolo.trimmed().toUpper();
+    const QString protocol = params.protocol.trimmed().toUpper();
     TDatabaseLocation l;
     if (protocol.isEmpty() || protocol == QLatin1StringView("SQLITE")) {
-        const QString alias = params.aliasCnx.trimmed();
+        const QString alias = params.connectionAlias.trimmed();
         if (alias.isEmpty())
             l.file = defaultSqliteFile();
         else
@@ -54,8 +54,8 @@ TDatabaseLocation TDatabaseLocation::fromParams(const TConnectionParams &params)
     }
     if (protocol == QLatin1StringView("POSTGRESQL") || protocol == QLatin1StringView("PG")) {
         l.kind = TDbDriver::Postgres;
-        l.database = params.aliasCnx.trimmed();
-        const QString server = params.servidor.trimmed();
+        l.database = params.connectionAlias.trimmed();
+        const QString server = params.server.trimmed();
         const qsizetype colon = server.lastIndexOf(u':');
         l.host = colon < 0 ? server : server.left(colon);
         if (colon >= 0) {
@@ -69,14 +69,14 @@ TDatabaseLocation TDatabaseLocation::fromParams(const TConnectionParams &params)
             l.host = QStringLiteral("localhost");
         if (l.database.isEmpty())
             throw EDatabaseError(QStringLiteral("Falta el nombre de la base de datos PostgreSQL (alias de conexión)."));
-        l.user = params.usuario;
-        l.password = params.clave;
+        l.user = params.user;
+        l.password = params.password;
         readTlsSettings(l);
         return l;
     }
     throw EDatabaseError(
         QStringLiteral("Protocolo de base de datos no soportado: \"%1\". Use SQLITE o POSTGRESQL.")
-            .arg(params.protocolo));
+            .arg(params.protocol));
 }
 
 TDatabaseLocation TDatabaseLocation::sqlite(const QString &file)
@@ -95,14 +95,14 @@ TConnectionParams TDatabaseLocation::toParams() const
 {
     TConnectionParams p;
     if (kind == TDbDriver::Sqlite) {
-        p.protocolo = QStringLiteral("SQLITE");
-        p.aliasCnx = file;
+        p.protocol = QStringLiteral("SQLITE");
+        p.connectionAlias = file;
     } else {
-        p.protocolo = QStringLiteral("POSTGRESQL");
-        p.aliasCnx = database;
-        p.servidor = host + u':' + QString::number(port);
-        p.usuario = user;
-        p.clave = password;
+        p.protocol = QStringLiteral("POSTGRESQL");
+        p.connectionAlias = database;
+        p.server = host + u':' + QString::number(port);
+        p.user = user;
+        p.password = password;
     }
     return p;
 }

@@ -37,7 +37,7 @@ QVariant paramValue(const TParamValue &p)
 } // namespace
 
 TZelvanoServer::TZelvanoServer(const TConnectionParams &params)
-    : TZelvanoServer(TDatabaseLocation::fromParams(params), params.codigoEmpresa)
+    : TZelvanoServer(TDatabaseLocation::fromParams(params), params.companyCode)
 {
 }
 

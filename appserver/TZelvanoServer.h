@@ -48,7 +48,7 @@ public:
     using TFailureInjector = std::function<void(const QString &operation, const QString &detail)>;
 
     // Opens the database; throws EDatabaseError. The server answers for
-    // company (params.codigoEmpresa) until the client sends another: what a
+    // company (params.companyCode) until the client sends another: what a
     // provider reads of a per-company table without the client naming the
     // company is that company's.
     explicit TZelvanoServer(const TConnectionParams &params);

@@ -17,8 +17,8 @@ QStringList loadArguments(const TBenchDatabase &database, const QString &script)
 {
     const TConnectionParams params = database.location.toParams();
     return {QStringLiteral("--login"), QStringLiteral("AGOMEZ"), QStringLiteral("1"),
-            QStringLiteral("--protocolo"), params.protocolo, QStringLiteral("--alias"), params.aliasCnx,
-            QStringLiteral("--servidor"), params.servidor, QStringLiteral("--usuario"), params.usuario,
+            QStringLiteral("--protocolo"), params.protocol, QStringLiteral("--alias"), params.connectionAlias,
+            QStringLiteral("--servidor"), params.server, QStringLiteral("--usuario"), params.user,
             QStringLiteral("--script"), script};
 }
 

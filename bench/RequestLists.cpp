@@ -380,11 +380,11 @@ void pointHostAt(const TBenchDatabase &database)
 {
     const TConnectionParams params = database.location.toParams();
     THostGlobals &globals = Globals();
-    globals.gStProtocolo = params.protocolo;
-    globals.gStAliasCnx = params.aliasCnx;
-    globals.gStParSrv = params.servidor;
-    globals.gStParUsu = params.usuario;
-    globals.gStParPas = params.clave;
+    globals.gStProtocolo = params.protocol;
+    globals.gStAliasCnx = params.connectionAlias;
+    globals.gStParSrv = params.server;
+    globals.gStParUsu = params.user;
+    globals.gStParPas = params.password;
 }
 
 TListSource readListSource(const TBenchDatabase &database)

@@ -87,7 +87,7 @@ const char *const kSmtpPassword = "bench-clave";
 constexpr double kApplicant = 1032456789;
 constexpr double kResponsible = 79845123;
 // The goal for Procesar against the floor of its writes.
-constexpr double kProcesarGoal = 2;
+constexpr double kProcessGoal = 2;
 
 // Runs again with pam_wrapper preloaded and a PAM service of its own that
 // accepts kUser and kServiceUser; the folder goes when the run ends. Once it
@@ -336,7 +336,7 @@ int main(int argc, char **argv)
         });
     };
     FrmZelvano->show();
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     auto &server = dynamic_cast<TZelvanoServer &>(FrmZelvano->DCOMCnction->AppServer());
     server.setFailureInjector([&](const QString &operation, const QString &detail) {
         if (marks.confirmed < 0)
@@ -356,11 +356,11 @@ int main(int argc, char **argv)
     int recordingOperations = 0;
     for (int i = 0; i <= runs; ++i) {
         SClientDataSet *requests = DtmZelvano->QryNmTeret;
-        const int caso = firstCase + i;
-        for (requests->First(); !requests->Eof() && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso;)
+        const int caseNumber = firstCase + i;
+        for (requests->First(); !requests->Eof() && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber;)
             requests->Next();
-        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso)
-            benchFail(QStringLiteral("request %1 not listed").arg(caso));
+        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber)
+            benchFail(QStringLiteral("request %1 not listed").arg(caseNumber));
         FrmZelvano->SpdBttnDocumentos->click();
 
         marks = Marks();
@@ -371,9 +371,9 @@ int main(int argc, char **argv)
         QFile log(mailLog);
         const QByteArray entry = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         if (!errors.isEmpty() || entry != "Correo Enviado Exitosamente\r\n")
-            benchFail(QStringLiteral("approval of %1: %2 %3").arg(caso).arg(errors.join(u'\n'), QString::fromLocal8Bit(entry)));
+            benchFail(QStringLiteral("approval of %1: %2 %3").arg(caseNumber).arg(errors.join(u'\n'), QString::fromLocal8Bit(entry)));
         if (marks.recording < 0 || marks.composing < 0 || marks.sending < 0 || marks.logShown < 0)
-            benchFail(QStringLiteral("approval of %1: a step was not seen").arg(caso));
+            benchFail(QStringLiteral("approval of %1: a step was not seen").arg(caseNumber));
         if (i == 0)
             continue;   // the one that asked for the credentials
         recordingOperations = marks.recordingOperations;
@@ -421,14 +421,14 @@ int main(int argc, char **argv)
     row("log (created, one entry, closed)", logging);
     row("deletion (local file, service copy)", deletion);
 
-    const TStat procesar = statOf(recording), raw = statOf(floor);
-    const double ratio = procesar.median / raw.median;
+    const TStat process = statOf(recording), raw = statOf(floor);
+    const double ratio = process.median / raw.median;
     std::printf("\nProcesar (%d server operations) beside the floor of its writes (withdrawal, request update, "
                 "workflow row in one raw sqlite3 transaction), %d runs each, ms: median (spread).\n\n",
                 recordingOperations, runs);
     std::printf("| Procesar | Floor: raw transaction | Procesar / floor | Goal |\n| --- | --- | --- | --- |\n");
-    std::printf("| %s | %s | %.2f | <= %.0f x: %s |\n", qPrintable(formatStat(procesar)), qPrintable(formatStat(raw)),
-                ratio, kProcesarGoal, ratio <= kProcesarGoal ? "met" : "**not met**");
+    std::printf("| %s | %s | %.2f | <= %.0f x: %s |\n", qPrintable(formatStat(process)), qPrintable(formatStat(raw)),
+                ratio, kProcessGoal, ratio <= kProcessGoal ? "met" : "**not met**");
 
     server.setFailureInjector({});
     TShell::SetRecorder({});

@@ -174,11 +174,11 @@ void measureList(TRequestList &list, TDelayRelay &relay, TMeasured &first, TMeas
 }
 
 // Procesar approving request caso, the form's list filtered to it first.
-void measureApproval(int caso, TDelayRelay &relay, TMeasured &into)
+void measureApproval(int caseNumber, TDelayRelay &relay, TMeasured &into)
 {
-    FrmZelvano->Requery(QStringLiteral("A.CAS_CONT = :P_BENCH_CASO"), {{QStringLiteral("P_BENCH_CASO"), QVariant(caso)}});
-    if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso || DtmZelvano->QryNmTeretEST_SOLI->AsString() != QLatin1String("P"))
-        benchFail(QStringLiteral("request %1 is not listed as pending").arg(caso));
+    FrmZelvano->Requery(QStringLiteral("A.CAS_CONT = :P_BENCH_CASO"), {{QStringLiteral("P_BENCH_CASO"), QVariant(caseNumber)}});
+    if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber || DtmZelvano->QryNmTeretEST_SOLI->AsString() != QLatin1String("P"))
+        benchFail(QStringLiteral("request %1 is not listed as pending").arg(caseNumber));
     relay.takeCounts();
     const double ms = timed([] {
         try {
@@ -189,7 +189,7 @@ void measureApproval(int caso, TDelayRelay &relay, TMeasured &into)
     });
     into.add(ms, relay.takeCounts());
     if (DtmZelvano->QryNmTeretEST_SOLI->AsString() != QLatin1String("A"))
-        benchFail(QStringLiteral("request %1 was not approved").arg(caso));
+        benchFail(QStringLiteral("request %1 was not approved").arg(caseNumber));
     // Closed here, so that the next first screen opens a closed list as in
     // the other repetitions.
     DtmZelvano->QryNmTeret->Close();

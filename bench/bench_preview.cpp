@@ -84,7 +84,7 @@ bool writeDocument(const QString &name, const QString &file, qint64 lineBytes, q
 void run(TFrmVistaPrevia &preview, const TCase &item)
 {
     // Each at the real size, as if it were the first shown.
-    preview.MostrarAviso(QString());
+    preview.ShowNotice(QString());
     preview.RealSize();
     preview.repaint();
     const qint64 before = residentBytes();
@@ -92,7 +92,7 @@ void run(TFrmVistaPrevia &preview, const TCase &item)
     QElapsedTimer timer;
     timer.start();
     try {
-        preview.Mostrar(item.file);
+        preview.ShowFile(item.file);
     } catch (const Exception &) {
         // The preview shows the reason in place of the document.
     }

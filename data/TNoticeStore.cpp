@@ -44,24 +44,24 @@ TNoticeStore::TNoticeStore(TDtmZelvano &dataModule) : m_dataModule(dataModule)
 {
 }
 
-void TNoticeStore::Guardar(TNoticeRecord notice, const QString &userCode, const QString &error)
+void TNoticeStore::Save(TNoticeRecord notice, const QString &userCode, const QString &error)
 {
     IAppServer &server = m_dataModule.appServer();
     QVariantList numbering{QVariant(company()), QVariant(QStringLiteral("NM_AVPEN")), QVariant(QStringLiteral("NUM_AVIS"))};
     QVariantList args{QVariant(numbering)};
-    notice.numero = server.Invoke(QStringLiteral("GenerarRMT"), args).toInt();
+    notice.number = server.Invoke(QStringLiteral("GenerarRMT"), args).toInt();
 
     const QVariantList statement = BuildStatementArray(kNoticeInsert, {
         {QStringLiteral("P_COD_EMPR"), company()},
-        {QStringLiteral("P_NUM_AVIS"), notice.numero},
-        {QStringLiteral("P_CAS_CONT"), notice.caso},
-        {QStringLiteral("P_TIP_MAIL"), notice.tipo},
-        {QStringLiteral("P_COD_EMPL"), notice.empleado},
-        {QStringLiteral("P_COD_RESP"), notice.responsable},
-        {QStringLiteral("P_DIR_PARA"), stored(notice.para)},
-        {QStringLiteral("P_DIR_COPI"), stored(notice.copia)},
-        {QStringLiteral("P_ASU_NTOM"), stored(notice.asunto)},
-        {QStringLiteral("P_CUE_RPOM"), stored(notice.mensaje)},
+        {QStringLiteral("P_NUM_AVIS"), notice.number},
+        {QStringLiteral("P_CAS_CONT"), notice.caseNumber},
+        {QStringLiteral("P_TIP_MAIL"), notice.kind},
+        {QStringLiteral("P_COD_EMPL"), notice.employee},
+        {QStringLiteral("P_COD_RESP"), notice.responsible},
+        {QStringLiteral("P_DIR_PARA"), stored(notice.to)},
+        {QStringLiteral("P_DIR_COPI"), stored(notice.bcc)},
+        {QStringLiteral("P_ASU_NTOM"), stored(notice.subject)},
+        {QStringLiteral("P_CUE_RPOM"), stored(notice.message)},
         {QStringLiteral("P_USU_DECI"), stored(userCode)},
         {QStringLiteral("P_FEC_AVIS"), NaiveNow()},
         {QStringLiteral("P_ERR_ENVI"), stored(error)},
@@ -69,7 +69,7 @@ void TNoticeStore::Guardar(TNoticeRecord notice, const QString &userCode, const 
     ExecuteStatement(server, statement, QStringLiteral("Error al guardar el aviso en NM_AVPEN. "));
 }
 
-QList<TNoticeRecord> TNoticeStore::Reclamar(const QString &userCode)
+QList<TNoticeRecord> TNoticeStore::Claim(const QString &userCode)
 {
     m_token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_takenAt = NaiveNow();
@@ -89,49 +89,49 @@ QList<TNoticeRecord> TNoticeStore::Reclamar(const QString &userCode)
     QList<TNoticeRecord> notices;
     for (taken.First(); !taken.Eof(); taken.Next()) {
         TNoticeRecord notice;
-        notice.numero = taken.FieldByName(QStringLiteral("NUM_AVIS"))->AsInteger();
-        notice.caso = taken.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
-        notice.tipo = text(taken, "TIP_MAIL").trimmed();
-        notice.empleado = taken.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat();
-        notice.responsable = taken.FieldByName(QStringLiteral("COD_RESP"))->AsFloat();
-        notice.para = text(taken, "DIR_PARA");
-        notice.copia = text(taken, "DIR_COPI");
-        notice.asunto = text(taken, "ASU_NTOM");
-        notice.mensaje = text(taken, "CUE_RPOM");
+        notice.number = taken.FieldByName(QStringLiteral("NUM_AVIS"))->AsInteger();
+        notice.caseNumber = taken.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+        notice.kind = text(taken, "TIP_MAIL").trimmed();
+        notice.employee = taken.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat();
+        notice.responsible = taken.FieldByName(QStringLiteral("COD_RESP"))->AsFloat();
+        notice.to = text(taken, "DIR_PARA");
+        notice.bcc = text(taken, "DIR_COPI");
+        notice.subject = text(taken, "ASU_NTOM");
+        notice.message = text(taken, "CUE_RPOM");
         notices.append(notice);
     }
     taken.Close();
     return notices;
 }
 
-void TNoticeStore::MarcarEnviado(const TNoticeRecord &notice, const QString &userCode)
+void TNoticeStore::MarkSent(const TNoticeRecord &notice, const QString &userCode)
 {
     const QVariantList statement = BuildStatementArray(kNoticeSent, {
-        {QStringLiteral("P_DIR_PARA"), stored(notice.para)},
-        {QStringLiteral("P_DIR_COPI"), stored(notice.copia)},
+        {QStringLiteral("P_DIR_PARA"), stored(notice.to)},
+        {QStringLiteral("P_DIR_COPI"), stored(notice.bcc)},
         {QStringLiteral("P_USU_ENVI"), stored(userCode)},
         {QStringLiteral("P_FEC_ENVI"), NaiveNow()},
         {QStringLiteral("P_COD_EMPR"), company()},
-        {QStringLiteral("P_NUM_AVIS"), notice.numero},
+        {QStringLiteral("P_NUM_AVIS"), notice.number},
     });
     ExecuteStatement(m_dataModule.appServer(), statement,
-                     QStringLiteral("Error al marcar como enviado el aviso del caso %1. ").arg(notice.caso));
+                     QStringLiteral("Error al marcar como enviado el aviso del caso %1. ").arg(notice.caseNumber));
 }
 
-void TNoticeStore::MarcarFallido(const TNoticeRecord &notice, const QString &error)
+void TNoticeStore::MarkFailed(const TNoticeRecord &notice, const QString &error)
 {
     const QVariantList statement = BuildStatementArray(kNoticeFailed, {
         {QStringLiteral("P_ERR_ENVI"), stored(error)},
         {QStringLiteral("P_FEC_ERRO"), NaiveNow()},
         {QStringLiteral("P_COD_EMPR"), company()},
-        {QStringLiteral("P_NUM_AVIS"), notice.numero},
+        {QStringLiteral("P_NUM_AVIS"), notice.number},
         {QStringLiteral("P_TOK_RECL"), m_token},
     });
     ExecuteStatement(m_dataModule.appServer(), statement,
-                     QStringLiteral("Error al dejar pendiente el aviso del caso %1. ").arg(notice.caso));
+                     QStringLiteral("Error al dejar pendiente el aviso del caso %1. ").arg(notice.caseNumber));
 }
 
-QList<TPendingNotice> TNoticeStore::Pendientes()
+QList<TPendingNotice> TNoticeStore::Pending()
 {
     SClientDataSet &pending = *m_dataModule.QryNmAvpenPend;
     pending.Close();
@@ -139,13 +139,13 @@ QList<TPendingNotice> TNoticeStore::Pendientes()
     QList<TPendingNotice> notices;
     for (pending.First(); !pending.Eof(); pending.Next()) {
         TPendingNotice notice;
-        notice.numero = pending.FieldByName(QStringLiteral("NUM_AVIS"))->AsInteger();
-        notice.caso = pending.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
-        notice.tipo = text(pending, "TIP_MAIL").trimmed();
-        notice.para = text(pending, "DIR_PARA");
+        notice.number = pending.FieldByName(QStringLiteral("NUM_AVIS"))->AsInteger();
+        notice.caseNumber = pending.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger();
+        notice.kind = text(pending, "TIP_MAIL").trimmed();
+        notice.to = text(pending, "DIR_PARA");
         notice.error = text(pending, "ERR_ENVI");
-        notice.desde = pending.FieldByName(QStringLiteral("FEC_AVIS"))->AsDateTime();
-        notice.ultimoError = pending.FieldByName(QStringLiteral("FEC_ERRO"))->AsDateTime();
+        notice.firstFailedAt = pending.FieldByName(QStringLiteral("FEC_AVIS"))->AsDateTime();
+        notice.lastFailedAt = pending.FieldByName(QStringLiteral("FEC_ERRO"))->AsDateTime();
         notices.append(notice);
     }
     pending.Close();

@@ -23,27 +23,27 @@ class TDtmZelvano;
 // A notice as the outbox keeps it.
 struct TNoticeRecord
 {
-    qint32 numero = 0;      // NUM_AVIS, given when it is added
-    qint32 caso = 0;        // CAS_CONT of the request
-    QString tipo;           // "AP" or "RZ"
-    double empleado = 0;    // the applicant, the To recipient
-    double responsable = 0; // the request's responsible, the rejection's blind copy
-    QString para;           // the To address list; empty when it could not be read
-    QString copia;          // the blind-copy list (rejections only)
-    QString asunto;
-    QString mensaje;
+    qint32 number = 0;      // NUM_AVIS, given when it is added
+    qint32 caseNumber = 0;  // CAS_CONT of the request
+    QString kind;           // "AP" or "RZ"
+    double employee = 0;    // the applicant, the To recipient
+    double responsible = 0; // the request's responsible, the rejection's blind copy
+    QString to;             // the To address list; empty when it could not be read
+    QString bcc;            // the blind-copy list (rejections only)
+    QString subject;
+    QString message;
 };
 
 // A notice still to be sent, as the approver is told about it.
 struct TPendingNotice
 {
-    qint32 numero = 0;
-    qint32 caso = 0;
-    QString tipo;
-    QString para;
+    qint32 number = 0;
+    qint32 caseNumber = 0;
+    QString kind;
+    QString to;
     QString error;          // the last failure
-    QDateTime desde;        // when it first failed
-    QDateTime ultimoError;  // when it last failed
+    QDateTime firstFailedAt; // when it first failed
+    QDateTime lastFailedAt; // when it last failed
 };
 
 class TNoticeStore
@@ -56,20 +56,20 @@ public:
 
     // Adds the notice, pending, with the failure that stopped it; its number
     // comes from GenerarRMT. Raises what the server raises.
-    void Guardar(TNoticeRecord notice, const QString &userCode, const QString &error);
+    void Save(TNoticeRecord notice, const QString &userCode, const QString &error);
     // Takes for this store every pending notice of the company, and every one
     // whose taking lapsed; returns them, oldest first. Another store's call
     // meanwhile takes none of them.
-    QList<TNoticeRecord> Reclamar(const QString &userCode);
-    // When the last Reclamar took its notices.
-    QDateTime ReclamadosEn() const { return m_takenAt; }
+    QList<TNoticeRecord> Claim(const QString &userCode);
+    // When the last Claim took its notices.
+    QDateTime ClaimedAt() const { return m_takenAt; }
     // The notice went out to these recipients.
-    void MarcarEnviado(const TNoticeRecord &notice, const QString &userCode);
+    void MarkSent(const TNoticeRecord &notice, const QString &userCode);
     // The notice is pending again with this failure, unless it is no longer
     // this store's (its taking lapsed and another resend took it).
-    void MarcarFallido(const TNoticeRecord &notice, const QString &error);
+    void MarkFailed(const TNoticeRecord &notice, const QString &error);
     // The company's notices not yet sent, those being sent now included, oldest first.
-    QList<TPendingNotice> Pendientes();
+    QList<TPendingNotice> Pending();
 
 private:
     TDtmZelvano &m_dataModule;

@@ -75,27 +75,27 @@ QStringList TAccessPolicy::Names(const QString &list)
     return names;
 }
 
-QString TAccessPolicy::Refusal(const char *operation, const QString &usuario) const
+QString TAccessPolicy::Refusal(const char *operation, const QString &user) const
 {
     const QString name = QLatin1String(operation);
     const bool reads = name == QLatin1String("archivo") || name == QLatin1String("nombre");
     const bool removes = name == QLatin1String("borrar");
     const bool files = name == QLatin1String("integracion");
-    if ((reads || removes) && Admits(m_settings.Readers, usuario))
+    if ((reads || removes) && Admits(m_settings.Readers, user))
         return {};
-    if (files && Admits(m_settings.Filers, usuario))
+    if (files && Admits(m_settings.Filers, user))
         return {};
     const QString what = files ? QStringLiteral("integrar") : removes ? QStringLiteral("borrar") : QStringLiteral("leer");
-    return QStringLiteral("La cuenta %1 no tiene permiso para %2 documentos en este servicio.").arg(usuario, what);
+    return QStringLiteral("La cuenta %1 no tiene permiso para %2 documentos en este servicio.").arg(user, what);
 }
 
-bool TAccessPolicy::Admits(const QStringList &names, const QString &usuario) const
+bool TAccessPolicy::Admits(const QStringList &names, const QString &user) const
 {
-    const QString pamUser = m_settings.Logon.PamUser(m_settings.Logon.Domain, usuario);
+    const QString pamUser = m_settings.Logon.PamUser(m_settings.Logon.Domain, user);
     std::optional<std::vector<gid_t>> groups; // looked up only for a list with groups
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1Char('@'))) {
-            if (name.compare(usuario, Qt::CaseInsensitive) == 0 || name.compare(pamUser, Qt::CaseInsensitive) == 0)
+            if (name.compare(user, Qt::CaseInsensitive) == 0 || name.compare(pamUser, Qt::CaseInsensitive) == 0)
                 return true;
             continue;
         }

@@ -21,13 +21,13 @@ public:
 
     // Why usuario may not run the service's operation ("archivo", "nombre",
     // "borrar", "integracion"); empty when it may. Any other operation is refused.
-    QString Refusal(const char *operation, const QString &usuario) const;
+    QString Refusal(const char *operation, const QString &user) const;
 
     // The names of a list: split at commas, blanks around each trimmed, empty ones dropped.
     static QStringList Names(const QString &list);
 
 private:
-    bool Admits(const QStringList &names, const QString &usuario) const;
+    bool Admits(const QStringList &names, const QString &user) const;
 
     const TDocServerSettings &m_settings;
 };

@@ -78,7 +78,7 @@ TDocServer::Answer jsonAnswer(int status, const QJsonObject &json)
     answer.status = status;
     answer.body = QJsonDocument(json).toJson(QJsonDocument::Compact);
     answer.hayError = json.value(QStringLiteral("HayError")).toInt();
-    answer.mensaje = json.value(QStringLiteral("Mensaje")).toString();
+    answer.message = json.value(QStringLiteral("Mensaje")).toString();
     return answer;
 }
 
@@ -440,7 +440,7 @@ void TDocServer::Routes()
                                 {QStringLiteral("Nombre"), name}});
     };
     const auto file = [this](const TPeticion &peticion, const QByteArray &body, QJsonObject &entry) {
-        const TRespuesta respuesta = ArchivarDocumento(m_store, peticion, body);
+        const TRespuesta respuesta = FileDocument(m_store, peticion, body);
         entry.insert(QStringLiteral("Bytes"), qint64(body.size()));
         return jsonAnswer(200, {{QStringLiteral("HayError"), respuesta.HayError},
                                 {QStringLiteral("Mensaje"), respuesta.Mensaje}});
@@ -656,7 +656,7 @@ void TDocServer::Log(Request &request)
     const Answer &answer = request.answer ? *request.answer : unanswered;
     entry.insert(QStringLiteral("Estado"), answer.status);
     entry.insert(QStringLiteral("HayError"), answer.hayError);
-    entry.insert(QStringLiteral("Mensaje"), answer.mensaje);
+    entry.insert(QStringLiteral("Mensaje"), answer.message);
     m_log.Write(entry);
     request.logged = true;
 }

@@ -57,7 +57,7 @@ public:
         int status = 200;
         QByteArray body;
         bool json = true;
-        QString mensaje; // what the log records
+        QString message; // what the log records
         int hayError = 0;
         std::optional<int> retryAfter; // seconds
         bool challenge = false;        // WWW-Authenticate

@@ -68,11 +68,11 @@ struct Options
     QCommandLineOption requestLog{QStringLiteral("request-log"), QStringLiteral("Registro de solicitudes (JSON por línea)."), QStringLiteral("archivo")};
     QCommandLineOption pamService{QStringLiteral("pam-service"), QStringLiteral("Servicio PAM del inicio de sesión."), QStringLiteral("nombre")};
     QCommandLineOption domain{QStringLiteral("domain"), QStringLiteral("Dominio de los usuarios."), QStringLiteral("nombre")};
-    QCommandLineOption empresa{QStringLiteral("empresa"), QStringLiteral("Empresa (put)."), QStringLiteral("n")};
-    QCommandLineOption empleado{QStringLiteral("empleado"), QStringLiteral("Empleado (put)."), QStringLiteral("n")};
-    QCommandLineOption caso{QStringLiteral("caso"), QStringLiteral("Caso (put)."), QStringLiteral("n")};
-    QCommandLineOption tabla{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("nombre")};
-    QCommandLineOption nombre{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("nombre")};
+    QCommandLineOption company{QStringLiteral("empresa"), QStringLiteral("Empresa (put)."), QStringLiteral("n")};
+    QCommandLineOption employee{QStringLiteral("empleado"), QStringLiteral("Empleado (put)."), QStringLiteral("n")};
+    QCommandLineOption caseNumber{QStringLiteral("caso"), QStringLiteral("Caso (put)."), QStringLiteral("n")};
+    QCommandLineOption table{QStringLiteral("tabla"), QStringLiteral("Tabla (put)."), QStringLiteral("nombre")};
+    QCommandLineOption name{QStringLiteral("nombre"), QStringLiteral("Nombre del documento (put)."), QStringLiteral("nombre")};
     QCommandLineOption readers{QStringLiteral("readers"), QStringLiteral("Cuentas y grupos (@grupo) que leen y borran documentos."), QStringLiteral("nombres")};
     QCommandLineOption filers{QStringLiteral("filers"), QStringLiteral("Cuentas y grupos (@grupo) que integran documentos."), QStringLiteral("nombres")};
     QCommandLineOption timeout{QStringLiteral("timeout"), QStringLiteral("Segundos para el encabezado de una solicitud y para cada lectura."), QStringLiteral("s"), QStringLiteral("10")};
@@ -153,17 +153,17 @@ int put(const OptionValues &values, const Options &options)
     if (files.size() != 1)
         throw Exception(QStringLiteral("put recibe un único archivo."));
     const QString store = requiredValue(values, options.store);
-    const TDocumentKey key = TDocumentKey::FromText(requiredValue(values, options.empresa),
-                                                    requiredValue(values, options.empleado),
-                                                    requiredValue(values, options.caso),
-                                                    requiredValue(values, options.tabla));
+    const TDocumentKey key = TDocumentKey::FromText(requiredValue(values, options.company),
+                                                    requiredValue(values, options.employee),
+                                                    requiredValue(values, options.caseNumber),
+                                                    requiredValue(values, options.table));
     QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("No se pudo leer el archivo %1: %2").arg(file.fileName(), file.errorString()));
     if (file.size() > maxBytesOf(values, options))
         throw Exception(QStringLiteral("El archivo %1 supera el tamaño máximo de %2 bytes.")
                             .arg(file.fileName(), values.value(options.maxBytes)));
-    const QString name = values.isSet(options.nombre) ? values.value(options.nombre) : QFileInfo(file).fileName();
+    const QString name = values.isSet(options.name) ? values.value(options.name) : QFileInfo(file).fileName();
     TDocumentStore documents = TDocumentStore::ForFolder(store);
     documents.PutUpload(key, name, file.readAll());
     std::printf("%s\n", qPrintable(QDir(documents.UploadFolder(key)).filePath(documents.UploadName(key))));
@@ -255,8 +255,8 @@ int main(int argc, char *argv[])
     const Options options;
     parser.addOptions({options.store, options.integration, options.listen, options.port, options.tlsCert,
                        options.tlsKey, options.maxBytes, options.readyFile, options.requestLog,
-                       options.pamService, options.domain, options.empresa, options.empleado, options.caso,
-                       options.tabla, options.nombre, options.readers, options.filers, options.config, options.timeout, options.maxConnections,
+                       options.pamService, options.domain, options.company, options.employee, options.caseNumber,
+                       options.table, options.name, options.readers, options.filers, options.config, options.timeout, options.maxConnections,
                        options.maxConnectionsPerAddress, options.parallelDocuments});
     parser.process(app);
     if (parser.isSet(help))

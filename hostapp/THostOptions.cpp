@@ -73,14 +73,14 @@ THostOptions THostOptions::Parse(const QStringList &arguments)
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("La biblioteca del módulo."), QStringLiteral("ruta"));
     const QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("Archivo de configuración (INI) con los parámetros de carga."), QStringLiteral("archivo"));
     const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Ejecuta las acciones de este archivo y termina."), QStringLiteral("archivo"));
-    const QCommandLineOption protocolo(QStringLiteral("protocolo"), QStringLiteral("Parámetro de carga 2."), QStringLiteral("texto"));
+    const QCommandLineOption protocol(QStringLiteral("protocolo"), QStringLiteral("Parámetro de carga 2."), QStringLiteral("texto"));
     const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("Parámetro de carga 3, el alias de la conexión."), QStringLiteral("texto"));
-    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Parámetro de carga 4."), QStringLiteral("texto"));
-    const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Parámetro de carga 5."), QStringLiteral("texto"));
-    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Parámetro de carga 7 (por omisión: la empresa de la sesión)."), QStringLiteral("texto"));
-    const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Parámetro de carga 8, el parámetro del filtro."), QStringLiteral("texto"));
+    const QCommandLineOption server(QStringLiteral("servidor"), QStringLiteral("Parámetro de carga 4."), QStringLiteral("texto"));
+    const QCommandLineOption user(QStringLiteral("usuario"), QStringLiteral("Parámetro de carga 5."), QStringLiteral("texto"));
+    const QCommandLineOption company(QStringLiteral("empresa"), QStringLiteral("Parámetro de carga 7 (por omisión: la empresa de la sesión)."), QStringLiteral("texto"));
+    const QCommandLineOption filter(QStringLiteral("filtro"), QStringLiteral("Parámetro de carga 8, el parámetro del filtro."), QStringLiteral("texto"));
     const QCommandLineOption version(QStringLiteral("version-cliente"), QStringLiteral("Parámetro de carga 9, \"versión;fecha\"."), QStringLiteral("texto"));
-    parser.addOptions({module, settings, script, protocolo, alias, servidor, usuario, empresa, filtro, version});
+    parser.addOptions({module, settings, script, protocol, alias, server, user, company, filter, version});
     parser.process(rest);
     if (parser.isSet(help))
         parser.showHelp(0);
@@ -88,28 +88,28 @@ THostOptions THostOptions::Parse(const QStringList &arguments)
     QHash<QString, QString> ini;
     if (parser.isSet(settings))
         ini = readIni(parser.value(settings));
-    options.load.protocolo = ini.value(QStringLiteral("carga/protocolo"));
-    options.load.aliasCnx = ini.value(QStringLiteral("carga/alias"));
-    options.load.servidor = ini.value(QStringLiteral("carga/servidor"));
-    options.load.usuario = ini.value(QStringLiteral("carga/usuario"));
-    options.load.clave = ini.value(QStringLiteral("carga/clave"));
-    options.empresa = ini.value(QStringLiteral("carga/empresa"));
-    options.load.filtro = ini.value(QStringLiteral("carga/filtro"));
+    options.load.protocol = ini.value(QStringLiteral("carga/protocolo"));
+    options.load.connectionAlias = ini.value(QStringLiteral("carga/alias"));
+    options.load.server = ini.value(QStringLiteral("carga/servidor"));
+    options.load.user = ini.value(QStringLiteral("carga/usuario"));
+    options.load.password = ini.value(QStringLiteral("carga/clave"));
+    options.company = ini.value(QStringLiteral("carga/empresa"));
+    options.load.filter = ini.value(QStringLiteral("carga/filtro"));
     options.load.version = ini.value(QStringLiteral("carga/version"));
     const QString settingsModule = ini.value(QStringLiteral("modulo/ruta"));
     if (qEnvironmentVariableIsSet("ZELVANO_HOST_CLAVE"))
-        options.load.clave = qEnvironmentVariable("ZELVANO_HOST_CLAVE");
+        options.load.password = qEnvironmentVariable("ZELVANO_HOST_CLAVE");
 
     const auto take = [&parser](const QCommandLineOption &option, QString &target) {
         if (parser.isSet(option))
             target = parser.value(option);
     };
-    take(protocolo, options.load.protocolo);
-    take(alias, options.load.aliasCnx);
-    take(servidor, options.load.servidor);
-    take(usuario, options.load.usuario);
-    take(empresa, options.empresa);
-    take(filtro, options.load.filtro);
+    take(protocol, options.load.protocol);
+    take(alias, options.load.connectionAlias);
+    take(server, options.load.server);
+    take(user, options.load.user);
+    take(company, options.company);
+    take(filter, options.load.filter);
     take(version, options.load.version);
     if (options.load.version.isEmpty())
         options.load.version = QCoreApplication::applicationVersion() + QLatin1Char(';')

@@ -21,7 +21,7 @@ struct THostOptions
     QString modulePath;
     TLoadTexts load;
     // Empty: the load parameter 7 is the login company.
-    QString empresa;
+    QString company;
     std::optional<QString> loginUser;
     int loginCompany = 0;
     QString scriptPath;

@@ -30,8 +30,8 @@ TModuleLibrary::TModuleLibrary(const QString &path) : m_path(path)
     resolve(m_guidNetW, "getServerGuidNetW");
     resolve(m_nameNetW, "getServerNameNetW");
     resolve(m_publicTW, "getServerPublicTW");
-    resolve(m_altura, "CambiarAltura");
-    resolve(m_tamano, "CambiarTamano");
+    resolve(m_changeHeight, "CambiarAltura");
+    resolve(m_changeSize, "CambiarTamano");
 }
 
 TModuleLibrary::~TModuleLibrary()
@@ -51,8 +51,8 @@ void TModuleLibrary::resolve(F &function, const char *name)
 
 uintptr_t TModuleLibrary::LoadW(uint32_t value, const TLoadTexts &t)
 {
-    return m_loadW(value, utf16(t.protocolo), utf16(t.aliasCnx), utf16(t.servidor), utf16(t.usuario),
-                   utf16(t.clave), utf16(t.empresa), utf16(t.filtro), utf16(t.version));
+    return m_loadW(value, utf16(t.protocol), utf16(t.connectionAlias), utf16(t.server), utf16(t.user),
+                   utf16(t.password), utf16(t.company), utf16(t.filter), utf16(t.version));
 }
 
 void TModuleLibrary::Unload()
@@ -62,12 +62,12 @@ void TModuleLibrary::Unload()
 
 void TModuleLibrary::CambiarAltura(int n)
 {
-    m_altura(n);
+    m_changeHeight(n);
 }
 
 void TModuleLibrary::CambiarTamano(int width, int height)
 {
-    m_tamano(width, height);
+    m_changeSize(width, height);
 }
 
 QList<QPair<QString, QString>> TModuleLibrary::Identity()

@@ -11,13 +11,13 @@
 
 struct TLoadTexts
 {
-    QString protocolo;
-    QString aliasCnx;
-    QString servidor;
-    QString usuario;
-    QString clave;     // never printed
-    QString empresa;
-    QString filtro;
+    QString protocol;
+    QString connectionAlias;
+    QString server;
+    QString user;
+    QString password;  // never printed
+    QString company;
+    QString filter;
     QString version;   // "version;date"
 };
 
@@ -54,6 +54,6 @@ private:
     decltype(&getServerGuidNetW) m_guidNetW = nullptr;
     decltype(&getServerNameNetW) m_nameNetW = nullptr;
     decltype(&getServerPublicTW) m_publicTW = nullptr;
-    decltype(&::CambiarAltura) m_altura = nullptr;
-    decltype(&::CambiarTamano) m_tamano = nullptr;
+    decltype(&::CambiarAltura) m_changeHeight = nullptr;
+    decltype(&::CambiarTamano) m_changeSize = nullptr;
 };

@@ -101,8 +101,8 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
                  m_report(QStringLiteral("view: grid or detail"));
                  return false;
              }
-             f->VerGrilla(args[0] == QLatin1String("grid"));
-             m_report(QStringLiteral("view: %1").arg(f->GrillaVisible() ? QStringLiteral("grid") : QStringLiteral("detail")));
+             f->ShowGrid(args[0] == QLatin1String("grid"));
+             m_report(QStringLiteral("view: %1").arg(f->GridVisible() ? QStringLiteral("grid") : QStringLiteral("detail")));
              return true;
          }},
         {QStringLiteral("document"), 0, 0, QStringLiteral("document"), false,
@@ -371,7 +371,7 @@ void TScriptRunner::reportRecord(const QString &action)
 {
     TfrmFormaMaestro *f = qobject_cast<TfrmFormaMaestro *>(m_host.Embedded());
     SClientDataSet *dataSet = f->dtsFrm->DataSet();
-    QStringList facts{QStringLiteral("record ") + f->PosicionRegistro()};
+    QStringList facts{QStringLiteral("record ") + f->RecordPosition()};
     for (const char *name : {"CAS_CONT", "EST_SOLI"})
         if (const TField *field = dataSet->FindField(QLatin1String(name)); field && !dataSet->IsEmpty())
             facts << QStringLiteral("%1 %2").arg(QLatin1String(name), field->DisplayText().trimmed());
@@ -388,16 +388,16 @@ bool TScriptRunner::select(const QString &caseNumber)
     if (!f)
         return false;
     SClientDataSet *dataSet = f->dtsFrm->DataSet();
-    const TField *caso = dataSet->FindField(QStringLiteral("CAS_CONT"));
+    const TField *caseField = dataSet->FindField(QStringLiteral("CAS_CONT"));
     bool ok = false;
     const int wanted = caseNumber.toInt(&ok);
-    if (!caso || !ok) {
+    if (!caseField || !ok) {
         m_report(QStringLiteral("select: the case number must be an integer"));
         return false;
     }
     // The list is read only as far as the case, as an approver scrolling to it reads it.
     for (int recNo = 1; recNo <= dataSet->FetchedCount() || dataSet->FetchMore(); ++recNo) {
-        if (dataSet->Value(recNo, caso).toInt() == wanted) {
+        if (dataSet->Value(recNo, caseField).toInt() == wanted) {
             dataSet->setRecNo(recNo);
             reportRecord(QStringLiteral("select"));
             return true;
@@ -438,20 +438,20 @@ bool TScriptRunner::filter(const QStringList &criteria)
         return false;
     try {
         if (criteria.isEmpty()) {
-            f->DBQbe1->Limpiar();
+            f->DBQbe1->Clear();
         } else {
-            const QMap<QString, QString> previous = f->DBQbe1->Criterios();
+            const QMap<QString, QString> previous = f->DBQbe1->Criteria();
             for (auto it = previous.begin(); it != previous.end(); ++it)
-                f->DBQbe1->SetCriterio(it.key(), QString());
+                f->DBQbe1->SetCriterion(it.key(), QString());
             for (const QString &criterion : criteria) {
                 const qsizetype equals = criterion.indexOf(u'=');
                 if (equals <= 0) {
                     m_report(QStringLiteral("filter: each criterion is FIELD=VALUE"));
                     return false;
                 }
-                f->DBQbe1->SetCriterio(criterion.left(equals), criterion.mid(equals + 1));
+                f->DBQbe1->SetCriterion(criterion.left(equals), criterion.mid(equals + 1));
             }
-            f->DBQbe1->Aplicar();
+            f->DBQbe1->Apply();
         }
     } catch (const std::exception &e) {
         m_report(QStringLiteral("filter: ") + exceptionMessage(e));
@@ -747,9 +747,9 @@ bool TScriptRunner::printHistory()
     QAbstractItemModel *model = list->model();
     while (model->canFetchMore({}))
         model->fetchMore({});
-    const auto *caso = window->findChild<QLabel *>(QStringLiteral("LblCaso"));
+    const auto *caseLabel = window->findChild<QLabel *>(QStringLiteral("LblCaso"));
     m_report(QStringLiteral("history: %1, %2 %3")
-                 .arg(caso ? caso->text() : QString())
+                 .arg(caseLabel ? caseLabel->text() : QString())
                  .arg(model->rowCount())
                  .arg(model->rowCount() == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
     QStringList titles;

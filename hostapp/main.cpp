@@ -71,7 +71,7 @@ int main(int argc, char **argv)
         application.Tag = login.Company();
     }
     TLoadTexts load = options.load;
-    load.empresa = options.empresa.isEmpty() ? QString::number(application.Tag) : options.empresa;
+    load.company = options.company.isEmpty() ? QString::number(application.Tag) : options.company;
 
     std::unique_ptr<TModuleLibrary> module;
     try {

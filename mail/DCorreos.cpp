@@ -66,7 +66,7 @@ QString mailboxMissing(const QString &userCode)
 
 // TIMEOUT of Textos.ini on the client; a value that is no whole number of
 // seconds in range stops the notice rather than waiting on a guess.
-void aplicarEspera(TSmtpClient &smtp, const QString &value)
+void applyTimeout(TSmtpClient &smtp, const QString &value)
 {
     if (value.isEmpty())
         return;
@@ -83,14 +83,14 @@ void aplicarEspera(TSmtpClient &smtp, const QString &value)
 
 // One notice from the user's mailbox to the employee and, for the rejection,
 // in blind copy to the responsible; the rejection's addresses are validated.
-void enviarAviso(TDtmCorreo &service, const QString &userCode, const QString &subject, const QString &body,
+void sendNotice(TDtmCorreo &service, const QString &userCode, const QString &subject, const QString &body,
                  qint16 company, double employee, std::optional<double> responsible)
 {
     TMailSession session(service, userCode);
-    const bool conCopia = responsible.has_value();
-    const QString lStPara = service.LeerDireccion(company, employee, conCopia);
-    const QString lStCopia = conCopia ? service.LeerDireccion(company, *responsible, true) : QString();
-    session.Enviar(subject, lStPara, lStCopia, body);
+    const bool withBcc = responsible.has_value();
+    const QString lStPara = service.ReadAddress(company, employee, withBcc);
+    const QString lStCopia = withBcc ? service.ReadAddress(company, *responsible, true) : QString();
+    session.Send(subject, lStPara, lStCopia, body);
 }
 
 } // namespace
@@ -99,10 +99,10 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
                                 std::unique_ptr<TMailMessage> &Mensaje, std::unique_ptr<TTlsHandler> &Ssl)
 {
     auto smtp = std::make_unique<TSmtpClient>();
-    auto mensaje = std::make_unique<TMailMessage>();
+    auto message = std::make_unique<TMailMessage>();
     auto ssl = std::make_unique<TTlsHandler>();
     Smtp = std::move(smtp);
-    Mensaje = std::move(mensaje);
+    Mensaje = std::move(message);
     Ssl = std::move(ssl);
 
     try {
@@ -120,7 +120,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
         Smtp->SetHost(settings.Server);
         // The port setting is 16 bits wide; a wider number keeps its low 16 bits.
         Smtp->SetPort(static_cast<quint16>(settings.Port));
-        aplicarEspera(*Smtp, settings.Timeout);
+        applyTimeout(*Smtp, settings.Timeout);
         Smtp->SetUsername(lStCuenta);
         if (!lStClave.isEmpty())
             Smtp->SetPassword(lStClave);
@@ -142,7 +142,7 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
 bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QString &pStUsuMail,
                              QString &pStPasMail)
 {
-    SClientDataSet &query = temporal();
+    SClientDataSet &query = scratch();
     query.Close();
     query.setCommandText(kMailboxQuery.toString());
     query.Params().ParamByName(QStringLiteral("P_COD_USUA")).setAsString(pStCodUsua);
@@ -167,21 +167,21 @@ bool TDtmCorreo::LeerMailBox(const QString &pStCodUsua, QString &pStNomMail, QSt
 void TDtmCorreo::EnviarCorreo(const QString &pStCodUsua, const QString &pStAsunto, const QString &pStMensaje,
                               qint16 pInCodEmpr, double pDbCodEmpl)
 {
-    enviarAviso(*this, pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, std::nullopt);
+    sendNotice(*this, pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, std::nullopt);
 }
 
 void TDtmCorreo::EnviarCorreoConCopia(const QString &pStCodUsua, const QString &pStAsunto,
                                       const QString &pStMensaje, qint16 pInCodEmpr, double pDbCodEmpl,
                                       double pDbCodResp)
 {
-    enviarAviso(*this, pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, pDbCodResp);
+    sendNotice(*this, pStCodUsua, pStAsunto, pStMensaje, pInCodEmpr, pDbCodEmpl, pDbCodResp);
 }
 
 TDtmCorreo::TDtmCorreo(TDtmZelvano &dataModule, QObject *parent) : TDataModule(parent), m_dataModule(dataModule)
 {
 }
 
-SClientDataSet &TDtmCorreo::temporal() const
+SClientDataSet &TDtmCorreo::scratch() const
 {
     return *m_dataModule.QryTemporal;
 }
@@ -202,9 +202,9 @@ bool TDtmCorreo::ValidarCorreo(const QString &pStCorreo)
     }
 }
 
-QString TDtmCorreo::LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar)
+QString TDtmCorreo::ReadAddress(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar)
 {
-    SClientDataSet &query = temporal();
+    SClientDataSet &query = scratch();
     query.Close();
     query.setCommandText(kAddressQuery.toString());
     query.Params().ParamByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(pInCodEmpr);
@@ -248,28 +248,28 @@ TMailSession::TMailSession(TDtmCorreo &service, const QString &pStCodUsua) : m_o
 {
     service.ConfigurarSmtp(pStCodUsua, m_objects->Smtp, m_objects->Mensaje, m_objects->Ssl);
     QString password;
-    if (!service.LeerMailBox(pStCodUsua, m_nombre, m_cuenta, password))
+    if (!service.LeerMailBox(pStCodUsua, m_displayName, m_account, password))
         throw Exception(mailboxMissing(pStCodUsua));
 }
 
 TMailSession::~TMailSession() = default;
 
-void TMailSession::Enviar(const QString &pStAsunto, const QString &pStPara, const QString &pStCopia,
+void TMailSession::Send(const QString &pStAsunto, const QString &pStPara, const QString &pStCopia,
                           const QString &pStMensaje)
 {
-    TMailMessage &mensaje = *m_objects->Mensaje;
-    mensaje = TMailMessage();
-    mensaje.SetSubject(pStAsunto);
-    mensaje.SetFromAddress(m_cuenta);
-    mensaje.SetFromName(m_nombre);
-    mensaje.SetRecipientsText(pStPara);
+    TMailMessage &message = *m_objects->Mensaje;
+    message = TMailMessage();
+    message.SetSubject(pStAsunto);
+    message.SetFromAddress(m_account);
+    message.SetFromName(m_displayName);
+    message.SetRecipientsText(pStPara);
     if (!pStCopia.isEmpty())
-        mensaje.SetBccText(pStCopia);
-    mensaje.SetBodyText(pStMensaje);
-    m_objects->Smtp->Send(mensaje);
+        message.SetBccText(pStCopia);
+    message.SetBodyText(pStMensaje);
+    m_objects->Smtp->Send(message);
 }
 
-bool TMailSession::Abierta() const
+bool TMailSession::IsOpen() const
 {
     return m_objects->Smtp->Connected();
 }

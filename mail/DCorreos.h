@@ -58,10 +58,10 @@ public:
 
     // BI_EMPLE.BOX_MAIL of the employee in the company, trimmed; raises the
     // missing-address message, and with pBoValidar the invalid-address one.
-    QString LeerDireccion(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar);
+    QString ReadAddress(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar);
 
 private:
-    SClientDataSet &temporal() const;
+    SClientDataSet &scratch() const;
 
     TDtmZelvano &m_dataModule;
 };
@@ -82,14 +82,14 @@ public:
     // A message from the mailbox to the To list, with the blind-copy list
     // when not empty. Raises the SMTP layer's error; a refusal leaves the
     // session open, a broken connection ends it.
-    void Enviar(const QString &pStAsunto, const QString &pStPara, const QString &pStCopia,
+    void Send(const QString &pStAsunto, const QString &pStPara, const QString &pStCopia,
                 const QString &pStMensaje);
     // Whether it can still carry a message.
-    bool Abierta() const;
+    bool IsOpen() const;
 
 private:
     struct TObjects;
     std::unique_ptr<TObjects> m_objects;
-    QString m_nombre;
-    QString m_cuenta;
+    QString m_displayName;
+    QString m_account;
 };

@@ -30,9 +30,9 @@ qint16 company()
     return qint16(Application().Tag);
 }
 
-bool esRechazo(const TNoticeRecord &notice)
+bool isRejection(const TNoticeRecord &notice)
 {
-    return notice.tipo == QLatin1String("RZ");
+    return notice.kind == QLatin1String("RZ");
 }
 
 } // namespace
@@ -42,34 +42,34 @@ TNoticeOutbox::TNoticeOutbox(TDtmZelvano &dataModule) : m_dataModule(dataModule)
 }
 
 // The recipients as the sending reads them: the rejection's both validated.
-void TNoticeOutbox::leerDestinatarios(TNoticeRecord &notice)
+void TNoticeOutbox::readRecipients(TNoticeRecord &notice)
 {
-    const bool conCopia = esRechazo(notice);
-    notice.para = m_mail.LeerDireccion(company(), notice.empleado, conCopia);
-    notice.copia = conCopia ? m_mail.LeerDireccion(company(), notice.responsable, true) : QString();
+    const bool withBcc = isRejection(notice);
+    notice.to = m_mail.ReadAddress(company(), notice.employee, withBcc);
+    notice.bcc = withBcc ? m_mail.ReadAddress(company(), notice.responsible, true) : QString();
 }
 
-void TNoticeOutbox::Guardar(TNoticeRecord notice, const QString &pStCodUsua, const QString &error)
+void TNoticeOutbox::Save(TNoticeRecord notice, const QString &pStCodUsua, const QString &error)
 {
     try {
-        leerDestinatarios(notice);
+        readRecipients(notice);
     } catch (const Exception &) {
         // Kept without them; the resend reads them again.
-        notice.para.clear();
-        notice.copia.clear();
+        notice.to.clear();
+        notice.bcc.clear();
     }
     try {
-        TNoticeStore(m_dataModule).Guardar(notice, pStCodUsua, error);
+        TNoticeStore(m_dataModule).Save(notice, pStCodUsua, error);
     } catch (const std::exception &e) {
         throw Exception(error + QStringLiteral("\r\nEl aviso no quedó guardado para reenviarlo: ")
                         + exceptionMessage(e));
     }
 }
 
-QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
+QList<TResendOutcome> TNoticeOutbox::Resend(const QString &pStCodUsua)
 {
     TNoticeStore store(m_dataModule);
-    QList<TNoticeRecord> notices = store.Reclamar(pStCodUsua);
+    QList<TNoticeRecord> notices = store.Claim(pStCodUsua);
     QList<TResendOutcome> outcomes;
     if (notices.isEmpty())
         return outcomes;
@@ -82,36 +82,36 @@ QList<TResendOutcome> TNoticeOutbox::Reenviar(const QString &pStCodUsua)
     } catch (const std::exception &e) {
         ended = exceptionMessage(e);
     }
-    const QDateTime stopAt = store.ReclamadosEn().addSecs(kSendingWindow.count());
+    const QDateTime stopAt = store.ClaimedAt().addSecs(kSendingWindow.count());
     for (TNoticeRecord &notice : notices) {
-        TResendOutcome outcome{notice.caso, false, {}};
+        TResendOutcome outcome{notice.caseNumber, false, {}};
         if (ended.isEmpty() && NaiveNow() > stopAt)
             ended = QStringLiteral("El reenvío lleva más de %1 minutos; el aviso queda pendiente para el próximo.")
                         .arg(kSendingWindow.count() / 60);
         if (ended.isEmpty()) {
             try {
-                if (notice.para.isEmpty())
-                    leerDestinatarios(notice);
-                session->Enviar(notice.asunto, notice.para, notice.copia, notice.mensaje);
-                outcome.enviado = true;
+                if (notice.to.isEmpty())
+                    readRecipients(notice);
+                session->Send(notice.subject, notice.to, notice.bcc, notice.message);
+                outcome.sent = true;
             } catch (const std::exception &e) {
                 outcome.error = exceptionMessage(e);
-                if (!session->Abierta())
+                if (!session->IsOpen())
                     ended = outcome.error;
             }
         } else {
             outcome.error = ended;
         }
-        if (outcome.enviado)
-            store.MarcarEnviado(notice, pStCodUsua);
+        if (outcome.sent)
+            store.MarkSent(notice, pStCodUsua);
         else
-            store.MarcarFallido(notice, outcome.error);
+            store.MarkFailed(notice, outcome.error);
         outcomes.append(outcome);
     }
     return outcomes;
 }
 
-QList<TPendingNotice> TNoticeOutbox::Pendientes()
+QList<TPendingNotice> TNoticeOutbox::Pending()
 {
-    return TNoticeStore(m_dataModule).Pendientes();
+    return TNoticeStore(m_dataModule).Pending();
 }

@@ -22,8 +22,8 @@ struct TPendingNotice;
 // What became of one notice of a resend.
 struct TResendOutcome
 {
-    qint32 caso = 0;
-    bool enviado = false;
+    qint32 caseNumber = 0;
+    bool sent = false;
     QString error;   // why it is still pending
 };
 
@@ -37,17 +37,17 @@ public:
     // read again as the sending reads them (empty when they cannot be read;
     // the resend reads them once more). When it cannot be kept, raises
     // Exception with error and the reason it was not kept.
-    void Guardar(TNoticeRecord notice, const QString &pStCodUsua, const QString &error);
+    void Save(TNoticeRecord notice, const QString &pStCodUsua, const QString &error);
     // Sends every pending notice of the company from the user's mailbox and
     // marks each sent or, with its new failure, pending; empty when none was
     // pending. A failure of the database while marking propagates: what
     // was marked stays so, and the rest can be taken again once their taking lapses.
-    QList<TResendOutcome> Reenviar(const QString &pStCodUsua);
+    QList<TResendOutcome> Resend(const QString &pStCodUsua);
     // The company's notices still to be sent, oldest first.
-    QList<TPendingNotice> Pendientes();
+    QList<TPendingNotice> Pending();
 
 private:
-    void leerDestinatarios(TNoticeRecord &notice);
+    void readRecipients(TNoticeRecord &notice);
 
     TDtmZelvano &m_dataModule;
     TDtmCorreo m_mail;

@@ -52,7 +52,7 @@ uintptr_t VOpLoadDll(uint32_t p1, BSTR p2, BSTR p3, BSTR p4, BSTR p5, BSTR p6,
                      BSTR p7, BSTR p8, BSTR p9)
 #endif
 {
-    return ModuleEntry::Cargar({p1, wideView(p2), wideView(p3), wideView(p4), wideView(p5),
+    return ModuleEntry::Load({p1, wideView(p2), wideView(p3), wideView(p4), wideView(p5),
                                 wideView(p6), wideView(p7), wideView(p8), wideView(p9)});
 }
 
@@ -60,13 +60,13 @@ uintptr_t ZELVANO_STDCALL VOpLoadDllW(uint32_t p1, const char16_t *p2, const cha
                                       const char16_t *p4, const char16_t *p5, const char16_t *p6,
                                       const char16_t *p7, const char16_t *p8, const char16_t *p9)
 {
-    return ModuleEntry::Cargar({p1, utf16View(p2), utf16View(p3), utf16View(p4), utf16View(p5),
+    return ModuleEntry::Load({p1, utf16View(p2), utf16View(p3), utf16View(p4), utf16View(p5),
                                 utf16View(p6), utf16View(p7), utf16View(p8), utf16View(p9)});
 }
 
 void ZELVANO_REALIGN VOpUnLoadDll()
 {
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
 }
 
 void ZELVANO_REGISTER getServerGuidNet(BSTR *variable)
@@ -111,7 +111,7 @@ void ZELVANO_REGISTER CambiarTamano(int32_t a, int32_t b)
 
 void ZELVANO_STDCALL CambiarTamanoW(const char16_t *a, const char16_t *b)
 {
-    ModuleEntry::CambiarTamanoTexto(hostView(a), hostView(b));
+    ModuleEntry::ResizeFromText(hostView(a), hostView(b));
 }
 
 } // extern "C"

@@ -12,24 +12,24 @@
 struct TLoadParameters
 {
     uint32_t value = 0;            // parameter 1, not read
-    std::u16string_view protocolo; // 2
-    std::u16string_view aliasCnx;  // 3
-    std::u16string_view servidor;  // 4
-    std::u16string_view usuario;   // 5
-    std::u16string_view clave;     // 6
-    std::u16string_view empresa;   // 7
-    std::u16string_view parHpv;    // 8
+    std::u16string_view protocol; // 2
+    std::u16string_view connectionAlias; // 3
+    std::u16string_view server;    // 4
+    std::u16string_view user;      // 5
+    std::u16string_view password;  // 6
+    std::u16string_view company;   // 7
+    std::u16string_view filter;    // 8
     std::u16string_view version;   // 9, "version;date"
 };
 
 namespace ModuleEntry {
 
 // Returns the window handle of the approval form, or 0.
-uintptr_t Cargar(const TLoadParameters &parameters) noexcept;
-void Descargar() noexcept;
+uintptr_t Load(const TLoadParameters &parameters) noexcept;
+void Unload() noexcept;
 void CambiarAltura(int32_t n) noexcept;
 void CambiarTamano(int32_t a, int32_t b) noexcept;
 // Converts both texts, then resizes.
-void CambiarTamanoTexto(std::u16string_view a, std::u16string_view b) noexcept;
+void ResizeFromText(std::u16string_view a, std::u16string_view b) noexcept;
 
 } // namespace ModuleEntry

@@ -53,20 +53,20 @@ void release(T *&reference)
     Application().FreeComponent(doomed);
 }
 
-void Cargar(const TLoadParameters &p)
+void Load(const TLoadParameters &p)
 {
     THostGlobals &g = Globals();
-    g.gStParSrv = fromView(p.servidor);
-    g.gStParUsu = fromView(p.usuario);
-    g.gStParPas = fromView(p.clave);
-    g.gStParEmp = fromView(p.empresa);
-    g.gStParHpv = fromView(p.parHpv);
-    g.gStAliasCnx = fromView(p.aliasCnx);
+    g.gStParSrv = fromView(p.server);
+    g.gStParUsu = fromView(p.user);
+    g.gStParPas = fromView(p.password);
+    g.gStParEmp = fromView(p.company);
+    g.gStParHpv = fromView(p.filter);
+    g.gStAliasCnx = fromView(p.connectionAlias);
 
     if (!Trim(g.gStParHpv).isEmpty())
         ParsearParametros(g.gStParHpv);
 
-    g.gStProtocolo = fromView(p.protocolo);
+    g.gStProtocolo = fromView(p.protocol);
 
     g.gStServerGUID = QString::fromUtf16(kServerGUID);
     g.gStServerName = QString::fromUtf16(kServerName);
@@ -96,25 +96,25 @@ void CrearFormas()
     gFrmPrograma = FrmZelvano;
 }
 
-bool ModuloCargado()
+bool ModuleLoaded()
 {
     return DtmZelvano || FrmZelvano || FrmUsuario;
 }
 
 namespace ModuleEntry {
 
-uintptr_t Cargar(const TLoadParameters &parameters) noexcept
+uintptr_t Load(const TLoadParameters &parameters) noexcept
 {
     uintptr_t handle = 0;
     guarded([&] {
-        if (!ModuloCargado())
-            ::Cargar(parameters);
+        if (!ModuleLoaded())
+            ::Load(parameters);
         handle = formHandle();
     });
     return handle;
 }
 
-void Descargar() noexcept
+void Unload() noexcept
 {
     guarded([] {
         gFrmPrograma = nullptr;
@@ -140,7 +140,7 @@ void CambiarTamano(int32_t a, int32_t b) noexcept
     });
 }
 
-void CambiarTamanoTexto(std::u16string_view a, std::u16string_view b) noexcept
+void ResizeFromText(std::u16string_view a, std::u16string_view b) noexcept
 {
     guarded([a, b] {
         const int32_t width = StrToInt(fromView(a));

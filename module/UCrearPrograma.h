@@ -26,4 +26,4 @@ extern TfrmFormaMaestro *gFrmPrograma;
 void CrearFormas();
 
 // True from a load until the unload has released every object.
-bool ModuloCargado();
+bool ModuleLoaded();

@@ -3,16 +3,16 @@
 #include <QRadioButton>
 #include <QWidget>
 
-void NombrarControles(QWidget &ventana, std::span<const TControlAccesible> controles)
+void NameControls(QWidget &window, std::span<const TAccessibleControl> controls)
 {
-    for (const TControlAccesible &control : controles) {
-        auto *widget = ventana.findChild<QWidget *>(control.objeto.toString());
+    for (const TAccessibleControl &control : controls) {
+        auto *widget = window.findChild<QWidget *>(control.object.toString());
         if (!widget)
             continue;
-        widget->setAccessibleName(control.nombre.toString());
-        widget->setAccessibleDescription(control.descripcion.toString());
+        widget->setAccessibleName(control.name.toString());
+        widget->setAccessibleDescription(control.description.toString());
         // Each item reads its own caption and tells what its group holds.
         for (QRadioButton *item : widget->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
-            item->setAccessibleDescription(control.descripcion.toString());
+            item->setAccessibleDescription(control.description.toString());
     }
 }

@@ -10,13 +10,13 @@
 
 class QWidget;
 
-struct TControlAccesible
+struct TAccessibleControl
 {
-    QStringView objeto;        // the control's object name
-    QStringView nombre;
-    QStringView descripcion;
+    QStringView object;        // the control's object name
+    QStringView name;
+    QStringView description;
 };
 
 // Gives the controls of window that the table names their name and
 // description; the items of a radio group are described as their group.
-void NombrarControles(QWidget &ventana, std::span<const TControlAccesible> controles);
+void NameControls(QWidget &window, std::span<const TAccessibleControl> controls);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr TControlAccesible kControles[] = {
+constexpr TAccessibleControl kControls[] = {
     {u"LblCaso", u"Solicitud", u"El caso cuyo historial se muestra"},
     {u"DBGHistorial", u"Historial de la solicitud",
      u"Los pasos del flujo de la solicitud, el más reciente primero: fecha, responsable, estado, motivo y usuario"},
@@ -29,7 +29,7 @@ constexpr TControlAccesible kControles[] = {
 } // namespace
 
 TFrmHistorial::TFrmHistorial(TDtmZelvano &dataModule, QWidget *parent)
-    : TForm(parent), m_dataModule(dataModule), m_historial(new TDataSource(this)), m_solicitud(new TDataSource(this))
+    : TForm(parent), m_dataModule(dataModule), m_history(new TDataSource(this)), m_request(new TDataSource(this))
 {
     setObjectName(QStringLiteral("FrmHistorial"));
     setWindowFlags(Qt::Window);
@@ -48,8 +48,8 @@ TFrmHistorial::TFrmHistorial(TDtmZelvano &dataModule, QWidget *parent)
                               {QStringLiteral("MOT_RECH"), 190, {}},
                               {QStringLiteral("ACT_USUA"), 70, {}}});
     DBGHistorial->SetTitleFont(FormFont());
-    m_historial->setDataSet(dataModule.QryWfHistorial);
-    DBGHistorial->setDataSource(m_historial);
+    m_history->setDataSet(dataModule.QryWfHistorial);
+    DBGHistorial->setDataSource(m_history);
     BitBtnCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
     BitBtnCerrar->setObjectName(QStringLiteral("BitBtnCerrar"));
     connect(BitBtnCerrar, &QPushButton::clicked, this, &QWidget::close);
@@ -61,35 +61,35 @@ TFrmHistorial::TFrmHistorial(TDtmZelvano &dataModule, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(BitBtnCerrar);
     layout->addLayout(buttons);
-    NombrarControles(*this, kControles);
+    NameControls(*this, kControls);
     new TMarcoFoco(*this);
 
     // A move in the request list makes another request current.
-    m_solicitud->setDataSet(dataModule.QryNmTeret);
-    connect(m_solicitud, &TDataSource::DataChange, this, [this](TField *field) {
+    m_request->setDataSet(dataModule.QryNmTeret);
+    connect(m_request, &TDataSource::DataChange, this, [this](TField *field) {
         if (!field)
-            seguir();
+            follow();
     });
 }
 
 TFrmHistorial::~TFrmHistorial() = default;
 
-void TFrmHistorial::Mostrar()
+void TFrmHistorial::ShowHistory()
 {
     show();
     raise();
     activateWindow();
-    abrir();
+    open();
     DBGHistorial->setFocus();
 }
 
-void TFrmHistorial::Refrescar()
+void TFrmHistorial::Refresh()
 {
     if (isVisible())
-        abrir();
+        open();
 }
 
-int TFrmHistorial::casoActual() const
+int TFrmHistorial::currentCase() const
 {
     const SClientDataSet *requests = m_dataModule.QryNmTeret;
     if (!requests->Active() || requests->IsEmpty())
@@ -99,29 +99,29 @@ int TFrmHistorial::casoActual() const
 
 // Runs inside the request data set's move: a failure is told once the move
 // is done.
-void TFrmHistorial::seguir()
+void TFrmHistorial::follow()
 {
-    if (!isVisible() || casoActual() == m_caso)
+    if (!isVisible() || currentCase() == m_caseNumber)
         return;
     try {
-        abrir();
+        open();
     } catch (const std::exception &e) {
         ReportExceptionLater(e);
     }
 }
 
-void TFrmHistorial::abrir()
+void TFrmHistorial::open()
 {
     SClientDataSet *history = m_dataModule.QryWfHistorial;
     history->Close();
     // Set first: a history that cannot be read is told once, not at every move.
-    m_caso = casoActual();
-    if (m_caso < 0) {
+    m_caseNumber = currentCase();
+    if (m_caseNumber < 0) {
         LblCaso->setText(QStringLiteral("No hay una solicitud actual."));
         return;
     }
-    LblCaso->setText(QStringLiteral("Caso %1").arg(m_caso));
-    history->Params().ParamByName(QStringLiteral("P_CAS_CONT")).setAsInteger(m_caso);
+    LblCaso->setText(QStringLiteral("Caso %1").arg(m_caseNumber));
+    history->Params().ParamByName(QStringLiteral("P_CAS_CONT")).setAsInteger(m_caseNumber);
     history->Open();
 }
 

@@ -26,9 +26,9 @@ public:
     ~TFrmHistorial() override;
 
     // Shows the window in front with the current request's history, read now.
-    void Mostrar();
+    void ShowHistory();
     // Reads the history again while the window shows.
-    void Refrescar();
+    void Refresh();
 
     QLabel *LblCaso = nullptr;
     TVelborDBgrid *DBGHistorial = nullptr;
@@ -38,13 +38,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    int casoActual() const;
-    void seguir();
-    void abrir();
+    int currentCase() const;
+    void follow();
+    void open();
 
     TDtmZelvano &m_dataModule;
-    TDataSource *m_historial;
-    TDataSource *m_solicitud;
+    TDataSource *m_history;
+    TDataSource *m_request;
     // The case whose history shows; -1: none.
-    int m_caso = -1;
+    int m_caseNumber = -1;
 };

@@ -6,10 +6,10 @@
 
 TMarcoFoco::TMarcoFoco(QWidget &window) : QObject(&window), m_window(window)
 {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { seguir(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
 }
 
-void TMarcoFoco::seguir(QWidget *focused)
+void TMarcoFoco::follow(QWidget *focused)
 {
     if (m_control) {
         m_control->removeEventFilter(this);

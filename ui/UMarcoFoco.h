@@ -22,7 +22,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void seguir(QWidget *focused);
+    void follow(QWidget *focused);
 
     QWidget &m_window;
     QPointer<QWidget> m_control;

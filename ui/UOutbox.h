@@ -12,5 +12,5 @@
 struct TPendingNotice;
 struct TResendOutcome;
 
-QString TextoAvisosPendientes(const QList<TPendingNotice> &notices);
-QString TextoReenvio(const QList<TResendOutcome> &outcomes);
+QString PendingNoticesText(const QList<TPendingNotice> &notices);
+QString ResendText(const QList<TResendOutcome> &outcomes);

@@ -49,7 +49,7 @@ QPushButton *button(QWidget *parent, const char *name, QStyle::StandardPixmap gl
     return control;
 }
 
-constexpr TControlAccesible kControles[] = {
+constexpr TAccessibleControl kControls[] = {
     {u"EdtUsuario", u"Usuario Windows", u"Su usuario de Windows en el dominio; Tab pasa a Aceptar"},
     {u"EdtPass", u"Contraseña", u"La contraseña de su usuario de Windows; no se muestra. Enter acepta"},
     {u"BitBtnAprobar", u"Aceptar", u"Valida el usuario y la contraseña en el dominio y sigue con la aprobación"},
@@ -101,7 +101,7 @@ TFrmUsuario::TFrmUsuario(const TDtmZelvano &dataModule, QWidget *parent)
     setTabOrder(EdtPass, EdtUsuario);
     setTabOrder(EdtUsuario, BitBtnAprobar);
     setTabOrder(BitBtnAprobar, BitBtnRechazo);
-    NombrarControles(*this, kControles);
+    NameControls(*this, kControls);
     new TMarcoFoco(*this);
 
     connect(BitBtnAprobar, &QPushButton::clicked, this, [this] { TApplication::Guarded([this] { BitBtnAprobarClick(BitBtnAprobar); }); });

@@ -187,12 +187,12 @@ TFrmVistaPrevia::TFrmVistaPrevia(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(m_status);
 
     setZoomStep(kRealSizeStep);
-    MostrarAviso(QString());
+    ShowNotice(QString());
 }
 
 TFrmVistaPrevia::~TFrmVistaPrevia() = default;
 
-void TFrmVistaPrevia::Mostrar(const QString &path)
+void TFrmVistaPrevia::ShowFile(const QString &path)
 {
     m_fileName = QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("Vista previa del documento - ") + m_fileName);
@@ -272,11 +272,11 @@ void TFrmVistaPrevia::showText(const QString &path)
 void TFrmVistaPrevia::refuse(const QString &reason)
 {
     const QString message = QStringLiteral("No se puede mostrar el documento %1: %2.").arg(m_fileName, reason);
-    MostrarAviso(message);
+    ShowNotice(message);
     throw Exception(message);
 }
 
-void TFrmVistaPrevia::MostrarAviso(const QString &text)
+void TFrmVistaPrevia::ShowNotice(const QString &text)
 {
     m_kind = TKind::Notice;
     m_fileName.clear();
@@ -329,7 +329,7 @@ QString TFrmVistaPrevia::Notice() const
     return m_kind == TKind::Notice ? m_noticeView->text() : QString();
 }
 
-QString TFrmVistaPrevia::Estado() const
+QString TFrmVistaPrevia::State() const
 {
     static const QStringList kinds{QString(), QStringLiteral("PDF"), QStringLiteral("Imagen"), QStringLiteral("Texto")};
     if (m_kind == TKind::Notice)
@@ -473,7 +473,7 @@ void TFrmVistaPrevia::render()
 
 void TFrmVistaPrevia::updateStatus()
 {
-    m_status->setText(Estado());
+    m_status->setText(State());
 }
 
 // A page that cannot be drawn is refused in place of the document (render),
@@ -523,5 +523,5 @@ void TFrmVistaPrevia::handleKey(QKeyEvent *event)
 void TFrmVistaPrevia::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    emit Cerrada();
+    emit Closed();
 }

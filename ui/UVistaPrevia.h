@@ -57,9 +57,9 @@ public:
     // Shows the file at its first page, at the zoom chosen last. A file that is
     // none of the three kinds, or that cannot be read as its kind, raises
     // Exception with the reason, which the window then shows as its notice.
-    void Mostrar(const QString &path);
+    void ShowFile(const QString &path);
     // Shows a text in place of a document.
-    void MostrarAviso(const QString &text);
+    void ShowNotice(const QString &text);
 
     TKind Kind() const { return m_kind; }
     // "pdf", "image", "text" or "notice".
@@ -73,7 +73,7 @@ public:
     // The file shown; empty while a notice shows.
     QString FileName() const { return m_fileName; }
     // The status line: kind, page n of m, zoom, and the keys.
-    QString Estado() const;
+    QString State() const;
 
     void NextPage();
     void PriorPage();
@@ -85,7 +85,7 @@ public:
 
 signals:
     // The approver closed the window.
-    void Cerrada();
+    void Closed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

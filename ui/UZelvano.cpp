@@ -63,10 +63,10 @@ TFrmZelvano *FrmZelvano = nullptr;
 namespace {
 
 // The entity key of requests' documents in the document service.
-constexpr QLatin1StringView kTablaDocumentos("VNmRetce");
+constexpr QLatin1StringView kDocumentTable("VNmRetce");
 
 // The display-only fields' grey.
-constexpr QColor kGris(0xE9, 0xE9, 0xE9);
+constexpr QColor kGrey(0xE9, 0xE9, 0xE9);
 
 QLabel *label(QWidget *parent, const ZelvanoLayout::TLabelItem &item)
 {
@@ -79,7 +79,7 @@ QLabel *label(QWidget *parent, const ZelvanoLayout::TLabelItem &item)
 
 QColor shadeColor(ZelvanoLayout::TShade shade)
 {
-    return shade == ZelvanoLayout::TShade::Grey ? kGris : QApplication::palette().color(QPalette::Midlight);
+    return shade == ZelvanoLayout::TShade::Grey ? kGrey : QApplication::palette().color(QPalette::Midlight);
 }
 
 TDBEdit *edit(QWidget *parent, TDataSource *source, const ZelvanoLayout::TEditItem &item)
@@ -201,11 +201,11 @@ void writeOutcome(TMailLog &log, const QString &entry)
 // The values in which an approval's processing stage differs from a rejection's.
 struct TFrmZelvano::TDecision
 {
-    QString estado;     // for Procesar
-    QString tipoMail;   // for ArmarCorreo
-    QString marca;      // ends each step of the trail
-    bool conCopia;      // the rejection's notice copies the responsible
-    bool archiva;       // the approval files the document once it is recorded
+    QString state;      // for Procesar
+    QString mailKind;   // for ArmarCorreo
+    QString mark;       // ends each step of the trail
+    bool withBcc;       // the rejection's notice copies the responsible
+    bool filesDocument; // the approval files the document once it is recorded
 };
 
 TFrmZelvano::TFrmZelvano(TDtmZelvano &dataModule, QWidget *parent)
@@ -247,7 +247,7 @@ TFrmZelvano::TFrmZelvano(TDtmZelvano &dataModule, QWidget *parent)
     DefaultButton = BitBtnAprobar;
     CancelButton = BitBtnRechazar;
     bindDataModule();
-    NombrarControles(*this, ZelvanoAccesible::kControles);
+    NameControls(*this, ZelvanoAccessibility::kControls);
     new TMarcoFoco(*this);
     // The detail takes the keyboard at the document that a decision starts with.
     DetailFocus = SpdBttnDocumentos;
@@ -275,7 +275,7 @@ void TFrmZelvano::bindDataModule()
     FrmHistorial = new TFrmHistorial(m_dataModule, this);
     MniHistorial = command(MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer")), "MniHistorial",
                            QStringLiteral("&Historial de la solicitud"), QKeySequence(Qt::CTRL | Qt::Key_H),
-                           [this] { FrmHistorial->Mostrar(); });
+                           [this] { FrmHistorial->ShowHistory(); });
 }
 
 void TFrmZelvano::buildGridColumns()
@@ -296,11 +296,11 @@ void TFrmZelvano::buildGridColumns()
 
 void TFrmZelvano::buildOutboxMenu()
 {
-    QMenu *avisos = MMnFrm->addMenu(QStringLiteral("Av&isos"));
-    avisos->setObjectName(QStringLiteral("MnuAvisos"));
-    MniAvisosPendientes = command(avisos, "MniAvisosPendientes", QStringLiteral("&Ver avisos pendientes"),
+    QMenu *notices = MMnFrm->addMenu(QStringLiteral("Av&isos"));
+    notices->setObjectName(QStringLiteral("MnuAvisos"));
+    MniAvisosPendientes = command(notices, "MniAvisosPendientes", QStringLiteral("&Ver avisos pendientes"),
                                   QKeySequence(), [this] { AvisosPendientesClick(MniAvisosPendientes); });
-    MniReenviarAvisos = command(avisos, "MniReenviarAvisos", QStringLiteral("&Reenviar avisos pendientes"),
+    MniReenviarAvisos = command(notices, "MniReenviarAvisos", QStringLiteral("&Reenviar avisos pendientes"),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
                                 [this] { ReenviarAvisosClick(MniReenviarAvisos); });
 }
@@ -413,7 +413,7 @@ void TFrmZelvano::SpdBttnDocumentosClick(QObject *)
     // A program or a script is kept for the decision but never started.
     if (TShell::IsProgramFile(gStRutaArchivo)) {
         ShowMessage(QStringLiteral("El documento %1 es un programa o un script: se guardó en %2 pero no se abre.")
-                        .arg(name, kIntegracion));
+                        .arg(name, kIntegrationFolder));
         return;
     }
     if (!TShell::Execute(Handle(), QStringLiteral("open"), gStRutaArchivo, {}, QString(), SW_SHOWNORMAL))
@@ -434,18 +434,18 @@ QString TFrmZelvano::downloadDocument()
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw Exception(QStringLiteral("El documento adjunto no tiene un nombre de archivo válido (\"%1\"): "
                                        "no se puede guardar en %2.")
-                            .arg(_fileUploadName, kIntegracion));
-    QString folder = ResolveWindowsPath(kIntegracion);
+                            .arg(_fileUploadName, kIntegrationFolder));
+    QString folder = ResolveWindowsPath(kIntegrationFolder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     gStRutaArchivo = folder + name;
     // Until the document is written whole, no earlier file under the same
     // name counts as this request's viewing.
-    m_viewedEmpresa = -1;
-    m_viewedCaso = -1;
+    m_viewedCompany = -1;
+    m_viewedCase = -1;
     _MTOMClientObject->ByteArrayToFile(ByteDyArray, gStRutaArchivo);
-    m_viewedEmpresa = Application().Tag;
-    m_viewedCaso = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
+    m_viewedCompany = Application().Tag;
+    m_viewedCase = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     return name;
 }
 
@@ -508,12 +508,12 @@ void TFrmZelvano::ReenviarAvisosClick(QObject *)
     if (m_deciding)
         return;
     const QScopedValueRollback deciding(m_deciding, true);
-    ShowMessage(TextoReenvio(TNoticeOutbox(m_dataModule).Reenviar(CodiUsua())));
+    ShowMessage(ResendText(TNoticeOutbox(m_dataModule).Resend(CodiUsua())));
 }
 
 void TFrmZelvano::AvisosPendientesClick(QObject *)
 {
-    ShowMessage(TextoAvisosPendientes(TNoticeOutbox(m_dataModule).Pendientes()));
+    ShowMessage(PendingNoticesText(TNoticeOutbox(m_dataModule).Pending()));
 }
 
 void TFrmZelvano::checkAuthorised(const QString &refusal) const
@@ -526,8 +526,8 @@ void TFrmZelvano::checkAuthorised(const QString &refusal) const
 // the viewing of another request does not count.
 void TFrmZelvano::checkViewed() const
 {
-    const bool sameRequest = m_viewedEmpresa == Application().Tag
-                             && m_viewedCaso == m_dataModule.QryNmTeretCAS_CONT->AsInteger();
+    const bool sameRequest = m_viewedCompany == Application().Tag
+                             && m_viewedCase == m_dataModule.QryNmTeretCAS_CONT->AsInteger();
     if (gStRutaArchivo.isEmpty() || !sameRequest || !QFile::exists(gStRutaArchivo))
         throw Exception(QStringLiteral("No ha Visualizado el archivo Por Favor Verifique..."));
 }
@@ -545,7 +545,7 @@ TPeticion &TFrmZelvano::newRequestClient()
     peticion.Empresa = Application().Tag;
     peticion.Empleado = m_dataModule.QryNmTeretCOD_EMPL->AsInteger();
     peticion.Caso = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
-    peticion.Tabla = kTablaDocumentos;
+    peticion.Tabla = kDocumentTable;
     return peticion;
 }
 
@@ -576,12 +576,12 @@ void TFrmZelvano::processDecision(const TDecision &decision)
         progress->EmpleadoActualTerminado();
         QString entry;
         try {
-            lStAccion = QStringLiteral("Procesando ") + decision.marca;
-            m_dataModule.Procesar(decision.estado);
+            lStAccion = QStringLiteral("Procesando ") + decision.mark;
+            m_dataModule.Procesar(decision.state);
             recorded = true;
-            lStAccion += QStringLiteral("\r\nArmando Correo ") + decision.marca;
-            m_dataModule.ArmarCorreo(decision.tipoMail);
-            lStAccion += QStringLiteral("\r\nEnviando Correo ") + decision.marca;
+            lStAccion += QStringLiteral("\r\nArmando Correo ") + decision.mark;
+            m_dataModule.ArmarCorreo(decision.mailKind);
+            lStAccion += QStringLiteral("\r\nEnviando Correo ") + decision.mark;
             sendNotice(decision);
             entry = QStringLiteral("Correo Enviado Exitosamente");
         } catch (const std::exception &e) {
@@ -604,8 +604,8 @@ void TFrmZelvano::processDecision(const TDecision &decision)
     // filing: it keeps its document, here and in the service, to be decided
     // again. A document that could not be filed is kept as well.
     if (recorded)
-        FrmHistorial->Refrescar();
-    const bool done = recorded && (!decision.archiva || fileDocument());
+        FrmHistorial->Refresh();
+    const bool done = recorded && (!decision.filesDocument || fileDocument());
     if (escaped)
         std::rethrow_exception(escaped);
     if (done)
@@ -656,20 +656,20 @@ void TFrmZelvano::sendNotice(const TDecision &decision)
     const double responsible = m_dataModule.QryWfNhtarCOD_RESP->AsFloat();
     try {
         TDtmCorreo mail(m_dataModule);
-        if (decision.conCopia)
+        if (decision.withBcc)
             mail.EnviarCorreoConCopia(CodiUsua(), m_dataModule.gStAsunto, m_dataModule.gStMensaje, company, employee,
                                       responsible);
         else
             mail.EnviarCorreo(CodiUsua(), m_dataModule.gStAsunto, m_dataModule.gStMensaje, company, employee);
     } catch (const std::exception &e) {
         TNoticeRecord notice;
-        notice.caso = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
-        notice.tipo = decision.tipoMail;
-        notice.empleado = employee;
-        notice.responsable = responsible;
-        notice.asunto = m_dataModule.gStAsunto;
-        notice.mensaje = m_dataModule.gStMensaje;
-        TNoticeOutbox(m_dataModule).Guardar(notice, CodiUsua(), exceptionMessage(e));
+        notice.caseNumber = m_dataModule.QryNmTeretCAS_CONT->AsInteger();
+        notice.kind = decision.mailKind;
+        notice.employee = employee;
+        notice.responsible = responsible;
+        notice.subject = m_dataModule.gStAsunto;
+        notice.message = m_dataModule.gStMensaje;
+        TNoticeOutbox(m_dataModule).Save(notice, CodiUsua(), exceptionMessage(e));
         throw;
     }
 }

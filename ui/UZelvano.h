@@ -81,7 +81,7 @@ public:
     // it; a document it cannot show does not count. Menu item MniVistaPrevia
     // ("Ver", Ctrl+Shift+V); VISTAPREVIA=S of Textos.ini opens it when the
     // form first shows.
-    void MostrarVistaPrevia(bool visible);
+    void ShowPreview(bool visible);
     // Sends the company's notices that could not be sent again, in one SMTP
     // session, and shows what became of each (menu item MniReenviarAvisos,
     // Ctrl+Shift+R); MniAvisosPendientes shows which are pending.
@@ -125,7 +125,7 @@ public:
     QPushButton *BitBtnRechazar = nullptr;
     QAction *MniVistaPrevia = nullptr;
     // The preview window; null until first opened.
-    TFrmVistaPrevia *VistaPrevia = nullptr;
+    TFrmVistaPrevia *Preview = nullptr;
     // Menu "Avisos" of the frame's menu bar.
     QAction *MniAvisosPendientes = nullptr;
     QAction *MniReenviarAvisos = nullptr;
@@ -171,11 +171,11 @@ private:
     QString _fileUploadName;
     QString lStAccion;
     // The request (company, case) whose document gStRutaArchivo holds.
-    int m_viewedEmpresa = -1;
-    int m_viewedCaso = -1;
+    int m_viewedCompany = -1;
+    int m_viewedCase = -1;
     // The request (company, case) the preview shows; -1: none.
-    int m_previewEmpresa = -1;
-    int m_previewCaso = -1;
+    int m_previewCompany = -1;
+    int m_previewCase = -1;
     // The preview opens beside the form when it first shows.
     bool m_previewOnShow = false;
     // A decision handler is running.

@@ -6,9 +6,9 @@
 
 #include "UAccesibilidad.h"
 
-namespace ZelvanoAccesible {
+namespace ZelvanoAccessibility {
 
-inline constexpr TControlAccesible kControles[] = {
+inline constexpr TAccessibleControl kControls[] = {
     // The frame.
     {u"MMnFrm", u"Menú de la forma", u"Los comandos de la forma: Registro, Datos, Ver y Avisos"},
     {u"TBtnFiltro", u"Filtro", u"Filtra las solicitudes por ejemplo (Ctrl+F)"},
@@ -68,4 +68,4 @@ inline constexpr TControlAccesible kControles[] = {
      u"Rechaza la solicitud con el motivo escrito: pide confirmación y avisa al empleado (Alt+R)"},
 };
 
-} // namespace ZelvanoAccesible
+} // namespace ZelvanoAccessibility

@@ -113,12 +113,12 @@ inline constexpr TEditItem kPanel3Edits[] = {
 };
 
 // PnlParcial, on Panel3: the withdrawal.
-inline constexpr TLabelItem kParcialLabels[] = {
+inline constexpr TLabelItem kPartialLabels[] = {
     {u"LblCodReti", u"Cód. Retiro", 2, 0},
     {u"LblFecVenc", u"Fecha de Solicitud", 394, 0},
     {u"LblValMont", u"Valor Monto", 516, 0},
 };
-inline constexpr TEditItem kParcialEdits[] = {
+inline constexpr TEditItem kPartialEdits[] = {
     {&F::DBECodReti, u"DBECodReti", u"COD_RETI", 2, 16, 64},
     {&F::DBEDtfNomMotReti, u"DBEDtfNomMotReti", u"DtfNomMotReti", 71, 16, 313, TShade::Grey, true, false},
     // Wide enough for a date with its time (the layout it came from gave 89).
@@ -142,22 +142,22 @@ inline constexpr TEditItem kPanel14Edits[] = {
 inline constexpr TPanelItem kPanels[] = {
     {&F::Panel1, nullptr, u"Panel1", {23, 10, 665, 95}, true, true, kPanel1Labels, kPanel1Edits},
     {&F::Panel3, nullptr, u"Panel3", {23, 111, 665, 221}, true, true, kPanel3Labels, kPanel3Edits},
-    {&F::PnlParcial, &F::Panel3, u"PnlParcial", {13, 49, 641, 45}, false, false, kParcialLabels, kParcialEdits},
+    {&F::PnlParcial, &F::Panel3, u"PnlParcial", {13, 49, 641, 45}, false, false, kPartialLabels, kPartialEdits},
     {&F::Panel5, nullptr, u"Panel5", {23, 413, 185, 49}, true, true, kPanel5Labels, {}},
     {&F::Panel14, nullptr, u"Panel14", {211, 413, 223, 49}, true, true, kPanel14Labels, kPanel14Edits},
 };
 
-inline constexpr QStringView kTipoRetiroItems[] = {u"Parcial", u"Definitivo"};
-inline constexpr QStringView kTipoRetiroValues[] = {u"P", u"D"};
-inline constexpr QStringView kEstadoItems[] = {u"&Pendiente", u"&Aprobada", u"&Rechazada"};
-inline constexpr QStringView kEstadoValues[] = {u"P", u"A", u"R"};
+inline constexpr QStringView kWithdrawalKindItems[] = {u"Parcial", u"Definitivo"};
+inline constexpr QStringView kWithdrawalKindValues[] = {u"P", u"D"};
+inline constexpr QStringView kStateItems[] = {u"&Pendiente", u"&Aprobada", u"&Rechazada"};
+inline constexpr QStringView kStateValues[] = {u"P", u"A", u"R"};
 
 // Both show their field only.
 inline constexpr TRadioGroupItem kRadioGroups[] = {
-    {&F::DBRgpTipReti, &F::Panel3, u"DBRgpTipReti", u"  Tipo Retiro  ", {407, 8, 244, 37}, kTipoRetiroItems,
-     kTipoRetiroValues, 2, u"TIP_RETI"},
-    {&F::DBRadioGroup1, nullptr, u"DBRadioGroup1", u"Estado Solicitud", {440, 409, 248, 53}, kEstadoItems,
-     kEstadoValues, 3, u"EST_SOLI"},
+    {&F::DBRgpTipReti, &F::Panel3, u"DBRgpTipReti", u"  Tipo Retiro  ", {407, 8, 244, 37}, kWithdrawalKindItems,
+     kWithdrawalKindValues, 2, u"TIP_RETI"},
+    {&F::DBRadioGroup1, nullptr, u"DBRadioGroup1", u"Estado Solicitud", {440, 409, 248, 53}, kStateItems,
+     kStateValues, 3, u"EST_SOLI"},
 };
 
 } // namespace ZelvanoLayout

@@ -23,7 +23,7 @@ void TFrmZelvano::buildPreviewCommand()
     view->addSeparator();
     MniVistaPrevia = command(view, "MniVistaPrevia", QStringLiteral("&Vista previa del documento"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
-                             [this] { MostrarVistaPrevia(MniVistaPrevia->isChecked()); });
+                             [this] { ShowPreview(MniVistaPrevia->isChecked()); });
     MniVistaPrevia->setCheckable(true);
     // Any change of the current row, or the list opened or closed.
     connect(dtsFrm, &TDataSource::DataChange, this, [this](TField *field) {
@@ -33,25 +33,25 @@ void TFrmZelvano::buildPreviewCommand()
     connect(dtsFrm, &TDataSource::StateChange, this, [this] { TApplication::Guarded([this] { followCurrentRequest(); }); });
 }
 
-void TFrmZelvano::MostrarVistaPrevia(bool visible)
+void TFrmZelvano::ShowPreview(bool visible)
 {
     MniVistaPrevia->setChecked(visible);
-    m_previewEmpresa = -1;
-    m_previewCaso = -1;
+    m_previewCompany = -1;
+    m_previewCase = -1;
     if (!visible) {
-        if (VistaPrevia)
-            VistaPrevia->hide();
+        if (Preview)
+            Preview->hide();
         return;
     }
-    if (!VistaPrevia) {
-        VistaPrevia = new TFrmVistaPrevia(this);
-        connect(VistaPrevia, &TFrmVistaPrevia::Cerrada, this, [this] { MostrarVistaPrevia(false); });
+    if (!Preview) {
+        Preview = new TFrmVistaPrevia(this);
+        connect(Preview, &TFrmVistaPrevia::Closed, this, [this] { ShowPreview(false); });
     }
     const QRect frame = window()->frameGeometry();
-    VistaPrevia->move(frame.topRight() + QPoint(1, 0));
-    VistaPrevia->resize(VistaPrevia->width(), frame.height());
-    VistaPrevia->show();
-    VistaPrevia->raise();
+    Preview->move(frame.topRight() + QPoint(1, 0));
+    Preview->resize(Preview->width(), frame.height());
+    Preview->show();
+    Preview->raise();
     followCurrentRequest();
 }
 
@@ -59,7 +59,7 @@ void TFrmZelvano::showEvent(QShowEvent *event)
 {
     TfrmFormaMaestro::showEvent(event);
     if (std::exchange(m_previewOnShow, false))
-        TApplication::Guarded([this] { MostrarVistaPrevia(true); });
+        TApplication::Guarded([this] { ShowPreview(true); });
 }
 
 // Fetches again only when another request became current: editing the
@@ -67,18 +67,18 @@ void TFrmZelvano::showEvent(QShowEvent *event)
 void TFrmZelvano::followCurrentRequest()
 {
     // A decision works on the document of its request until it ends.
-    if (!VistaPrevia || !VistaPrevia->isVisible() || m_deciding)
+    if (!Preview || !Preview->isVisible() || m_deciding)
         return;
     const SClientDataSet *requests = m_dataModule.QryNmTeret;
     const bool current = requests->Active() && !requests->IsEmpty();
-    const int empresa = current ? Application().Tag : -1;
-    const int caso = current ? m_dataModule.QryNmTeretCAS_CONT->AsInteger() : -1;
-    if (empresa == m_previewEmpresa && caso == m_previewCaso)
+    const int company = current ? Application().Tag : -1;
+    const int caseNumber = current ? m_dataModule.QryNmTeretCAS_CONT->AsInteger() : -1;
+    if (company == m_previewCompany && caseNumber == m_previewCase)
         return;
-    m_previewEmpresa = empresa;
-    m_previewCaso = caso;
+    m_previewCompany = company;
+    m_previewCase = caseNumber;
     if (!current) {
-        VistaPrevia->MostrarAviso(QStringLiteral("No hay ninguna solicitud seleccionada."));
+        Preview->ShowNotice(QStringLiteral("No hay ninguna solicitud seleccionada."));
         return;
     }
     previewCurrentRequest();
@@ -90,11 +90,11 @@ void TFrmZelvano::previewCurrentRequest()
 {
     try {
         downloadDocument();
-        VistaPrevia->Mostrar(gStRutaArchivo);
+        Preview->ShowFile(gStRutaArchivo);
     } catch (const Exception &e) {
         // What the approver was not shown is not viewed.
-        m_viewedEmpresa = -1;
-        m_viewedCaso = -1;
-        VistaPrevia->MostrarAviso(e.Message());
+        m_viewedCompany = -1;
+        m_viewedCase = -1;
+        Preview->ShowNotice(e.Message());
     }
 }

@@ -52,15 +52,15 @@ int main(int argc, char *argv[])
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == QLatin1StringView("--sqlite") && i + 1 < args.size()) {
-            params.protocolo = QStringLiteral("SQLITE");
-            params.aliasCnx = args.at(++i);
+            params.protocol = QStringLiteral("SQLITE");
+            params.connectionAlias = args.at(++i);
             located = true;
         } else if (a == QLatin1StringView("--pg") && i + 3 < args.size()) {
-            params.protocolo = QStringLiteral("POSTGRESQL");
-            params.servidor = args.at(++i);
-            params.aliasCnx = args.at(++i);
-            params.usuario = args.at(++i);
-            params.clave = qEnvironmentVariable("ZELVANO_DB_PASSWORD");
+            params.protocol = QStringLiteral("POSTGRESQL");
+            params.server = args.at(++i);
+            params.connectionAlias = args.at(++i);
+            params.user = args.at(++i);
+            params.password = qEnvironmentVariable("ZELVANO_DB_PASSWORD");
             located = true;
         } else if (a == QLatin1StringView("--seed")) {
             seed = true;

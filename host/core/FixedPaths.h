@@ -7,7 +7,7 @@
 #include <QLatin1StringView>
 
 // The folder the documents are downloaded into for viewing.
-inline constexpr QLatin1StringView kIntegracion("C:\\Integracion\\");
+inline constexpr QLatin1StringView kIntegrationFolder("C:\\Integracion\\");
 // The log of the last decision's outcome, opened in Notepad after it.
 inline constexpr QLatin1StringView kMailLog("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
 // The local settings file, read through TTextosIni.

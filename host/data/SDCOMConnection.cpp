@@ -20,13 +20,13 @@ TConnectionParams HostConnectionParams()
 {
     const THostGlobals &g = Globals();
     TConnectionParams params;
-    params.protocolo = g.gStProtocolo;
-    params.aliasCnx = g.gStAliasCnx;
-    params.servidor = g.gStParSrv;
-    params.usuario = g.gStParUsu;
-    params.clave = g.gStParPas;
-    params.empresa = g.gStParEmp;
-    params.codigoEmpresa = currentCompany();
+    params.protocol = g.gStProtocolo;
+    params.connectionAlias = g.gStAliasCnx;
+    params.server = g.gStParSrv;
+    params.user = g.gStParUsu;
+    params.password = g.gStParPas;
+    params.company = g.gStParEmp;
+    params.companyCode = currentCompany();
     return params;
 }
 

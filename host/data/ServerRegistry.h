@@ -18,13 +18,13 @@
 // IAppServer::AS_SetCompany).
 struct TConnectionParams
 {
-    QString protocolo;   // gStProtocolo
-    QString aliasCnx;    // gStAliasCnx
-    QString servidor;    // gStParSrv
-    QString usuario;     // gStParUsu
-    QString clave;       // gStParPas; never logged or shown
-    QString empresa;     // gStParEmp
-    int codigoEmpresa = 0;   // Application.Tag: the company per-company reads start restricted to
+    QString protocol;    // gStProtocolo
+    QString connectionAlias; // gStAliasCnx
+    QString server;      // gStParSrv
+    QString user;        // gStParUsu
+    QString password;    // gStParPas; never logged or shown
+    QString company;     // gStParEmp
+    int companyCode = 0;     // Application.Tag: the company per-company reads start restricted to
 };
 
 using TServerFactory = std::function<std::unique_ptr<IAppServer>(const TConnectionParams &params)>;

@@ -27,7 +27,7 @@ QString CredentialsRefusal(const TPeticion &peticion, const TLogonSettings &logo
     return {};
 }
 
-TRespuesta ArchivarDocumento(TDocumentStore &store, const TPeticion &peticion, const QByteArray &bytes)
+TRespuesta FileDocument(TDocumentStore &store, const TPeticion &peticion, const QByteArray &bytes)
 {
     const TDocumentKey key = TDocumentKey::FromPeticion(peticion);
     if (bytes.isEmpty())
@@ -49,5 +49,5 @@ TRespuesta IntegrarDocumento(TDocumentStore &store, const TPeticion &peticion,
         if (!refusal.isEmpty())
             return refused(refusal);
     }
-    return ArchivarDocumento(store, peticion, bytes);
+    return FileDocument(store, peticion, bytes);
 }

@@ -20,7 +20,7 @@ struct TPeticion;
 VELBORDOCSTORE_EXPORT QString CredentialsRefusal(const TPeticion &peticion, const TLogonSettings &logon);
 
 // The filing of a request whose credentials were already checked.
-VELBORDOCSTORE_EXPORT TRespuesta ArchivarDocumento(TDocumentStore &store, const TPeticion &peticion,
+VELBORDOCSTORE_EXPORT TRespuesta FileDocument(TDocumentStore &store, const TPeticion &peticion,
                                                    const QByteArray &bytes);
 
 // The credentials' check (not for an empty document, refused first), then the filing.

@@ -24,13 +24,13 @@ qint32 parsedNumber(const QString &field, const QString &text)
     return *value;
 }
 
-QString checkedTable(const QString &tabla)
+QString checkedTable(const QString &table)
 {
     static const QRegularExpression identifier(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]{0,63}")));
-    if (!identifier.match(tabla).hasMatch())
-        throw EConvertError(QStringLiteral("Nombre de tabla no válido: \"%1\".").arg(tabla));
-    return tabla;
+    if (!identifier.match(table).hasMatch())
+        throw EConvertError(QStringLiteral("Nombre de tabla no válido: \"%1\".").arg(table));
+    return table;
 }
 
 } // namespace
@@ -42,12 +42,12 @@ TDocumentKey TDocumentKey::FromPeticion(const TPeticion &peticion)
             checkedNumber(QStringLiteral("caso"), peticion.Caso), checkedTable(peticion.Tabla)};
 }
 
-TDocumentKey TDocumentKey::FromText(const QString &empresa, const QString &empleado,
-                                    const QString &caso, const QString &tabla)
+TDocumentKey TDocumentKey::FromText(const QString &company, const QString &employee,
+                                    const QString &caseNumber, const QString &table)
 {
-    return {parsedNumber(QStringLiteral("empresa"), empresa),
-            parsedNumber(QStringLiteral("empleado"), empleado),
-            parsedNumber(QStringLiteral("caso"), caso), checkedTable(tabla)};
+    return {parsedNumber(QStringLiteral("empresa"), company),
+            parsedNumber(QStringLiteral("empleado"), employee),
+            parsedNumber(QStringLiteral("caso"), caseNumber), checkedTable(table)};
 }
 
 QString TDocumentKey::RelativeFolder() const

@@ -22,8 +22,8 @@ struct VELBORDOCSTORE_EXPORT TDocumentKey
     // Throw EConvertError with the offending value when a number is negative
     // or the table name is not a plain identifier (letters, digits, "_").
     static TDocumentKey FromPeticion(const TPeticion &peticion);
-    static TDocumentKey FromText(const QString &empresa, const QString &empleado,
-                                 const QString &caso, const QString &tabla);
+    static TDocumentKey FromText(const QString &company, const QString &employee,
+                                 const QString &caseNumber, const QString &table);
 
     // "<empresa>/<empleado>/<caso>/<tabla>"
     QString RelativeFolder() const;

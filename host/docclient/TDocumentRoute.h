@@ -22,8 +22,8 @@ public:
     static std::unique_ptr<TDocumentRoute> ForKey(const QString &key);
 
     // Empty when the request has no document.
-    virtual QByteArray Archivo(const TPeticion &peticion) = 0;
-    virtual QString Nombre(const TPeticion &peticion) = 0;
-    virtual TRespuesta Integrar(const TPeticion &peticion, const QByteArray &bytes) = 0;
-    virtual void Borrar(const TPeticion &peticion) = 0;
+    virtual QByteArray Download(const TPeticion &peticion) = 0;
+    virtual QString FileName(const TPeticion &peticion) = 0;
+    virtual TRespuesta Integrate(const TPeticion &peticion, const QByteArray &bytes) = 0;
+    virtual void Remove(const TPeticion &peticion) = 0;
 };

@@ -17,25 +17,25 @@ void TFolderRoute::RequireRoot() const
         throw EInOutError(QStringLiteral("No se encuentra la carpeta de documentos %1.").arg(m_root));
 }
 
-QByteArray TFolderRoute::Archivo(const TPeticion &peticion)
+QByteArray TFolderRoute::Download(const TPeticion &peticion)
 {
     RequireRoot();
     return m_store.UploadBytes(TDocumentKey::FromPeticion(peticion), m_limits.MaxBytes);
 }
 
-QString TFolderRoute::Nombre(const TPeticion &peticion)
+QString TFolderRoute::FileName(const TPeticion &peticion)
 {
     RequireRoot();
     return m_store.UploadName(TDocumentKey::FromPeticion(peticion));
 }
 
-TRespuesta TFolderRoute::Integrar(const TPeticion &peticion, const QByteArray &bytes)
+TRespuesta TFolderRoute::Integrate(const TPeticion &peticion, const QByteArray &bytes)
 {
     RequireRoot();
     return IntegrarDocumento(m_store, peticion, bytes, TLogonSettings::FromEnvironment());
 }
 
-void TFolderRoute::Borrar(const TPeticion &peticion)
+void TFolderRoute::Remove(const TPeticion &peticion)
 {
     RequireRoot();
     m_store.RemoveUpload(TDocumentKey::FromPeticion(peticion));

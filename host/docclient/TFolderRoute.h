@@ -15,10 +15,10 @@ class TFolderRoute : public TDocumentRoute
 public:
     TFolderRoute(const QString &root, TDocumentLimits limits);
 
-    QByteArray Archivo(const TPeticion &peticion) override;
-    QString Nombre(const TPeticion &peticion) override;
-    TRespuesta Integrar(const TPeticion &peticion, const QByteArray &bytes) override;
-    void Borrar(const TPeticion &peticion) override;
+    QByteArray Download(const TPeticion &peticion) override;
+    QString FileName(const TPeticion &peticion) override;
+    TRespuesta Integrate(const TPeticion &peticion, const QByteArray &bytes) override;
+    void Remove(const TPeticion &peticion) override;
 
 private:
     // An unreachable share must not read as "no document": fail instead.

@@ -15,13 +15,13 @@ THTTPrioClientObject::~THTTPrioClientObject()
 
 QByteArray THTTPrioClientObject::GetFileUploadByKey(const QString &key)
 {
-    return TDocumentRoute::ForKey(key)->Archivo(m_peticion);
+    return TDocumentRoute::ForKey(key)->Download(m_peticion);
 }
 
 QString THTTPrioClientObject::GetFileNameByKey(const QString &key)
 {
     // Whatever the other side reports, the caller gets a bare name it can put in a folder.
-    return SafeFileName(TDocumentRoute::ForKey(key)->Nombre(m_peticion));
+    return SafeFileName(TDocumentRoute::ForKey(key)->FileName(m_peticion));
 }
 
 void THTTPrioClientObject::ByteArrayToFile(const QByteArray &bytes, const QString &path)
@@ -36,10 +36,10 @@ QByteArray THTTPrioClientObject::FileToByteArray(const QString &path)
 
 void THTTPrioClientObject::LoadInIntegrationServer(const QByteArray &bytes, const QString &key)
 {
-    m_respuesta = TDocumentRoute::ForKey(key)->Integrar(m_peticion, bytes);
+    m_respuesta = TDocumentRoute::ForKey(key)->Integrate(m_peticion, bytes);
 }
 
 void THTTPrioClientObject::DeleteFileByKey(const QString &key)
 {
-    TDocumentRoute::ForKey(key)->Borrar(m_peticion);
+    TDocumentRoute::ForKey(key)->Remove(m_peticion);
 }

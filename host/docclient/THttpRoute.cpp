@@ -50,9 +50,9 @@ void appendParam(std::string &query, const char *name, const QString &value)
 }
 
 // "Authorization: Basic ..." (RFC 7617) for the user and password.
-httplib::Headers basicAuthorization(const QString &usuario, const QString &clave)
+httplib::Headers basicAuthorization(const QString &user, const QString &password)
 {
-    QString text = usuario + QLatin1Char(':') + clave;
+    QString text = user + QLatin1Char(':') + password;
     QByteArray userPass = text.toUtf8();
     SecureWipe(text);
     QByteArray value = "Basic " + userPass.toBase64();
@@ -173,7 +173,7 @@ void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Res
                         .arg(m_base.toDisplayString(), reason));
 }
 
-QByteArray THttpRoute::Archivo(const TPeticion &peticion)
+QByteArray THttpRoute::Download(const TPeticion &peticion)
 {
     const auto client = Connect();
     httplib::Headers headers = serviceAccountAuthorization(m_limits);
@@ -199,7 +199,7 @@ QByteArray THttpRoute::Archivo(const TPeticion &peticion)
     raiseServiceError(*result);
 }
 
-QString THttpRoute::Nombre(const TPeticion &peticion)
+QString THttpRoute::FileName(const TPeticion &peticion)
 {
     const auto client = Connect();
     httplib::Headers headers = serviceAccountAuthorization(m_limits);
@@ -213,7 +213,7 @@ QString THttpRoute::Nombre(const TPeticion &peticion)
     raiseServiceError(*result);
 }
 
-TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &bytes)
+TRespuesta THttpRoute::Integrate(const TPeticion &peticion, const QByteArray &bytes)
 {
     const auto client = Connect();
     httplib::Headers headers = basicAuthorization(peticion.Usuario, peticion.Clave);
@@ -229,7 +229,7 @@ TRespuesta THttpRoute::Integrar(const TPeticion &peticion, const QByteArray &byt
     return {json.value(QLatin1String("HayError")).toInt(1), json.value(QLatin1String("Mensaje")).toString()};
 }
 
-void THttpRoute::Borrar(const TPeticion &peticion)
+void THttpRoute::Remove(const TPeticion &peticion)
 {
     const auto client = Connect();
     httplib::Headers headers = serviceAccountAuthorization(m_limits);

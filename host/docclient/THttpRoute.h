@@ -32,10 +32,10 @@ class THttpRoute : public TDocumentRoute
 public:
     THttpRoute(QUrl base, TDocumentLimits limits);
 
-    QByteArray Archivo(const TPeticion &peticion) override;
-    QString Nombre(const TPeticion &peticion) override;
-    TRespuesta Integrar(const TPeticion &peticion, const QByteArray &bytes) override;
-    void Borrar(const TPeticion &peticion) override;
+    QByteArray Download(const TPeticion &peticion) override;
+    QString FileName(const TPeticion &peticion) override;
+    TRespuesta Integrate(const TPeticion &peticion, const QByteArray &bytes) override;
+    void Remove(const TPeticion &peticion) override;
 
 private:
     std::unique_ptr<httplib::Client> Connect() const;

@@ -86,7 +86,7 @@ void TFrmInfoP50::Finalizar()
 
 QString TFrmInfoP50::Mensaje() const { return m_message->text(); }
 QString TFrmInfoP50::Empleado() const { return m_employee->text(); }
-int TFrmInfoP50::Posicion() const { return m_progress->value(); }
+int TFrmInfoP50::Position() const { return m_progress->value(); }
 int TFrmInfoP50::Total() const { return m_progress->maximum(); }
 QString TFrmInfoP50::Error() const { return m_error->text(); }
 

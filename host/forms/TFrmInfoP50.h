@@ -34,7 +34,7 @@ public:
     // What the window shows.
     QString Mensaje() const;
     QString Empleado() const;
-    int Posicion() const;
+    int Position() const;
     int Total() const;
     QString Error() const;
 

@@ -29,7 +29,7 @@ QString TVNotas::NotesPath() const
     QString folder = qEnvironmentVariable("ZELVANO_NOTAS_DIR");
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/notas");
-    QString name = m_forma.isEmpty() ? QStringLiteral("forma") : m_forma;
+    QString name = m_formName.isEmpty() ? QStringLiteral("forma") : m_formName;
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     return folder + QLatin1Char('/') + name + QStringLiteral(".txt");
 }
@@ -51,7 +51,7 @@ void TVNotas::ShowNotes()
         m_window = window;
         m_text = text;
     }
-    m_window->setWindowTitle(QStringLiteral("Notas - ") + m_titulo);
+    m_window->setWindowTitle(QStringLiteral("Notas - ") + m_formTitle);
     m_window->show();
     m_window->raise();
 }

@@ -20,10 +20,10 @@ public:
     explicit TVNotas(QWidget *parent = nullptr);
     ~TVNotas() override;
 
-    const QString &TituloForma() const { return m_titulo; }
-    void SetTituloForma(const QString &title) { m_titulo = title; }
-    const QString &Forma() const { return m_forma; }
-    void SetForma(const QString &formName) { m_forma = formName; }
+    const QString &TituloForma() const { return m_formTitle; }
+    void SetTituloForma(const QString &title) { m_formTitle = title; }
+    const QString &Forma() const { return m_formName; }
+    void SetForma(const QString &formName) { m_formName = formName; }
 
     QString NotesPath() const;
     // Opens (or raises) the notes window with the stored notes.
@@ -35,8 +35,8 @@ public:
     void SaveNotes();
 
 private:
-    QString m_titulo;
-    QString m_forma;
+    QString m_formTitle;
+    QString m_formName;
     QPointer<QDialog> m_window;
     QPointer<QPlainTextEdit> m_text;
 };

@@ -57,8 +57,8 @@ TVSDBQbe::~TVSDBQbe() = default;
 void TVSDBQbe::SetDataset(SClientDataSet *dataSet)
 {
     m_dataSet = dataSet;
-    m_criterios.clear();
-    m_filtrado = false;
+    m_criteria.clear();
+    m_filtered = false;
 }
 
 QString TVSDBQbe::columnOf(const TField *field, const QStringList &columns) const
@@ -69,7 +69,7 @@ QString TVSDBQbe::columnOf(const TField *field, const QStringList &columns) cons
     return {};
 }
 
-QList<TField *> TVSDBQbe::CamposDisponibles() const
+QList<TField *> TVSDBQbe::AvailableFields() const
 {
     QList<TField *> offered;
     if (!m_dataSet)
@@ -77,7 +77,7 @@ QList<TField *> TVSDBQbe::CamposDisponibles() const
     const QStringList columns = TConditionClause::SelectListColumns(m_dataSet->CommandText());
     for (TField *field : m_dataSet->Fields()) {
         if (field->FieldKind() != fkData || !field->Visible()
-            || m_excluir.contains(field->FieldName(), Qt::CaseInsensitive)
+            || m_excluded.contains(field->FieldName(), Qt::CaseInsensitive)
             || columnOf(field, columns).isEmpty())
             continue;
         offered << field;
@@ -85,34 +85,34 @@ QList<TField *> TVSDBQbe::CamposDisponibles() const
     return offered;
 }
 
-void TVSDBQbe::SetCriterio(const QString &fieldName, const QString &value)
+void TVSDBQbe::SetCriterion(const QString &fieldName, const QString &value)
 {
-    for (const TField *field : CamposDisponibles()) {
+    for (const TField *field : AvailableFields()) {
         if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
             if (value.trimmed().isEmpty())
-                m_criterios.remove(field->FieldName());
+                m_criteria.remove(field->FieldName());
             else
-                m_criterios.insert(field->FieldName(), value);
+                m_criteria.insert(field->FieldName(), value);
             return;
         }
     }
     throw Exception(QStringLiteral("El campo %1 no está disponible para filtrar").arg(fieldName));
 }
 
-QString TVSDBQbe::Criterio(const QString &fieldName) const
+QString TVSDBQbe::Criterion(const QString &fieldName) const
 {
-    return m_criterios.value(fieldName);
+    return m_criteria.value(fieldName);
 }
 
-QString TVSDBQbe::Condicion(TParamList &params) const
+QString TVSDBQbe::Condition(TParamList &params) const
 {
     params.clear();
     if (!m_dataSet)
         return {};
     const QStringList columns = TConditionClause::SelectListColumns(m_dataSet->CommandText());
     QStringList conditions;
-    for (const TField *field : CamposDisponibles()) {
-        const QString value = m_criterios.value(field->FieldName());
+    for (const TField *field : AvailableFields()) {
+        const QString value = m_criteria.value(field->FieldName());
         if (!value.trimmed().isEmpty())
             conditions << fieldCondition(field, columnOf(field, columns), value, params);
     }
@@ -122,7 +122,7 @@ QString TVSDBQbe::Condicion(TParamList &params) const
 QString TVSDBQbe::fieldCondition(const TField *field, const QString &column, const QString &text,
                                  TParamList &params) const
 {
-    const TComparison c = splitOperator(text, m_permiteFiltro);
+    const TComparison c = splitOperator(text, m_filterAllowed);
     const auto bind = [&params](const QVariant &value) {
         const QString name = QStringLiteral("P_QBE_%1").arg(params.size() + 1);
         params.append({name, value});
@@ -164,7 +164,7 @@ QString TVSDBQbe::fieldCondition(const TField *field, const QString &column, con
 
     QString value = c.value;
     QString op = c.op;
-    if (m_permiteFiltro && (value.contains(QLatin1Char('%')) || value.contains(QLatin1Char('*')))) {
+    if (m_filterAllowed && (value.contains(QLatin1Char('%')) || value.contains(QLatin1Char('*')))) {
         value.replace(QLatin1Char('*'), QLatin1Char('%'));
         op = op == QLatin1String("<>") ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE");
     }
@@ -173,26 +173,26 @@ QString TVSDBQbe::fieldCondition(const TField *field, const QString &column, con
     return QStringLiteral("%1 %2 %3").arg(column, op, bind(value));
 }
 
-void TVSDBQbe::Aplicar()
+void TVSDBQbe::Apply()
 {
     TParamList params;
-    const QString condition = Condicion(params);
-    if (OnAplicar)
-        OnAplicar(condition, params);
-    m_filtrado = !condition.isEmpty();
-    emit FiltroCambiado();
+    const QString condition = Condition(params);
+    if (OnApply)
+        OnApply(condition, params);
+    m_filtered = !condition.isEmpty();
+    emit FilterChanged();
 }
 
-void TVSDBQbe::Limpiar()
+void TVSDBQbe::Clear()
 {
-    m_criterios.clear();
-    if (OnAplicar)
-        OnAplicar(QString(), {});
-    m_filtrado = false;
-    emit FiltroCambiado();
+    m_criteria.clear();
+    if (OnApply)
+        OnApply(QString(), {});
+    m_filtered = false;
+    emit FilterChanged();
 }
 
-void TVSDBQbe::Ejecutar()
+void TVSDBQbe::Run()
 {
     QDialog dialog(window());
     dialog.setObjectName(QStringLiteral("DBQbe1Dialogo"));
@@ -203,8 +203,8 @@ void TVSDBQbe::Ejecutar()
     auto *fields = new QWidget;
     auto *form = new QFormLayout(fields);
     QList<QPair<QString, QLineEdit *>> edits;
-    for (const TField *field : CamposDisponibles()) {
-        auto *edit = new QLineEdit(m_criterios.value(field->FieldName()), fields);
+    for (const TField *field : AvailableFields()) {
+        auto *edit = new QLineEdit(m_criteria.value(field->FieldName()), fields);
         edit->setObjectName(QStringLiteral("Qbe_") + field->FieldName());
         form->addRow(field->DisplayLabel(), edit);
         edits.append({field->FieldName(), edit});
@@ -229,14 +229,14 @@ void TVSDBQbe::Ejecutar()
         return;
     TApplication::Guarded([&] {
         if (clearing) {
-            Limpiar();
+            Clear();
             return;
         }
         // What was typed stays, so that a value refused can be corrected.
-        m_criterios.clear();
+        m_criteria.clear();
         for (const auto &[name, edit] : std::as_const(edits))
             if (!edit->text().trimmed().isEmpty())
-                m_criterios.insert(name, edit->text());
-        Aplicar();
+                m_criteria.insert(name, edit->text());
+        Apply();
     });
 }

@@ -5,7 +5,7 @@
 // ExcluirCampos; the user types a value per field, and applying turns the
 // values into one condition whose values are all bound parameters
 // (":P_QBE_1", ...): nothing typed ever becomes statement text. The master
-// form re-queries with that condition (OnAplicar); clearing re-queries
+// form re-queries with that condition (OnApply); clearing re-queries
 // without it.
 //
 // Comparison: texts are compared whole; with SQLUpperCase without regard to
@@ -45,40 +45,40 @@ public:
 
     // Free for the form's own use, as the VCL's Tag.
     int Tag = 0;
-    bool PermiteFiltro() const { return m_permiteFiltro; }
-    void SetPermiteFiltro(bool allow) { m_permiteFiltro = allow; }
+    bool PermiteFiltro() const { return m_filterAllowed; }
+    void SetPermiteFiltro(bool allow) { m_filterAllowed = allow; }
     bool SQLUpperCase() const { return m_upperCase; }
     void SetSQLUpperCase(bool upper) { m_upperCase = upper; }
-    const QStringList &ExcluirCampos() const { return m_excluir; }
-    void SetExcluirCampos(const QStringList &fieldNames) { m_excluir = fieldNames; }
+    const QStringList &ExcluirCampos() const { return m_excluded; }
+    void SetExcluirCampos(const QStringList &fieldNames) { m_excluded = fieldNames; }
 
     // The fields the filter offers, in the data set's order.
-    QList<TField *> CamposDisponibles() const;
+    QList<TField *> AvailableFields() const;
 
     // Throws Exception for a field the filter does not offer.
-    void SetCriterio(const QString &fieldName, const QString &value);
-    QString Criterio(const QString &fieldName) const;
-    const QMap<QString, QString> &Criterios() const { return m_criterios; }
+    void SetCriterion(const QString &fieldName, const QString &value);
+    QString Criterion(const QString &fieldName) const;
+    const QMap<QString, QString> &Criteria() const { return m_criteria; }
 
     // The condition of the values given, and its parameters; throws
     // Exception for a value that cannot be used. Empty when none is given.
-    QString Condicion(TParamList &params) const;
+    QString Condition(TParamList &params) const;
 
-    // Applies the values (OnAplicar with the condition); the values stay
+    // Applies the values (OnApply with the condition); the values stay
     // for the next showing of the dialog.
-    void Aplicar();
+    void Apply();
     // Forgets every value and re-queries without a filter.
-    void Limpiar();
+    void Clear();
     // True while a non-empty condition is applied.
-    bool Filtrado() const { return m_filtrado; }
+    bool Filtered() const { return m_filtered; }
 
     // Opens the dialog; applies or clears as the user chooses.
-    void Ejecutar();
+    void Run();
 
-    std::function<void(const QString &condition, const TParamList &params)> OnAplicar;
+    std::function<void(const QString &condition, const TParamList &params)> OnApply;
 
 signals:
-    void FiltroCambiado();
+    void FilterChanged();
 
 private:
     QString columnOf(const TField *field, const QStringList &columns) const;
@@ -86,9 +86,9 @@ private:
                            TParamList &params) const;
 
     QPointer<SClientDataSet> m_dataSet;
-    bool m_permiteFiltro = true;
+    bool m_filterAllowed = true;
     bool m_upperCase = false;
-    QStringList m_excluir;
-    QMap<QString, QString> m_criterios;
-    bool m_filtrado = false;
+    QStringList m_excluded;
+    QMap<QString, QString> m_criteria;
+    bool m_filtered = false;
 };

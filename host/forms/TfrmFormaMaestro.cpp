@@ -132,19 +132,19 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
 
     DBGFrm->setDataSource(dtsFrm);
     VNvgdrFrm->setDataSource(dtsFrm);
-    VNvgdrFrm->OnRefresh = [this] { Refrescar(); };
+    VNvgdrFrm->OnRefresh = [this] { Refresh(); };
     DBEUsuario->setDataSource(dtsFrm);
     DBEUsuario->setDataField(QStringLiteral("ACT_USUA"));
     DBEFecha->setDataSource(dtsFrm);
     DBEFecha->setDataField(QStringLiteral("ACT_HORA"));
-    DBQbe1->OnAplicar = [this](const QString &condition, const TVSDBQbe::TParamList &params) {
+    DBQbe1->OnApply = [this](const QString &condition, const TVSDBQbe::TParamList &params) {
         Requery(condition, params);
     };
     connect(dtsFrm, &TDataSource::DataChange, this, [this] { updateStatus(); });
     connect(dtsFrm, &TDataSource::StateChange, this, [this] { updateStatus(); });
-    connect(DBGFrm, &TVelborDBgrid::RecordActivated, this, [this] { VerGrilla(false); });
-    connect(DBQbe1, &TVSDBQbe::FiltroCambiado, this, [this] { updateStatus(); });
-    VerGrilla(false);
+    connect(DBGFrm, &TVelborDBgrid::RecordActivated, this, [this] { ShowGrid(false); });
+    connect(DBQbe1, &TVSDBQbe::FilterChanged, this, [this] { updateStatus(); });
+    ShowGrid(false);
 
     OnCreate = [this](QObject *Sender) { FormCreate(Sender); };
 }
@@ -245,14 +245,14 @@ void TfrmFormaMaestro::buildMenus()
                         [this] { VNvgdrFrm->BtnClick(nbLast); });
     records->addSeparator();
     MniNuevo = command(records, "MniNuevo", QStringLiteral("&Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] {
-        if (!OnNuevo)
+        if (!OnNew)
             throw Exception(QStringLiteral("Esta forma no permite crear registros."));
-        OnNuevo(this);
+        OnNew(this);
     });
     MniBorrar = command(records, "MniBorrar", QStringLiteral("&Borrar"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] {
-        if (!OnBorrar)
+        if (!OnDelete)
             throw Exception(QStringLiteral("Esta forma no permite borrar registros."));
-        OnBorrar(this);
+        OnDelete(this);
     });
     MniGuardar = command(records, "MniGuardar", QStringLiteral("&Guardar"), QKeySequence(Qt::CTRL | Qt::Key_S),
                          [this] { VNvgdrFrm->BtnClick(nbPost); });
@@ -262,16 +262,16 @@ void TfrmFormaMaestro::buildMenus()
     QMenu *data = MMnFrm->addMenu(QStringLiteral("&Datos"));
     data->setObjectName(QStringLiteral("MnuDatos"));
     MniFiltrar = command(data, "MniFiltrar", QStringLiteral("&Filtrar..."), QKeySequence(Qt::CTRL | Qt::Key_F),
-                         [this] { DBQbe1->Ejecutar(); });
+                         [this] { DBQbe1->Run(); });
     MniQuitarFiltro = command(data, "MniQuitarFiltro", QStringLiteral("&Quitar filtro"),
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { DBQbe1->Limpiar(); });
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { DBQbe1->Clear(); });
     MniRefrescar = command(data, "MniRefrescar", QStringLiteral("&Refrescar"), QKeySequence(Qt::Key_F5),
-                           [this] { Refrescar(); });
+                           [this] { Refresh(); });
 
     QMenu *view = MMnFrm->addMenu(QStringLiteral("&Ver"));
     view->setObjectName(QStringLiteral("MnuVer"));
     MniGrilla = command(view, "MniGrilla", QStringLiteral("&Grilla"), QKeySequence(Qt::CTRL | Qt::Key_G),
-                        [this] { VerGrilla(!GrillaVisible()); });
+                        [this] { ShowGrid(!GridVisible()); });
     MniGrilla->setCheckable(true);
     MniNotas = command(view, "MniNotas", QStringLiteral("&Notas"), QKeySequence(), [this] { NotasVelbor->ShowNotes(); });
 
@@ -365,12 +365,12 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
     dataSet->Open();
 }
 
-void TfrmFormaMaestro::Refrescar()
+void TfrmFormaMaestro::Refresh()
 {
     Requery(m_filterCondition, m_filterParams);
 }
 
-void TfrmFormaMaestro::VerGrilla(bool grid)
+void TfrmFormaMaestro::ShowGrid(bool grid)
 {
     ScBFrm->setVisible(!grid);
     DBGFrm->setVisible(grid);
@@ -382,12 +382,12 @@ void TfrmFormaMaestro::VerGrilla(bool grid)
         keyboard->setFocus(Qt::OtherFocusReason);
 }
 
-bool TfrmFormaMaestro::GrillaVisible() const
+bool TfrmFormaMaestro::GridVisible() const
 {
     return !DBGFrm->isHidden();
 }
 
-QString TfrmFormaMaestro::PosicionRegistro() const
+QString TfrmFormaMaestro::RecordPosition() const
 {
     const SClientDataSet *dataSet = dtsFrm->DataSet();
     if (!dataSet || !dataSet->Active())
@@ -403,8 +403,8 @@ void TfrmFormaMaestro::updateStatus()
     const QString company = HasApplication() ? QString::number(Application().Tag) : QString();
     PnlStatus->setText(QStringLiteral(" %1   Empresa %2   Usuario %3   Registro %4%5")
                            .arg(fromWideText(Globals().gStNombProg.data()), company, Globals().gStCodiUsua,
-                                PosicionRegistro(),
-                                DBQbe1->Filtrado() ? QStringLiteral("   (filtrado)") : QString()));
+                                RecordPosition(),
+                                DBQbe1->Filtered() ? QStringLiteral("   (filtrado)") : QString()));
 }
 
 // Enter and Escape as the class library's forms take them: a focused button

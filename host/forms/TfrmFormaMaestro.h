@@ -7,7 +7,7 @@
 //
 // The frame, top to bottom: the menu strip (menus, notes, the filter toolbar
 // and the navigator) beside the logo; the grid area, where the grid DBGFrm
-// and the detail scroll box ScBFrm take turns (VerGrilla; the "Ver" menu,
+// and the detail scroll box ScBFrm take turns (ShowGrid; the "Ver" menu,
 // the toolbar's grid button, Ctrl+G, Enter on a grid row shows the detail);
 // the audit strip with the user and time of the record's last change; the
 // status panel with the record's position.
@@ -71,7 +71,7 @@ public:
     void Requery(const QString &filterCondition = QString(),
                  const QList<QPair<QString, QVariant>> &filterParams = {});
     // Requery with the filter last applied.
-    void Refrescar();
+    void Refresh();
 
     // The host's resize calls: the new height, and the new width and height.
     void CambiarAltura(int n);
@@ -79,12 +79,12 @@ public:
 
     // Shows the grid (true) or the detail scroll box (false) in the grid area,
     // and gives the focus to the grid or to DetailFocus.
-    void VerGrilla(bool grid);
-    bool GrillaVisible() const;
+    void ShowGrid(bool grid);
+    bool GridVisible() const;
 
     // The text of the status panel's record position ("3 de 10", "3 de 50+"
     // while more rows can be fetched, "0 de 0").
-    QString PosicionRegistro() const;
+    QString RecordPosition() const;
 
     // The derived form's default (Enter) and cancel (Escape) buttons.
     QPointer<QPushButton> DefaultButton;
@@ -112,7 +112,7 @@ public:
     QToolButton *TBtnFiltro = nullptr;
     QToolButton *TBtnGrilla = nullptr;
     // Record commands for modules whose data sets take new rows and deletions
-    // (OnNuevo, OnBorrar); a module without them disables these.
+    // (OnNew, OnDelete); a module without them disables these.
     QToolButton *TBtnNuevo = nullptr;
     QToolButton *TBtnBorrar = nullptr;
     QFrame *PnlFrmPrncpal = nullptr;
@@ -143,8 +143,8 @@ public:
     QAction *MniGrilla = nullptr;
     QAction *MniNotas = nullptr;
 
-    TNotifyEvent OnNuevo;
-    TNotifyEvent OnBorrar;
+    TNotifyEvent OnNew;
+    TNotifyEvent OnDelete;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -54,21 +54,21 @@ void tst_DatabaseLocation::fromParams()
     file.replace(QStringLiteral("@ROOT@"), root.path());
 
     TConnectionParams params;
-    params.protocolo = protocol;
-    params.aliasCnx = alias;
-    params.servidor = server;
-    params.usuario = QStringLiteral("zelvano");
-    params.clave = QStringLiteral("s3creta");
+    params.protocol = protocol;
+    params.connectionAlias = alias;
+    params.server = server;
+    params.user = QStringLiteral("zelvano");
+    params.password = QStringLiteral("s3creta");
     const TDatabaseLocation l = TDatabaseLocation::fromParams(params);
     QTEST(int(l.kind), "kind");
     QCOMPARE(l.file, file);
     QTEST(l.host, "host");
     QTEST(l.port, "port");
-    QVERIFY(!l.describe().contains(params.clave));
+    QVERIFY(!l.describe().contains(params.password));
     if (l.kind == TDbDriver::Postgres) {
         QCOMPARE(l.database, alias);
-        QCOMPARE(l.user, params.usuario);
-        QCOMPARE(l.password, params.clave);
+        QCOMPARE(l.user, params.user);
+        QCOMPARE(l.password, params.password);
     }
 }
 
@@ -90,9 +90,9 @@ void tst_DatabaseLocation::refused()
     QFETCH(QString, server);
     QFETCH(QString, message);
     TConnectionParams params;
-    params.protocolo = protocol;
-    params.aliasCnx = alias;
-    params.servidor = server;
+    params.protocol = protocol;
+    params.connectionAlias = alias;
+    params.server = server;
     try {
         TDatabaseLocation::fromParams(params);
         QFAIL("no error");

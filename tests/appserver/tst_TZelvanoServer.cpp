@@ -330,14 +330,14 @@ void tst_ZelvanoServer::workflowTaskOfTheServersCompany()
 // two workflow rows in company 1 and none in company 2.
 void tst_ZelvanoServer::openResultKeepsItsCompany()
 {
-    const TParamList caso{param("P_CAS_CONT", QMetaType::Int, 1003)};
+    const TParamList caseNumber{param("P_CAS_CONT", QMetaType::Int, 1003)};
     const QString history = QStringLiteral("DtsPWfHistorial");
-    QCOMPARE(m_server->AS_GetRecords(history, 1, true, QString(), caso).rows.size(), 1);
+    QCOMPARE(m_server->AS_GetRecords(history, 1, true, QString(), caseNumber).rows.size(), 1);
     m_server->AS_SetCompany(2);
-    const TDataPacket rest = m_server->AS_GetRecords(history, 1, false, QString(), caso);
+    const TDataPacket rest = m_server->AS_GetRecords(history, 1, false, QString(), caseNumber);
     QCOMPARE(rest.rows.size(), 1);
     QCOMPARE(value(rest, 0, QStringLiteral("DES_ESTA")).toString(), QStringLiteral("Pendiente"));
-    QCOMPARE(m_server->AS_GetRecords(history, -1, true, QString(), caso).rows.size(), 0);
+    QCOMPARE(m_server->AS_GetRecords(history, -1, true, QString(), caseNumber).rows.size(), 0);
 }
 
 void tst_ZelvanoServer::columnTypes()
@@ -1253,29 +1253,29 @@ void tst_ZelvanoServer::registration()
 void tst_ZelvanoServer::openErrors()
 {
     TConnectionParams params;
-    params.protocolo = QStringLiteral("ORACLE");
+    params.protocol = QStringLiteral("ORACLE");
     try {
         TZelvanoServer server(params);
         QFAIL("no error");
     } catch (const EDatabaseError &e) {
         QVERIFY2(e.Message().contains(QLatin1StringView("ORACLE")), qPrintable(e.Message()));
     }
-    params.protocolo = QStringLiteral("sqlite");
-    params.aliasCnx = m_dir.isValid() ? m_dir.filePath(QStringLiteral("falta.db")) : QStringLiteral("/nonexistent/falta.db");
+    params.protocol = QStringLiteral("sqlite");
+    params.connectionAlias = m_dir.isValid() ? m_dir.filePath(QStringLiteral("falta.db")) : QStringLiteral("/nonexistent/falta.db");
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, TZelvanoServer server(params));
-    QVERIFY(!QFileInfo::exists(params.aliasCnx));
+    QVERIFY(!QFileInfo::exists(params.connectionAlias));
 
     if (m_location.kind == TDbDriver::Postgres) {
         params = m_location.toParams();
-        params.protocolo = QStringLiteral("pg");
-        params.clave = QStringLiteral("Clave-Equivocada-731");
+        params.protocol = QStringLiteral("pg");
+        params.password = QStringLiteral("Clave-Equivocada-731");
         try {
             TZelvanoServer server(params);
             QFAIL("no error");
         } catch (const EDatabaseError &e) {
             QVERIFY2(e.Message().contains(QLatin1StringView("No se pudo abrir")), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(QLatin1StringView("password")), qPrintable(e.Message()));
-            QVERIFY(!e.Message().contains(params.clave));
+            QVERIFY(!e.Message().contains(params.password));
         }
     }
 }

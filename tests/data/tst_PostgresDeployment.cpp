@@ -53,7 +53,7 @@ QString grantApplicationRole()
     return {};
 }
 
-QString procesar(const QString &decision)
+QString process(const QString &decision)
 {
     try {
         DtmZelvano->Procesar(decision);
@@ -107,8 +107,8 @@ void tst_PostgresDeployment::init()
     m_fixture.setUp([this](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
         m_grantError = grantApplicationRole();
         TConnectionParams app = params;
-        app.usuario = kAppRole;
-        app.clave = kAppPassword;
+        app.user = kAppRole;
+        app.password = kAppPassword;
         return std::make_unique<TZelvanoServer>(app);
     });
     QVERIFY2(m_grantError.isEmpty(), qPrintable(m_grantError));
@@ -122,7 +122,7 @@ void tst_PostgresDeployment::cleanup()
 void tst_PostgresDeployment::decisionRuns()
 {
     QVERIFY(m_fixture.goTo(1001));
-    QCOMPARE(procesar(QStringLiteral("A")), QString());
+    QCOMPARE(process(QStringLiteral("A")), QString());
     QCOMPARE(m_fixture.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1001"))
                  .value(QStringLiteral("EST_SOLI")).toString(),
              QStringLiteral("A"));
@@ -191,11 +191,11 @@ void tst_PostgresDeployment::tlsRefused()
     qputenv("ZELVANO_DB_SSLMODE", mode.toUtf8());
     qputenv("ZELVANO_DB_SSLROOTCERT", rootCert.toUtf8());
     TConnectionParams params;
-    params.protocolo = QStringLiteral("POSTGRESQL");
-    params.aliasCnx = qEnvironmentVariable("ZELVANO_PG_DATABASE");
-    params.servidor = qEnvironmentVariable("ZELVANO_PG_HOST") + u':' + qEnvironmentVariable("ZELVANO_PG_PORT");
-    params.usuario = kAppRole;
-    params.clave = kAppPassword;
+    params.protocol = QStringLiteral("POSTGRESQL");
+    params.connectionAlias = qEnvironmentVariable("ZELVANO_PG_DATABASE");
+    params.server = qEnvironmentVariable("ZELVANO_PG_HOST") + u':' + qEnvironmentVariable("ZELVANO_PG_PORT");
+    params.user = kAppRole;
+    params.password = kAppPassword;
     QString raised;
     try {
         TZelvanoServer server(params);

@@ -36,7 +36,7 @@ QDateTime day(int year, int month, int dayOfMonth)
 }
 
 // Procesar's failure message; empty when it succeeded.
-QString procesar(const QString &decision)
+QString process(const QString &decision)
 {
     try {
         DtmZelvano->Procesar(decision);
@@ -183,7 +183,7 @@ void tst_Procesar::resultTypes()
     const QString withdrawals = QStringLiteral("SELECT * FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001");
     const QString tasks = QStringLiteral("SELECT * FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001");
 
-    const QString raised = procesar(QStringLiteral("A"));
+    const QString raised = process(QStringLiteral("A"));
     if (refused) {
         QVERIFY2(raised.startsWith(QStringLiteral("Error al insertar en WF_NHTAR. \r"))
                      && raised.contains(kRejectedByDatabase),
@@ -264,7 +264,7 @@ void tst_Procesar::decisions()
     const QList<QVariantMap> tasksBefore = m_fixture.rows(tasks);
     const QDateTime from = NaiveNow();
 
-    QCOMPARE(procesar(decision), QString());
+    QCOMPARE(process(decision), QString());
     const QDateTime to = NaiveNow();
 
     // The request.
@@ -387,8 +387,8 @@ void tst_Procesar::failures()
     QFETCH(bool, editStored);
 
     QVERIFY(m_fixture.goTo(cas));
-    const bool aprobar = FrmZelvano->BitBtnAprobar->isEnabled();
-    const bool rechazar = FrmZelvano->BitBtnRechazar->isEnabled();
+    const bool approve = FrmZelvano->BitBtnAprobar->isEnabled();
+    const bool reject = FrmZelvano->BitBtnRechazar->isEnabled();
     const QList<QVariantMap> requestsBefore = table("NM_TERET", "COD_EMPR, CAS_CONT");
     const QList<QVariantMap> withdrawalsBefore = table("NM_RETCE", "COD_EMPR, NRO_CONS");
     const QList<QVariantMap> tasksBefore = table("WF_NHTAR", "COD_EMPR, CAS_CONT, RMT_CONT, FEC_REGI");
@@ -400,7 +400,7 @@ void tst_Procesar::failures()
     DtmZelvano->QryNmTeret->Edit();
     DtmZelvano->QryNmTeretMOT_RECH->setAsString(kReason);
 
-    const QString raised = procesar(decision);
+    const QString raised = process(decision);
     if (rejectTable.isEmpty()) {
         QVERIFY(m_fixture.fired());
         QCOMPARE(raised, message);
@@ -435,8 +435,8 @@ void tst_Procesar::failures()
     }
 
     // The approver sees the request as it was, with the decision buttons.
-    QCOMPARE(FrmZelvano->BitBtnAprobar->isEnabled(), aprobar);
-    QCOMPARE(FrmZelvano->BitBtnRechazar->isEnabled(), rechazar);
+    QCOMPARE(FrmZelvano->BitBtnAprobar->isEnabled(), approve);
+    QCOMPARE(FrmZelvano->BitBtnRechazar->isEnabled(), reject);
     if (editStored) {
         checkMemoryMatchesDatabase(cas);
     } else {
@@ -492,7 +492,7 @@ void tst_Procesar::approvalValues()
     if (!setUp.isEmpty())
         m_fixture.requery();
     QVERIFY(m_fixture.goTo(cas));
-    QCOMPARE(procesar(QStringLiteral("A")), QString());
+    QCOMPARE(process(QStringLiteral("A")), QString());
     const QList<QVariantMap> withdrawal =
         m_fixture.rows(QStringLiteral("SELECT * FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(cas));
     QCOMPARE(withdrawal.size(), 1);
@@ -508,7 +508,7 @@ void tst_Procesar::decidedMeanwhileRecordsNothing()
     const QList<QVariantMap> withdrawalsBefore = table("NM_RETCE", "COD_EMPR, NRO_CONS");
     const QList<QVariantMap> tasksBefore = table("WF_NHTAR", "COD_EMPR, CAS_CONT, RMT_CONT, FEC_REGI");
 
-    QCOMPARE(procesar(QStringLiteral("A")), QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
+    QCOMPARE(process(QStringLiteral("A")), QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
     QCOMPARE(table("NM_RETCE", "COD_EMPR, NRO_CONS"), withdrawalsBefore);
     QCOMPARE(table("WF_NHTAR", "COD_EMPR, CAS_CONT, RMT_CONT, FEC_REGI"), tasksBefore);
     checkColumns(request(1001), {{"EST_SOLI", QStringLiteral("R")}, {"ACT_USUA", QStringLiteral("LMARTINE")}});
@@ -554,7 +554,7 @@ void tst_Procesar::twoApproversAtOnce()
         second.Invoke(QStringLiteral("ConfirmarTransaccion"), args);
     }, QStringLiteral("Invoke"), QStringLiteral("EjecutarSQL INSERT INTO NM_RETCE"));
 
-    QCOMPARE(procesar(QStringLiteral("A")), QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
+    QCOMPARE(process(QStringLiteral("A")), QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
     QVERIFY(m_fixture.fired());
 
     const QList<QVariantMap> withdrawals =
@@ -615,7 +615,7 @@ void tst_Procesar::serverOperations()
     auto &server = dynamic_cast<TRecordingServer &>(m_fixture.formServer());
     const qsizetype first = server.calls().size();
 
-    QCOMPARE(procesar(decision), QString());
+    QCOMPARE(process(decision), QString());
     QStringList sent;
     for (qsizetype i = first; i < server.calls().size(); ++i)
         sent << server.calls().at(i).operation + u' ' + server.calls().at(i).name;
@@ -657,7 +657,7 @@ void tst_Procesar::writesArePreparedOnce()
         QSKIP("SQLite does not list the statements a connection keeps prepared");
     for (int cas : {1002, 1007}) {
         QVERIFY(m_fixture.goTo(cas));
-        QCOMPARE(procesar(QStringLiteral("R")), QString());
+        QCOMPARE(process(QStringLiteral("R")), QString());
     }
     checkPreparedOnce({"INSERT INTO WF_NHTAR", "UPDATE NM_TERET SET"});
     if (QTest::currentTestFailed())
@@ -681,7 +681,7 @@ void tst_Procesar::scratchReadsStayPrepared()
         QSKIP("SQLite does not list the statements a connection keeps prepared");
     for (int cas : {1001, 1002}) {
         QVERIFY(m_fixture.goTo(cas));
-        QCOMPARE(procesar(QStringLiteral("A")), QString());
+        QCOMPARE(process(QStringLiteral("A")), QString());
     }
     checkPreparedOnce({"SELECT * FROM NM_MRETI", "FROM GN_LOGFI"});
     if (QTest::currentTestFailed())

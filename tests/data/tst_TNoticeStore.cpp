@@ -39,21 +39,21 @@ QList<int> cases(const QList<TNoticeRecord> &notices)
 {
     QList<int> list;
     for (const TNoticeRecord &notice : notices)
-        list << notice.caso;
+        list << notice.caseNumber;
     return list;
 }
 
-TNoticeRecord noticeOf(int caso)
+TNoticeRecord noticeOf(int caseNumber)
 {
     TNoticeRecord notice;
-    notice.caso = caso;
-    notice.tipo = QStringLiteral("RZ");
-    notice.empleado = 1032456789;
-    notice.responsable = 79845123;
-    notice.para = QStringLiteral("jose.munoz@correo.example");
-    notice.copia = QStringLiteral("andres.gomez@velbor.example");
-    notice.asunto = QStringLiteral("Rechazo de su solicitud");
-    notice.mensaje = QStringLiteral("Su solicitud %1 fue rechazada.").arg(caso);
+    notice.caseNumber = caseNumber;
+    notice.kind = QStringLiteral("RZ");
+    notice.employee = 1032456789;
+    notice.responsible = 79845123;
+    notice.to = QStringLiteral("jose.munoz@correo.example");
+    notice.bcc = QStringLiteral("andres.gomez@velbor.example");
+    notice.subject = QStringLiteral("Rechazo de su solicitud");
+    notice.message = QStringLiteral("Su solicitud %1 fue rechazada.").arg(caseNumber);
     return notice;
 }
 
@@ -72,7 +72,7 @@ private slots:
     void simultaneousTakersShareNothing();
 
 private:
-    QString column(int caso, const char *name);
+    QString column(int caseNumber, const char *name);
 
     ServerFixture m_fixture;
     std::unique_ptr<TApplication> m_application;
@@ -96,77 +96,77 @@ void tst_TNoticeStore::cleanup()
     m_application.reset();
 }
 
-QString tst_TNoticeStore::column(int caso, const char *name)
+QString tst_TNoticeStore::column(int caseNumber, const char *name)
 {
     return m_fixture
         .row(*m_first->connection, QStringLiteral("SELECT %1 FROM NM_AVPEN WHERE COD_EMPR = 1 AND CAS_CONT = %2")
                                        .arg(QLatin1String(name))
-                                       .arg(caso))
+                                       .arg(caseNumber))
         .value(QString::fromLatin1(name))
         .toString();
 }
 
 void tst_TNoticeStore::keepsTheNoticeAsComposed()
 {
-    m_first->store.Guardar(noticeOf(1001), QStringLiteral("AGOMEZ"), QStringLiteral("El servidor SMTP cerró la conexión."));
-    const QList<TPendingNotice> pending = m_second->store.Pendientes();
+    m_first->store.Save(noticeOf(1001), QStringLiteral("AGOMEZ"), QStringLiteral("El servidor SMTP cerró la conexión."));
+    const QList<TPendingNotice> pending = m_second->store.Pending();
     QCOMPARE(pending.size(), 1);
-    QCOMPARE(pending[0].caso, 1001);
-    QCOMPARE(pending[0].tipo, QStringLiteral("RZ"));
+    QCOMPARE(pending[0].caseNumber, 1001);
+    QCOMPARE(pending[0].kind, QStringLiteral("RZ"));
     QCOMPARE(pending[0].error, QStringLiteral("El servidor SMTP cerró la conexión."));
-    QVERIFY(qAbs(pending[0].desde.secsTo(NaiveNow())) < 600);
+    QVERIFY(qAbs(pending[0].firstFailedAt.secsTo(NaiveNow())) < 600);
 
-    const QList<TNoticeRecord> taken = m_second->store.Reclamar(QStringLiteral("LMARTINE"));
+    const QList<TNoticeRecord> taken = m_second->store.Claim(QStringLiteral("LMARTINE"));
     QCOMPARE(taken.size(), 1);
     const TNoticeRecord expected = noticeOf(1001);
-    QCOMPARE(taken[0].para, expected.para);
-    QCOMPARE(taken[0].copia, expected.copia);
-    QCOMPARE(taken[0].asunto, expected.asunto);
-    QCOMPARE(taken[0].mensaje, expected.mensaje);
-    QCOMPARE(taken[0].empleado, expected.empleado);
-    QCOMPARE(taken[0].responsable, expected.responsable);
+    QCOMPARE(taken[0].to, expected.to);
+    QCOMPARE(taken[0].bcc, expected.bcc);
+    QCOMPARE(taken[0].subject, expected.subject);
+    QCOMPARE(taken[0].message, expected.message);
+    QCOMPARE(taken[0].employee, expected.employee);
+    QCOMPARE(taken[0].responsible, expected.responsible);
     // Another company's approver sees none of it.
     m_application->Tag = 2;
     TApprover otherCompany(m_fixture);
-    QVERIFY(otherCompany.store.Pendientes().isEmpty());
-    QVERIFY(otherCompany.store.Reclamar(QStringLiteral("HZUNIGA")).isEmpty());
+    QVERIFY(otherCompany.store.Pending().isEmpty());
+    QVERIFY(otherCompany.store.Claim(QStringLiteral("HZUNIGA")).isEmpty());
 }
 
 void tst_TNoticeStore::takenNoticesAreNoOneElses()
 {
-    for (int caso : {1001, 1002, 1008})
-        m_first->store.Guardar(noticeOf(caso), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
-    const QList<TNoticeRecord> taken = m_first->store.Reclamar(QStringLiteral("AGOMEZ"));
+    for (int caseNumber : {1001, 1002, 1008})
+        m_first->store.Save(noticeOf(caseNumber), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
+    const QList<TNoticeRecord> taken = m_first->store.Claim(QStringLiteral("AGOMEZ"));
     QCOMPARE(cases(taken), (QList<int>{1001, 1002, 1008}));
-    QVERIFY(m_second->store.Reclamar(QStringLiteral("LMARTINE")).isEmpty());
+    QVERIFY(m_second->store.Claim(QStringLiteral("LMARTINE")).isEmpty());
     // Still listed as pending while they are being sent.
-    QCOMPARE(m_second->store.Pendientes().size(), 3);
+    QCOMPARE(m_second->store.Pending().size(), 3);
 
-    m_first->store.MarcarEnviado(taken[0], QStringLiteral("AGOMEZ"));
-    m_first->store.MarcarFallido(taken[1], QStringLiteral("550 buzón lleno"));
-    const QList<TNoticeRecord> again = m_second->store.Reclamar(QStringLiteral("LMARTINE"));
+    m_first->store.MarkSent(taken[0], QStringLiteral("AGOMEZ"));
+    m_first->store.MarkFailed(taken[1], QStringLiteral("550 buzón lleno"));
+    const QList<TNoticeRecord> again = m_second->store.Claim(QStringLiteral("LMARTINE"));
     QCOMPARE(cases(again), QList<int>{1002});
     // The first approver's failure no longer touches a notice the second holds.
-    m_first->store.MarcarFallido(taken[1], QStringLiteral("tarde"));
+    m_first->store.MarkFailed(taken[1], QStringLiteral("tarde"));
     QCOMPARE(column(1002, "EST_AVIS"), QStringLiteral("R"));
     QCOMPARE(column(1002, "ERR_ENVI"), QStringLiteral("550 buzón lleno"));
     QCOMPARE(column(1001, "EST_AVIS"), QStringLiteral("E"));
     QCOMPARE(column(1001, "USU_ENVI"), QStringLiteral("AGOMEZ"));
-    QCOMPARE(m_second->store.Pendientes().size(), 2);
+    QCOMPARE(m_second->store.Pending().size(), 2);
 }
 
 // A resend whose host ended before marking leaves its notices taken; once
 // the taking is older than kTakenFor, another resend takes them.
 void tst_TNoticeStore::lapsedTakingIsTakenAgain()
 {
-    m_first->store.Guardar(noticeOf(1001), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
-    QCOMPARE(m_first->store.Reclamar(QStringLiteral("AGOMEZ")).size(), 1);
+    m_first->store.Save(noticeOf(1001), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
+    QCOMPARE(m_first->store.Claim(QStringLiteral("AGOMEZ")).size(), 1);
     m_fixture.exec(*m_first->connection, QStringLiteral("UPDATE NM_AVPEN SET FEC_RECL = :F"),
                    {NaiveNow().addSecs(-60 * 59)});
-    QVERIFY(m_second->store.Reclamar(QStringLiteral("LMARTINE")).isEmpty());
+    QVERIFY(m_second->store.Claim(QStringLiteral("LMARTINE")).isEmpty());
     m_fixture.exec(*m_first->connection, QStringLiteral("UPDATE NM_AVPEN SET FEC_RECL = :F"),
                    {NaiveNow().addSecs(-60 * 61)});
-    QCOMPARE(cases(m_second->store.Reclamar(QStringLiteral("LMARTINE"))), QList<int>{1001});
+    QCOMPARE(cases(m_second->store.Claim(QStringLiteral("LMARTINE"))), QList<int>{1001});
 }
 
 // Four approvers take at once, each from a thread with its own module and
@@ -176,7 +176,7 @@ void tst_TNoticeStore::simultaneousTakersShareNothing()
     constexpr int kNotices = 40;
     constexpr int kTakers = 4;
     for (int i = 0; i < kNotices; ++i)
-        m_first->store.Guardar(noticeOf(5000 + i), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
+        m_first->store.Save(noticeOf(5000 + i), QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
 
     std::atomic<int> ready{0};
     QList<QList<int>> taken(kTakers);
@@ -190,7 +190,7 @@ void tst_TNoticeStore::simultaneousTakersShareNothing()
                 ++ready;
                 while (ready.load() < kTakers)
                     QThread::yieldCurrentThread();
-                taken[t] = cases(approver.store.Reclamar(QStringLiteral("USUARIO%1").arg(t)));
+                taken[t] = cases(approver.store.Claim(QStringLiteral("USUARIO%1").arg(t)));
             } catch (const std::exception &e) {
                 QMutexLocker lock(&failuresMutex);
                 failures << QString::fromLocal8Bit(e.what());
@@ -206,8 +206,8 @@ void tst_TNoticeStore::simultaneousTakersShareNothing()
     qsizetype total = 0;
     for (const QList<int> &list : std::as_const(taken)) {
         total += list.size();
-        for (int caso : list)
-            all.insert(caso);
+        for (int caseNumber : list)
+            all.insert(caseNumber);
     }
     QCOMPARE(total, qsizetype(kNotices));
     QCOMPARE(all.size(), qsizetype(kNotices));

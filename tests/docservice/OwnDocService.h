@@ -107,7 +107,7 @@ public:
     QString RequestLog() const { return file(QStringLiteral("peticiones.jsonl")); }
 
     // The request log's entries for the case.
-    QList<QJsonObject> Logged(int caso) const
+    QList<QJsonObject> Logged(int caseNumber) const
     {
         QFile log(RequestLog());
         QList<QJsonObject> entries;
@@ -115,21 +115,21 @@ public:
             return entries;
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (entry.value(QLatin1String("Caso")).toInt() == caso)
+            if (entry.value(QLatin1String("Caso")).toInt() == caseNumber)
                 entries << entry;
         }
         return entries;
     }
 
     // method /v1/operation for company 1, employee 2 and the case, as user:password.
-    HttpAnswer Send(const QByteArray &method, const QByteArray &operation, int caso, const QString &user,
+    HttpAnswer Send(const QByteArray &method, const QByteArray &operation, int caseNumber, const QString &user,
                     const QString &password, const QByteArray &body = {}) const
     {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
         if (!socket.waitForConnected(5000))
             return {};
-        QByteArray request = method + " /v1/" + operation + "?empresa=1&empleado=2&caso=" + QByteArray::number(caso)
+        QByteArray request = method + " /v1/" + operation + "?empresa=1&empleado=2&caso=" + QByteArray::number(caseNumber)
                              + "&tabla=VNmRetce HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                              + "Authorization: Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64()
                              + "\r\n";
@@ -148,19 +148,19 @@ public:
     }
 
     // The "put" tool's process for the case, not yet started.
-    static void PreparePut(QProcess &tool, const QString &store, int caso, const QString &name, const QString &source,
+    static void PreparePut(QProcess &tool, const QString &store, int caseNumber, const QString &name, const QString &source,
                            qint64 maxBytes = 20 * 1024 * 1024)
     {
         tool.setProgram(qEnvironmentVariable("ZELVANO_DOCSERVICE_PROGRAM"));
         tool.setArguments({QStringLiteral("put"), QStringLiteral("--store"), store, QStringLiteral("--empresa"),
                            QStringLiteral("1"), QStringLiteral("--empleado"), QStringLiteral("2"),
-                           QStringLiteral("--caso"), QString::number(caso), QStringLiteral("--tabla"),
+                           QStringLiteral("--caso"), QString::number(caseNumber), QStringLiteral("--tabla"),
                            QStringLiteral("VNmRetce"), QStringLiteral("--nombre"), name,
                            QStringLiteral("--max-bytes"), QString::number(maxBytes), source});
     }
 
     // Puts bytes as the case's upload under name; empty when it worked.
-    QString Put(int caso, const QString &name, const QByteArray &bytes) const
+    QString Put(int caseNumber, const QString &name, const QByteArray &bytes) const
     {
         const QString source = file(QStringLiteral("origen"));
         QFile out(source);
@@ -168,7 +168,7 @@ public:
             return QStringLiteral("cannot write %1").arg(source);
         out.close();
         QProcess tool;
-        PreparePut(tool, Store(), caso, name, source);
+        PreparePut(tool, Store(), caseNumber, name, source);
         tool.start();
         if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
             return QStringLiteral("put failed: %1").arg(QString::fromLocal8Bit(tool.readAllStandardError()));
@@ -176,9 +176,9 @@ public:
     }
 
     // The case's folder in the uploads or the integration tree.
-    static QString CaseFolder(const QString &root, int caso)
+    static QString CaseFolder(const QString &root, int caseNumber)
     {
-        return QStringLiteral("%1/1/2/%2/VNmRetce").arg(root).arg(caso);
+        return QStringLiteral("%1/1/2/%2/VNmRetce").arg(root).arg(caseNumber);
     }
 
 private:

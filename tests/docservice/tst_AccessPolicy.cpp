@@ -37,7 +37,7 @@ private slots:
 private:
     QTemporaryDir m_work;
     std::unique_ptr<OwnDocService> m_service;
-    int m_caso = 100;
+    int m_caseNumber = 100;
 };
 
 void tst_AccessPolicy::initTestCase()
@@ -85,16 +85,16 @@ void tst_AccessPolicy::eachAccountOnlyItsOperations()
     QFETCH(QByteArray, operation);
     QFETCH(QString, user);
     QFETCH(bool, allowed);
-    const int caso = ++m_caso;
-    const QByteArray document = "DOCUMENTO-PERSONAL-" + QByteArray::number(caso);
-    const QString putError = m_service->Put(caso, QStringLiteral("cedula.pdf"), document);
+    const int caseNumber = ++m_caseNumber;
+    const QByteArray document = "DOCUMENTO-PERSONAL-" + QByteArray::number(caseNumber);
+    const QString putError = m_service->Put(caseNumber, QStringLiteral("cedula.pdf"), document);
     QVERIFY2(putError.isEmpty(), qPrintable(putError));
-    const QByteArray filing = "COPIA-APROBADA-" + QByteArray::number(caso);
-    const QString uploaded = OwnDocService::CaseFolder(m_service->Store(), caso) + QStringLiteral("/cedula.pdf");
-    const QString filed = OwnDocService::CaseFolder(m_service->Integration(), caso) + QStringLiteral("/cedula.pdf");
+    const QByteArray filing = "COPIA-APROBADA-" + QByteArray::number(caseNumber);
+    const QString uploaded = OwnDocService::CaseFolder(m_service->Store(), caseNumber) + QStringLiteral("/cedula.pdf");
+    const QString filed = OwnDocService::CaseFolder(m_service->Integration(), caseNumber) + QStringLiteral("/cedula.pdf");
 
-    const HttpAnswer answer = m_service->Send(method, operation, caso, user, kPassword, method == "POST" ? filing : "");
-    const QList<QJsonObject> logged = m_service->Logged(caso);
+    const HttpAnswer answer = m_service->Send(method, operation, caseNumber, user, kPassword, method == "POST" ? filing : "");
+    const QList<QJsonObject> logged = m_service->Logged(caseNumber);
     QCOMPARE(logged.size(), 1);
     if (!allowed) {
         const QString verb = method == "POST" ? QStringLiteral("integrar")

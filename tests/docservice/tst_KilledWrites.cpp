@@ -87,7 +87,7 @@ private slots:
 
 private:
     // Kills a put of the large document as the case's upload under name at the point.
-    void killPut(int caso, const QString &name, Point point, bool &completed);
+    void killPut(int caseNumber, const QString &name, Point point, bool &completed);
 
     // In the build folder, on a disk rather than a memory file system: the
     // flush of the whole file before its rename then takes long enough to
@@ -96,7 +96,7 @@ private:
     std::unique_ptr<OwnDocService> m_service;
     QString m_large;
     QByteArray m_largeBytes;
-    int m_caso = 200;
+    int m_caseNumber = 200;
 };
 
 void tst_KilledWrites::initTestCase()
@@ -114,13 +114,13 @@ void tst_KilledWrites::initTestCase()
     QVERIFY(large.open(QIODevice::WriteOnly) && large.write(m_largeBytes) == kLarge);
 }
 
-void tst_KilledWrites::killPut(int caso, const QString &name, Point point, bool &completed)
+void tst_KilledWrites::killPut(int caseNumber, const QString &name, Point point, bool &completed)
 {
     QProcess put;
-    OwnDocService::PreparePut(put, m_service->Store(), caso, name, m_large, 2 * kLarge);
+    OwnDocService::PreparePut(put, m_service->Store(), caseNumber, name, m_large, 2 * kLarge);
     put.start();
     QVERIFY(put.waitForStarted());
-    const QString folder = OwnDocService::CaseFolder(m_service->Store(), caso);
+    const QString folder = OwnDocService::CaseFolder(m_service->Store(), caseNumber);
     const bool inTime = waitFor(point, folder, [&] { return put.waitForFinished(0); });
     ::kill(pid_t(put.processId()), SIGKILL);
     QVERIFY(put.waitForFinished(10000));
@@ -147,22 +147,22 @@ void tst_KilledWrites::killedPut()
 {
     QFETCH(Point, point);
     QFETCH(QString, name);
-    const int caso = ++m_caso;
-    const QByteArray earlier = "DOCUMENTO-ANTERIOR-" + QByteArray::number(caso);
-    const QString putError = m_service->Put(caso, QStringLiteral("cedula.pdf"), earlier);
+    const int caseNumber = ++m_caseNumber;
+    const QByteArray earlier = "DOCUMENTO-ANTERIOR-" + QByteArray::number(caseNumber);
+    const QString putError = m_service->Put(caseNumber, QStringLiteral("cedula.pdf"), earlier);
     QVERIFY2(putError.isEmpty(), qPrintable(putError));
 
     bool completed = false;
-    killPut(caso, name, point, completed);
+    killPut(caseNumber, name, point, completed);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!completed);
-    const HttpAnswer nombre = m_service->Send("GET", "nombre", caso, QStringLiteral("zelvano-docs"), kPassword);
-    QCOMPARE(nombre.status, 200);
-    QCOMPARE(nombre.json().value(QLatin1String("Nombre")).toString(), QStringLiteral("cedula.pdf"));
-    const HttpAnswer archivo = m_service->Send("GET", "archivo", caso, QStringLiteral("zelvano-docs"), kPassword);
-    QCOMPARE(archivo.status, 200);
-    QCOMPARE(archivo.body, earlier);
+    const HttpAnswer nameAnswer = m_service->Send("GET", "nombre", caseNumber, QStringLiteral("zelvano-docs"), kPassword);
+    QCOMPARE(nameAnswer.status, 200);
+    QCOMPARE(nameAnswer.json().value(QLatin1String("Nombre")).toString(), QStringLiteral("cedula.pdf"));
+    const HttpAnswer fileAnswer = m_service->Send("GET", "archivo", caseNumber, QStringLiteral("zelvano-docs"), kPassword);
+    QCOMPARE(fileAnswer.status, 200);
+    QCOMPARE(fileAnswer.body, earlier);
 }
 
 void tst_KilledWrites::killedFiling_data()
@@ -176,19 +176,19 @@ void tst_KilledWrites::killedFiling_data()
 void tst_KilledWrites::killedFiling()
 {
     QFETCH(Point, point);
-    const int caso = ++m_caso;
-    const QString putError = m_service->Put(caso, QStringLiteral("cedula.pdf"), "CARGADO");
+    const int caseNumber = ++m_caseNumber;
+    const QString putError = m_service->Put(caseNumber, QStringLiteral("cedula.pdf"), "CARGADO");
     QVERIFY2(putError.isEmpty(), qPrintable(putError));
-    const QByteArray first = "PRIMERA-COPIA-" + QByteArray::number(caso);
-    QCOMPARE(m_service->Send("POST", "integracion", caso, QStringLiteral("jperez"), kPassword, first).status, 200);
-    const QString folder = OwnDocService::CaseFolder(m_service->Integration(), caso);
+    const QByteArray first = "PRIMERA-COPIA-" + QByteArray::number(caseNumber);
+    QCOMPARE(m_service->Send("POST", "integracion", caseNumber, QStringLiteral("jperez"), kPassword, first).status, 200);
+    const QString folder = OwnDocService::CaseFolder(m_service->Integration(), caseNumber);
     QCOMPARE(readAll(folder + QStringLiteral("/cedula.pdf")), first);
 
     // The large filing, its body fed while the folder is watched.
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), m_service->Port());
     QVERIFY(socket.waitForConnected(5000));
-    socket.write("POST /v1/integracion?empresa=1&empleado=2&caso=" + QByteArray::number(caso)
+    socket.write("POST /v1/integracion?empresa=1&empleado=2&caso=" + QByteArray::number(caseNumber)
                  + "&tabla=VNmRetce HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Basic "
                  + (QStringLiteral("jperez:") + kPassword).toUtf8().toBase64()
                  + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(kLarge)
@@ -211,19 +211,19 @@ void tst_KilledWrites::killedFiling()
 
 void tst_KilledWrites::leftoversRemovedAtStart()
 {
-    const int caso = ++m_caso;
-    const QString putError = m_service->Put(caso, QStringLiteral("cedula.pdf"), "ANTERIOR");
+    const int caseNumber = ++m_caseNumber;
+    const QString putError = m_service->Put(caseNumber, QStringLiteral("cedula.pdf"), "ANTERIOR");
     QVERIFY2(putError.isEmpty(), qPrintable(putError));
     bool completed = false;
-    killPut(caso, QStringLiteral("cedula.pdf"), Point::Half, completed);
-    const QString folder = OwnDocService::CaseFolder(m_service->Store(), caso);
+    killPut(caseNumber, QStringLiteral("cedula.pdf"), Point::Half, completed);
+    const QString folder = OwnDocService::CaseFolder(m_service->Store(), caseNumber);
     QVERIFY(!temporaries(folder).isEmpty());
 
     m_service->Kill();
     QVERIFY(m_service->Start({QStringLiteral("--filers"), QStringLiteral("jperez")}));
     QCOMPARE(temporaries(folder), (QMap<QString, qint64>()));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cedula.pdf")});
-    QCOMPARE(m_service->Send("GET", "archivo", caso, QStringLiteral("zelvano-docs"), kPassword).body, QByteArray("ANTERIOR"));
+    QCOMPARE(m_service->Send("GET", "archivo", caseNumber, QStringLiteral("zelvano-docs"), kPassword).body, QByteArray("ANTERIOR"));
 }
 
 QTEST_GUILESS_MAIN(tst_KilledWrites)

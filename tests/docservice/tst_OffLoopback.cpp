@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kEmpresa = 903;
+constexpr int kCompany = 903;
 
 QString env(const char *name)
 {
@@ -63,7 +63,7 @@ void tst_OffLoopback::initTestCase()
     QProcess put;
     put.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
               {QStringLiteral("put"), QStringLiteral("--store"), store, QStringLiteral("--empresa"),
-               QString::number(kEmpresa), QStringLiteral("--empleado"), QStringLiteral("123"),
+               QString::number(kCompany), QStringLiteral("--empleado"), QStringLiteral("123"),
                QStringLiteral("--caso"), QStringLiteral("1"), QStringLiteral("--tabla"), QStringLiteral("VNmRetce"),
                document.fileName()});
     QVERIFY(put.waitForFinished(10000) && put.exitCode() == 0);
@@ -96,7 +96,7 @@ void tst_OffLoopback::cleanupTestCase()
 
 void tst_OffLoopback::fill(THTTPrioClientObject &client) const
 {
-    client.Peticion().Empresa = kEmpresa;
+    client.Peticion().Empresa = kCompany;
     client.Peticion().Empleado = 123;
     client.Peticion().Caso = 1;
     client.Peticion().Tabla = QStringLiteral("VNmRetce");

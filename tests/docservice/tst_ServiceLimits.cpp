@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
+const QString kTable = QStringLiteral("VNmRetce");
 const QByteArray kKey = "empresa=1&empleado=2&caso=3&tabla=VNmRetce";
 constexpr qint64 kMaxBytes = 1024 * 1024;
 constexpr qint64 kFlood = 32 * kMaxBytes;
@@ -90,7 +90,7 @@ public:
         if (!document.open(QIODevice::WriteOnly) || document.write("documento") != 9)
             return document.errorString();
         document.close();
-        const QString putError = PutDocument(store, kTabla, source);
+        const QString putError = PutDocument(store, kTable, source);
         if (!putError.isEmpty())
             return putError;
         QFile settings(m_folder + QStringLiteral("/docservice.conf"));

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
+const QString kTable = QStringLiteral("VNmRetce");
 
 } // namespace
 
@@ -72,7 +72,7 @@ void tst_ServiceSettings::put(const QString &store, const QString &name)
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("documento") == 9);
     file.close();
-    const QString putError = PutDocument(store, kTabla, source);
+    const QString putError = PutDocument(store, kTable, source);
     QVERIFY2(putError.isEmpty(), qPrintable(putError));
 }
 
@@ -128,7 +128,7 @@ void tst_ServiceSettings::servesFromTheSettingsFile()
     client.Peticion().Empresa = 1;
     client.Peticion().Empleado = 2;
     client.Peticion().Caso = 3;
-    client.Peticion().Tabla = kTabla;
+    client.Peticion().Tabla = kTable;
     const QString key = QString::fromUtf8(ready.readAll().trimmed());
     if (!served.startsWith(QLatin1String("Error"))) {
         QCOMPARE(client.GetFileNameByKey(key), served);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
+const QString kTable = QStringLiteral("VNmRetce");
 
 bool accepts(quint16 port)
 {
@@ -47,7 +47,7 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("cargado") == 7);
     file.close();
-    const QString putError = PutDocument(store, kTabla, source);
+    const QString putError = PutDocument(store, kTable, source);
     QVERIFY2(putError.isEmpty(), qPrintable(putError));
 
     const QString ready = work.filePath(QStringLiteral("url"));
@@ -93,7 +93,7 @@ void tst_ServiceStop::stopFinishesTheFilingInFlight()
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
 
-    QFile filed(QStringLiteral("%1/integracion/1/2/3/%2/carta.pdf").arg(store, kTabla));
+    QFile filed(QStringLiteral("%1/integracion/1/2/3/%2/carta.pdf").arg(store, kTable));
     QVERIFY2(filed.open(QIODevice::ReadOnly), qPrintable(filed.fileName()));
     QCOMPARE(filed.readAll(), body);
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kEmpresa = 902; // kept apart from the keys other tests use
-const QString kTabla = QStringLiteral("VNmRetce");
+constexpr int kCompany = 902; // kept apart from the keys other tests use
+const QString kTable = QStringLiteral("VNmRetce");
 
 QString env(const char *name)
 {
@@ -59,15 +59,15 @@ private slots:
     void offLoopbackOnlyWithTls();
 
 private:
-    Answer send(const QByteArray &method, const QString &operation, int caso, const QByteArray &authorization,
+    Answer send(const QByteArray &method, const QString &operation, int caseNumber, const QByteArray &authorization,
                 const QByteArray &body = QByteArray());
-    void put(int caso, const QByteArray &bytes);
-    QString uploaded(int caso) const;
-    QString filed(int caso) const;
+    void put(int caseNumber, const QByteArray &bytes);
+    QString uploaded(int caseNumber) const;
+    QString filed(int caseNumber) const;
 
     QUrl m_url;
     QTemporaryDir m_work;
-    int m_caso = int(QDateTime::currentSecsSinceEpoch() % 100000) * 100;
+    int m_caseNumber = int(QDateTime::currentSecsSinceEpoch() % 100000) * 100;
 };
 
 void tst_TDocServer::initTestCase()
@@ -77,7 +77,7 @@ void tst_TDocServer::initTestCase()
     QVERIFY(m_work.isValid());
 }
 
-Answer tst_TDocServer::send(const QByteArray &method, const QString &operation, int caso,
+Answer tst_TDocServer::send(const QByteArray &method, const QString &operation, int caseNumber,
                                             const QByteArray &authorization, const QByteArray &body)
 {
     QTcpSocket socket;
@@ -85,7 +85,7 @@ Answer tst_TDocServer::send(const QByteArray &method, const QString &operation, 
     if (!socket.waitForConnected(5000))
         return {};
     QByteArray request = method + " /v1/" + operation.toLatin1()
-                         + QStringLiteral("?empresa=%1&empleado=123&caso=%2&tabla=%3").arg(kEmpresa).arg(caso).arg(kTabla).toLatin1()
+                         + QStringLiteral("?empresa=%1&empleado=123&caso=%2&tabla=%3").arg(kCompany).arg(caseNumber).arg(kTable).toLatin1()
                          + " HTTP/1.1\r\nHost: " + m_url.host().toLatin1() + "\r\nConnection: close\r\n";
     if (!authorization.isEmpty())
         request += "Authorization: " + authorization + "\r\n";
@@ -109,7 +109,7 @@ Answer tst_TDocServer::send(const QByteArray &method, const QString &operation, 
     return answer;
 }
 
-void tst_TDocServer::put(int caso, const QByteArray &bytes)
+void tst_TDocServer::put(int caseNumber, const QByteArray &bytes)
 {
     const QString source = m_work.filePath(QStringLiteral("origen.pdf"));
     QFile file(source);
@@ -118,21 +118,21 @@ void tst_TDocServer::put(int caso, const QByteArray &bytes)
     QProcess tool;
     tool.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
                {QStringLiteral("put"), QStringLiteral("--store"), env("ZELVANO_DOCSERVICE_STORE"),
-                QStringLiteral("--empresa"), QString::number(kEmpresa), QStringLiteral("--empleado"),
-                QStringLiteral("123"), QStringLiteral("--caso"), QString::number(caso), QStringLiteral("--tabla"),
-                kTabla, QStringLiteral("--nombre"), QStringLiteral("cert.pdf"), source});
+                QStringLiteral("--empresa"), QString::number(kCompany), QStringLiteral("--empleado"),
+                QStringLiteral("123"), QStringLiteral("--caso"), QString::number(caseNumber), QStringLiteral("--tabla"),
+                kTable, QStringLiteral("--nombre"), QStringLiteral("cert.pdf"), source});
     QVERIFY(tool.waitForFinished(10000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 }
 
-QString tst_TDocServer::uploaded(int caso) const
+QString tst_TDocServer::uploaded(int caseNumber) const
 {
-    return QStringLiteral("%1/%2/123/%3/%4/cert.pdf").arg(env("ZELVANO_DOCSERVICE_STORE")).arg(kEmpresa).arg(caso).arg(kTabla);
+    return QStringLiteral("%1/%2/123/%3/%4/cert.pdf").arg(env("ZELVANO_DOCSERVICE_STORE")).arg(kCompany).arg(caseNumber).arg(kTable);
 }
 
-QString tst_TDocServer::filed(int caso) const
+QString tst_TDocServer::filed(int caseNumber) const
 {
-    return QStringLiteral("%1/%2/123/%3/%4/cert.pdf").arg(env("ZELVANO_DOCSERVICE_INTEGRATION")).arg(kEmpresa).arg(caso).arg(kTabla);
+    return QStringLiteral("%1/%2/123/%3/%4/cert.pdf").arg(env("ZELVANO_DOCSERVICE_INTEGRATION")).arg(kCompany).arg(caseNumber).arg(kTable);
 }
 
 void tst_TDocServer::everyOperationNeedsCredentials_data()
@@ -167,13 +167,13 @@ void tst_TDocServer::everyOperationNeedsCredentials()
     QFETCH(QString, operation);
     QFETCH(QByteArray, authorization);
     QFETCH(QString, refusal);
-    const int caso = ++m_caso;
-    const QByteArray document = "DOCUMENTO-DEL-EMPLEADO-" + QByteArray::number(caso);
-    put(caso, document);
-    const QByteArray filing = "COPIA-FIRMADA-" + QByteArray::number(caso);
+    const int caseNumber = ++m_caseNumber;
+    const QByteArray document = "DOCUMENTO-DEL-EMPLEADO-" + QByteArray::number(caseNumber);
+    put(caseNumber, document);
+    const QByteArray filing = "COPIA-FIRMADA-" + QByteArray::number(caseNumber);
     const QByteArray body = method == "POST" ? filing : QByteArray();
 
-    const Answer refused = send(method, operation, caso, authorization, body);
+    const Answer refused = send(method, operation, caseNumber, authorization, body);
     QCOMPARE(refused.status, 401);
     QVERIFY2(refused.headers.value("www-authenticate").startsWith("Basic realm=\"zelvano-docservice\""),
              refused.headers.value("www-authenticate").constData());
@@ -182,14 +182,14 @@ void tst_TDocServer::everyOperationNeedsCredentials()
     QCOMPARE(json.value(QLatin1String("HayError")).toInt(), 1);
     QVERIFY2(json.value(QLatin1String("Mensaje")).toString().startsWith(refusal),
              qPrintable(json.value(QLatin1String("Mensaje")).toString()));
-    QCOMPARE(readAll(uploaded(caso)), document);
-    QVERIFY(!QFile::exists(filed(caso)));
+    QCOMPARE(readAll(uploaded(caseNumber)), document);
+    QVERIFY(!QFile::exists(filed(caseNumber)));
 
     // The right credentials (which also clear the address's failures).
     const QString account = env("ZELVANO_DOCSERVICE_ACCOUNT_USER") + QLatin1Char(':')
                             + env("ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD");
     const QString approver = env("ZELVANO_TEST_WINDOWS_USER") + QLatin1Char(':') + env("ZELVANO_TEST_WINDOWS_PASSWORD");
-    const Answer accepted = send(method, operation, caso, basic(method == "POST" ? approver : account), body);
+    const Answer accepted = send(method, operation, caseNumber, basic(method == "POST" ? approver : account), body);
     QCOMPARE(accepted.status, 200);
     const QJsonObject answer = QJsonDocument::fromJson(accepted.body).object();
     if (method == "GET" && operation == QLatin1String("archivo")) {
@@ -198,21 +198,21 @@ void tst_TDocServer::everyOperationNeedsCredentials()
         QCOMPARE(answer.value(QLatin1String("Nombre")).toString(), QStringLiteral("cert.pdf"));
     } else if (method == "DELETE") {
         QCOMPARE(answer.value(QLatin1String("Borrado")).toBool(), true);
-        QVERIFY(!QFile::exists(uploaded(caso)));
+        QVERIFY(!QFile::exists(uploaded(caseNumber)));
     } else {
         QCOMPARE(answer.value(QLatin1String("HayError")).toInt(), 0);
-        QCOMPARE(readAll(filed(caso)), filing);
+        QCOMPARE(readAll(filed(caseNumber)), filing);
     }
 }
 
 void tst_TDocServer::passwordsNeverLogged()
 {
-    const int caso = ++m_caso;
-    put(caso, "x");
+    const int caseNumber = ++m_caseNumber;
+    put(caseNumber, "x");
     const QString user = env("ZELVANO_DOCSERVICE_ACCOUNT_USER");
     const QString password = env("ZELVANO_DOCSERVICE_ACCOUNT_PASSWORD");
-    QCOMPARE(send("GET", QStringLiteral("nombre"), caso, basic(user + QStringLiteral(":clave-adivinada-77"))).status, 401);
-    QCOMPARE(send("GET", QStringLiteral("nombre"), caso, basic(user + QLatin1Char(':') + password)).status, 200);
+    QCOMPARE(send("GET", QStringLiteral("nombre"), caseNumber, basic(user + QStringLiteral(":clave-adivinada-77"))).status, 401);
+    QCOMPARE(send("GET", QStringLiteral("nombre"), caseNumber, basic(user + QLatin1Char(':') + password)).status, 200);
 
     const QString requestLog = env("ZELVANO_DOCSERVICE_REQUEST_LOG");
     const QByteArray log = readAll(requestLog);
@@ -226,7 +226,7 @@ void tst_TDocServer::passwordsNeverLogged()
     QJsonObject refusal;
     for (const QByteArray &line : log.split('\n')) {
         const QJsonObject entry = QJsonDocument::fromJson(line).object();
-        if (entry.value(QLatin1String("Caso")).toInt() == caso && entry.value(QLatin1String("Estado")).toInt() == 401)
+        if (entry.value(QLatin1String("Caso")).toInt() == caseNumber && entry.value(QLatin1String("Estado")).toInt() == 401)
             refusal = entry;
     }
     QCOMPARE(refusal.value(QLatin1String("Usuario")).toString(), user);

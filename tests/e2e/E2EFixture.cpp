@@ -40,7 +40,7 @@
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
+const QString kTable = QStringLiteral("VNmRetce");
 
 QString env(const char *name)
 {
@@ -170,7 +170,7 @@ void E2EFixture::setUp(const QString &user, int company)
     };
 
     FrmZelvano->show();
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     QVERIFY(QTest::qWaitForWindowExposed(FrmZelvano));
 }
 
@@ -220,29 +220,29 @@ void E2EFixture::nextCredentialStep()
         typeText(FrmUsuario->EdtPass, step.password);
     }
     switch (step.button) {
-    case TButton::Aceptar:
+    case TButton::Accept:
         QTest::mouseClick(FrmUsuario->BitBtnAprobar, Qt::LeftButton);
         break;
     case TButton::Enter:
         QTest::keyClick(FrmUsuario->EdtPass, Qt::Key_Return);
         break;
-    case TButton::EnterEnUsuario:
+    case TButton::EnterOnUser:
         QTest::keyClick(FrmUsuario->EdtUsuario, Qt::Key_Return);
         break;
-    case TButton::EnterEnCancelar:
+    case TButton::EnterOnCancel:
         FrmUsuario->BitBtnRechazo->setFocus();
         QTest::keyClick(FrmUsuario->BitBtnRechazo, Qt::Key_Return);
         break;
-    case TButton::Cancelar:
+    case TButton::Cancel:
         QTest::mouseClick(FrmUsuario->BitBtnRechazo, Qt::LeftButton);
         break;
     case TButton::Escape:
         QTest::keyClick(FrmUsuario->EdtPass, Qt::Key_Escape);
         break;
-    case TButton::EscapeEnUsuario:
+    case TButton::EscapeOnUser:
         QTest::keyClick(FrmUsuario->EdtUsuario, Qt::Key_Escape);
         break;
-    case TButton::CerrarVentana:
+    case TButton::CloseWindow:
         FrmUsuario->close();
         break;
     }
@@ -254,7 +254,7 @@ void E2EFixture::nextCredentialStep()
 void E2EFixture::addCompanySharingNumbers()
 {
     m_server.addCompanySharingNumbers(*m_reader);
-    FrmZelvano->Refrescar();
+    FrmZelvano->Refresh();
 }
 
 void E2EFixture::switchCompany(int company, bool documentsInService)
@@ -273,41 +273,41 @@ void E2EFixture::refresh()
     QTest::keyClick(FrmZelvano->DBCheckBox1, Qt::Key_F5);
 }
 
-TDocumentKey E2EFixture::keyOf(int empleado, int caso) const
+TDocumentKey E2EFixture::keyOf(int employee, int caseNumber) const
 {
-    return TDocumentKey{m_company, empleado, caso, kTabla};
+    return TDocumentKey{m_company, employee, caseNumber, kTable};
 }
 
-void E2EFixture::select(int caso)
+void E2EFixture::select(int caseNumber)
 {
     SClientDataSet *requests = DtmZelvano->QryNmTeret;
     for (requests->First(); !requests->Eof(); requests->Next())
-        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() == caso)
+        if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() == caseNumber)
             return;
-    QFAIL(qPrintable(QStringLiteral("no request %1").arg(caso)));
+    QFAIL(qPrintable(QStringLiteral("no request %1").arg(caseNumber)));
 }
 
-void E2EFixture::view(int caso, const QString &name, bool place)
+void E2EFixture::view(int caseNumber, const QString &name, bool place)
 {
-    select(caso);
+    select(caseNumber);
     if (QTest::currentTestFailed())
         return;
     if (place)
-        placeDocument(caso, name, documentBytes(caso));
+        placeDocument(caseNumber, name, documentBytes(caseNumber));
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
 }
 
-void E2EFixture::placeDocument(int caso, const QString &name, const QByteArray &bytes)
+void E2EFixture::placeDocument(int caseNumber, const QString &name, const QByteArray &bytes)
 {
-    const int empleado =
-        row(QStringLiteral("SELECT COD_EMPL FROM NM_TERET WHERE COD_EMPR = %1 AND CAS_CONT = %2").arg(m_company).arg(caso))
+    const int employee =
+        row(QStringLiteral("SELECT COD_EMPL FROM NM_TERET WHERE COD_EMPR = %1 AND CAS_CONT = %2").arg(m_company).arg(caseNumber))
             .value(QStringLiteral("COD_EMPL"))
             .toInt();
     TDocumentStore store = serviceStore();
-    store.RemoveUpload(keyOf(empleado, caso));
-    QDir(store.IntegrationFolder(keyOf(empleado, caso))).removeRecursively();
+    store.RemoveUpload(keyOf(employee, caseNumber));
+    QDir(store.IntegrationFolder(keyOf(employee, caseNumber))).removeRecursively();
     if (!bytes.isNull())
-        store.PutUpload(keyOf(empleado, caso), name, bytes);
+        store.PutUpload(keyOf(employee, caseNumber), name, bytes);
 }
 
 void E2EFixture::typeReason(const QString &text)
@@ -325,13 +325,13 @@ void E2EFixture::openHistory()
     QVERIFY(FrmZelvano->FrmHistorial->isVisible());
 }
 
-void E2EFixture::clickAprobar()
+void E2EFixture::clickApprove()
 {
     QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled());
     QTest::mouseClick(FrmZelvano->BitBtnAprobar, Qt::LeftButton);
 }
 
-void E2EFixture::clickRechazar()
+void E2EFixture::clickReject()
 {
     QVERIFY(FrmZelvano->BitBtnRechazar->isEnabled());
     QTest::mouseClick(FrmZelvano->BitBtnRechazar, Qt::LeftButton);
@@ -340,11 +340,11 @@ void E2EFixture::clickRechazar()
 void E2EFixture::decide(bool approve, const QString &reason)
 {
     if (approve) {
-        scriptCredentials({{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), TButton::Aceptar, {}}});
-        clickAprobar();
+        scriptCredentials({{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), TButton::Accept, {}}});
+        clickApprove();
     } else {
         typeReason(reason);
-        clickRechazar();
+        clickReject();
     }
 }
 
@@ -379,24 +379,24 @@ QByteArray E2EFixture::mailLog() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString E2EFixture::integracion() const
+QString E2EFixture::integrationFolder() const
 {
     return m_drive->filePath(QStringLiteral("Integracion"));
 }
 
 QString E2EFixture::localDocument(const QString &name) const
 {
-    return integracion() + u'/' + name;
+    return integrationFolder() + u'/' + name;
 }
 
-bool E2EFixture::uploaded(int empleado, int caso) const
+bool E2EFixture::uploaded(int employee, int caseNumber) const
 {
-    return !serviceStore().UploadName(keyOf(empleado, caso)).isEmpty();
+    return !serviceStore().UploadName(keyOf(employee, caseNumber)).isEmpty();
 }
 
-QByteArray E2EFixture::integrated(int empleado, int caso) const
+QByteArray E2EFixture::integrated(int employee, int caseNumber) const
 {
-    const QDir folder(serviceStore().IntegrationFolder(keyOf(empleado, caso)));
+    const QDir folder(serviceStore().IntegrationFolder(keyOf(employee, caseNumber)));
     const QStringList files = folder.entryList(QDir::Files);
     if (files.isEmpty())
         return {};
@@ -478,7 +478,7 @@ void E2EFixture::failAt(const QString &operation, const QString &detail, const Q
     });
 }
 
-QByteArray E2EFixture::documentBytes(int caso)
+QByteArray E2EFixture::documentBytes(int caseNumber)
 {
-    return QStringLiteral("%PDF-1.4 soporte de la solicitud %1 – matrícula 050C\n").arg(caso).toUtf8();
+    return QStringLiteral("%PDF-1.4 soporte de la solicitud %1 – matrícula 050C\n").arg(caseNumber).toUtf8();
 }

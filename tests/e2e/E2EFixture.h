@@ -38,12 +38,12 @@ public:
     // Enter and Escape are pressed in the password box, or in the user name
     // box for the "EnUsuario" ones.
     enum class TButton {
-        Aceptar, Enter, EnterEnUsuario, EnterEnCancelar, Cancelar, Escape, EscapeEnUsuario, CerrarVentana
+        Accept, Enter, EnterOnUser, EnterOnCancel, Cancel, Escape, EscapeOnUser, CloseWindow
     };
     struct TCredentialStep
     {
         QString password;
-        TButton button = TButton::Aceptar;
+        TButton button = TButton::Accept;
         QString user;
     };
 
@@ -78,18 +78,18 @@ public:
     // --- the approver's actions
     // F5 from inside the form, as the approver refreshes the list.
     void refresh();
-    void select(int caso);
+    void select(int caseNumber);
     // Places the request's document in the service (unless told not to) and
     // opens it with the document button.
-    void view(int caso, const QString &name = QStringLiteral("soporte.pdf"), bool place = true);
+    void view(int caseNumber, const QString &name = QStringLiteral("soporte.pdf"), bool place = true);
     // The request's document in the service, in place of any earlier one and
     // of its filings; null bytes: none. The current request stays.
-    void placeDocument(int caso, const QString &name, const QByteArray &bytes);
+    void placeDocument(int caseNumber, const QString &name, const QByteArray &bytes);
     void typeReason(const QString &text);
     // Ctrl+H from inside the form, as the approver opens the history.
     void openHistory();
-    void clickAprobar();
-    void clickRechazar();
+    void clickApprove();
+    void clickReject();
     // An approval with the domain password accepted at the credential dialog,
     // or a rejection with this reason typed first.
     void decide(bool approve, const QString &reason);
@@ -120,10 +120,10 @@ public:
     // The mail log's bytes; null when it does not exist.
     QByteArray mailLog() const;
     QString mailLogPath() const;
-    QString integracion() const;
+    QString integrationFolder() const;
     QString localDocument(const QString &name) const;
-    bool uploaded(int empleado, int caso) const;
-    QByteArray integrated(int empleado, int caso) const;
+    bool uploaded(int employee, int caseNumber) const;
+    QByteArray integrated(int employee, int caseNumber) const;
     // The SMTP server's and the document service's records since setUp.
     QList<QJsonObject> mails() const;
     QList<QJsonObject> serviceRequests(const QString &operation = QString()) const;
@@ -140,14 +140,14 @@ public:
     // operation whose description starts with detail.
     void failAt(const QString &operation, const QString &detail, const QString &message);
 
-    static QByteArray documentBytes(int caso);
+    static QByteArray documentBytes(int caseNumber);
     // Types text into a widget key by key, as a keyboard with every character
     // of it would (QTest::keyClicks knows ASCII only).
     static void typeText(QWidget *widget, const QString &text);
 
 private:
     int confirm(const TDialogRequest &request);
-    TDocumentKey keyOf(int empleado, int caso) const;
+    TDocumentKey keyOf(int employee, int caseNumber) const;
     void nextCredentialStep();
 
     ServerFixture m_server;

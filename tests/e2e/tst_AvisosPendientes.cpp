@@ -28,17 +28,17 @@ const QString kJose = QStringLiteral("jose.munoz@correo.example");
 const QString kAngela = QStringLiteral("angela.castano@correo.example");
 const QString kCamilo = QStringLiteral("camilo.ordonez@correo.example");
 const QString kAndres = QStringLiteral("andres.gomez@velbor.example");
-const QString kFalla = QStringLiteral("El servidor de aplicaciones no responde.");
-const QString kEnviando = QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ");
+const QString kFailure = QStringLiteral("El servidor de aplicaciones no responde.");
+const QString kSending = QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ");
 
 // The decisions whose notices the tests keep: an approval and two rejections.
 struct TDecisionCase
 {
-    int caso;
-    bool aprobar;
-    QStringList destinatarios;   // the envelope's, the blind copy last
+    int caseNumber;
+    bool approve;
+    QStringList recipients;      // the envelope's, the blind copy last
 };
-const QList<TDecisionCase> kDecisiones{
+const QList<TDecisionCase> kDecisions{
     {1001, true, {kJose}},
     {1002, false, {kAngela, kAndres}},
     {1008, false, {kCamilo, kAndres}},
@@ -56,12 +56,12 @@ QString text(const QByteArray &bytes)
 }
 
 // The case number a notice tells about, from its body.
-int casoOf(const QJsonObject &mail)
+int caseOf(const QJsonObject &mail)
 {
     const QString body = mail.value(u"decoded").toObject().value(u"body").toString();
-    for (const TDecisionCase &decision : kDecisiones)
-        if (body.contains(QString::number(decision.caso)))
-            return decision.caso;
+    for (const TDecisionCase &decision : kDecisions)
+        if (body.contains(QString::number(decision.caseNumber)))
+            return decision.caseNumber;
     return 0;
 }
 
@@ -100,7 +100,7 @@ private:
     QString resendByShortcut();
     // Every notice received since the test began went out once, to its recipients.
     void verifyEachSentOnce(const QList<int> &cases);
-    QString estado(int caso, const char *column = "EST_AVIS");
+    QString stateOf(int caseNumber, const char *column = "EST_AVIS");
 
     E2EFixture m_env;
     bool m_smtpStopped = false;
@@ -146,19 +146,19 @@ void tst_AvisosPendientes::startSmtp()
 void tst_AvisosPendientes::decideWhileMailIsDown()
 {
     stopSmtp();
-    for (const TDecisionCase &decision : kDecisiones) {
-        m_env.view(decision.caso);
-        m_env.decide(decision.aprobar, QStringLiteral("Documento ilegible."));
+    for (const TDecisionCase &decision : kDecisions) {
+        m_env.view(decision.caseNumber);
+        m_env.decide(decision.approve, QStringLiteral("Documento ilegible."));
         QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
         QVERIFY2(text(m_env.mailLog()).contains(connectionRefused()), qPrintable(text(m_env.mailLog())));
         QCOMPARE(m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1")
-                               .arg(decision.caso))
+                               .arg(decision.caseNumber))
                      .value(QStringLiteral("EST_SOLI"))
                      .toString(),
-                 decision.aprobar ? QStringLiteral("A") : QStringLiteral("R"));
+                 decision.approve ? QStringLiteral("A") : QStringLiteral("R"));
     }
     QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
-    QCOMPARE(m_env.rows(QStringLiteral("SELECT NUM_AVIS FROM NM_AVPEN WHERE EST_AVIS = 'P'")).size(), kDecisiones.size());
+    QCOMPARE(m_env.rows(QStringLiteral("SELECT NUM_AVIS FROM NM_AVPEN WHERE EST_AVIS = 'P'")).size(), kDecisions.size());
 }
 
 QString tst_AvisosPendientes::pick(QAction *item)
@@ -180,11 +180,11 @@ QString tst_AvisosPendientes::resendByShortcut()
     return m_env.messages.size() == before + 1 ? m_env.messages.last() : QStringLiteral("(no box shown)");
 }
 
-QString tst_AvisosPendientes::estado(int caso, const char *column)
+QString tst_AvisosPendientes::stateOf(int caseNumber, const char *column)
 {
     return m_env.row(QStringLiteral("SELECT %1 FROM NM_AVPEN WHERE COD_EMPR = 1 AND CAS_CONT = %2")
                          .arg(QLatin1String(column))
-                         .arg(caso))
+                         .arg(caseNumber))
         .value(QString::fromLatin1(column))
         .toString();
 }
@@ -194,14 +194,14 @@ void tst_AvisosPendientes::verifyEachSentOnce(const QList<int> &cases)
     const QList<QJsonObject> mails = m_env.mails();
     QList<int> received;
     for (const QJsonObject &mail : mails) {
-        const int caso = casoOf(mail);
-        received << caso;
-        const auto decision = std::find_if(kDecisiones.cbegin(), kDecisiones.cend(),
-                                           [caso](const TDecisionCase &d) { return d.caso == caso; });
-        QVERIFY2(decision != kDecisiones.cend(), "a notice of no decision");
-        QCOMPARE(envelopeOf(mail), decision->destinatarios);
+        const int caseNumber = caseOf(mail);
+        received << caseNumber;
+        const auto decision = std::find_if(kDecisions.cbegin(), kDecisions.cend(),
+                                           [caseNumber](const TDecisionCase &d) { return d.caseNumber == caseNumber; });
+        QVERIFY2(decision != kDecisions.cend(), "a notice of no decision");
+        QCOMPARE(envelopeOf(mail), decision->recipients);
         // The blind copy only in the envelope.
-        QCOMPARE(mail.value(u"decoded").toObject().value(u"to").toString(), decision->destinatarios.first());
+        QCOMPARE(mail.value(u"decoded").toObject().value(u"to").toString(), decision->recipients.first());
     }
     std::sort(received.begin(), received.end());
     QCOMPARE(received, cases);
@@ -225,9 +225,9 @@ void tst_AvisosPendientes::failedNoticeIsKeptAndResentOnce()
     QCOMPARE(kept.value(QStringLiteral("USU_DECI")).toString(), QStringLiteral("AGOMEZ"));
     QVERIFY(kept.value(QStringLiteral("ERR_ENVI")).toString().startsWith(connectionRefused()));
     QVERIFY(qAbs(kept.value(QStringLiteral("FEC_AVIS")).toDateTime().secsTo(NaiveNow())) < 600);
-    QCOMPARE(estado(1001, "DIR_COPI"), QString());
+    QCOMPARE(stateOf(1001, "DIR_COPI"), QString());
     // The mail log still says why, and only that.
-    QVERIFY(text(m_env.mailLog()).startsWith(kEnviando + connectionRefused()));
+    QVERIFY(text(m_env.mailLog()).startsWith(kSending + connectionRefused()));
     QVERIFY(!text(m_env.mailLog()).contains(QLatin1String("guardado")));
 
     const QString listed = pick(FrmZelvano->MniAvisosPendientes);
@@ -242,16 +242,16 @@ void tst_AvisosPendientes::failedNoticeIsKeptAndResentOnce()
                                                "Error Conectando al SMTP : No se pudo conectar a ")),
              qPrintable(refused));
     QCOMPARE(refused.count(QStringLiteral("sigue pendiente.")), 3);
-    QCOMPARE(estado(1002), QStringLiteral("P"));
+    QCOMPARE(stateOf(1002), QStringLiteral("P"));
     QVERIFY(m_env.mails().isEmpty());
 
     startSmtp();
     QCOMPARE(resendByShortcut(), QStringLiteral("Reenvío de avisos pendientes:\nCaso 1001: enviado.\n"
                                                 "Caso 1002: enviado.\nCaso 1008: enviado."));
     verifyEachSentOnce({1001, 1002, 1008});
-    for (const TDecisionCase &decision : kDecisiones) {
-        QCOMPARE(estado(decision.caso), QStringLiteral("E"));
-        QCOMPARE(estado(decision.caso, "USU_ENVI"), QStringLiteral("AGOMEZ"));
+    for (const TDecisionCase &decision : kDecisions) {
+        QCOMPARE(stateOf(decision.caseNumber), QStringLiteral("E"));
+        QCOMPARE(stateOf(decision.caseNumber, "USU_ENVI"), QStringLiteral("AGOMEZ"));
     }
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("No hay avisos pendientes de envío."));
     QCOMPARE(pick(FrmZelvano->MniAvisosPendientes), QStringLiteral("No hay avisos pendientes de envío."));
@@ -285,10 +285,10 @@ void tst_AvisosPendientes::resendFailingHalfWayLosesNothing()
     QVERIFY2(lines[2].startsWith(QStringLiteral("Caso 1002: sigue pendiente. ")) && lines[2].contains(QLatin1String("SMTP")),
              qPrintable(halfWay));
     QCOMPARE(lines[3].section(u':', 1), lines[2].section(u':', 1));
-    QCOMPARE(estado(1001), QStringLiteral("E"));
-    for (int caso : {1002, 1008}) {
-        QCOMPARE(estado(caso), QStringLiteral("P"));
-        QVERIFY2(estado(caso, "ERR_ENVI").contains(QLatin1String("SMTP")), qPrintable(estado(caso, "ERR_ENVI")));
+    QCOMPARE(stateOf(1001), QStringLiteral("E"));
+    for (int caseNumber : {1002, 1008}) {
+        QCOMPARE(stateOf(caseNumber), QStringLiteral("P"));
+        QVERIFY2(stateOf(caseNumber, "ERR_ENVI").contains(QLatin1String("SMTP")), qPrintable(stateOf(caseNumber, "ERR_ENVI")));
     }
     verifyEachSentOnce({1001});
 
@@ -313,7 +313,7 @@ void tst_AvisosPendientes::concurrentResendsSendEachOnce()
     m_env.formServer().setFailureInjector([&](const QString &operation, const QString &detail) {
         if (otherOutcome || operation != u"GetRecords" || detail != u"DtsPNmAvpen")
             return;
-        otherOutcome = TNoticeOutbox(other).Reenviar(QStringLiteral("LMARTINE"));
+        otherOutcome = TNoticeOutbox(other).Resend(QStringLiteral("LMARTINE"));
     });
     const QString mine = pick(FrmZelvano->MniReenviarAvisos);
     m_env.formServer().setFailureInjector({});
@@ -323,7 +323,7 @@ void tst_AvisosPendientes::concurrentResendsSendEachOnce()
     verifyEachSentOnce({1001, 1002, 1008});
 
     // Both again, one after the other: nothing is left to send.
-    const qsizetype again = TNoticeOutbox(other).Reenviar(QStringLiteral("LMARTINE")).size();
+    const qsizetype again = TNoticeOutbox(other).Resend(QStringLiteral("LMARTINE")).size();
     QCOMPARE(again, 0);
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("No hay avisos pendientes de envío."));
     verifyEachSentOnce({1001, 1002, 1008});
@@ -340,10 +340,10 @@ void tst_AvisosPendientes::noticeWithoutAddressGoesOutOnceItHasOne()
     m_env.decide(false, QStringLiteral("Documento ilegible."));
     const QString invalid = QStringLiteral("La cédula: 1020304050 no tiene parametrizada una dirección de correo válida "
                                            "en el campo Mail Box en el Maestro de Empleado.");
-    QVERIFY2(text(m_env.mailLog()).startsWith(kEnviando + invalid + QStringLiteral("\rRevise por favor.")),
+    QVERIFY2(text(m_env.mailLog()).startsWith(kSending + invalid + QStringLiteral("\rRevise por favor.")),
              qPrintable(text(m_env.mailLog())));
-    QCOMPARE(estado(1002, "DIR_PARA"), QString());
-    QCOMPARE(estado(1002, "DIR_COPI"), QString());
+    QCOMPARE(stateOf(1002, "DIR_PARA"), QString());
+    QCOMPARE(stateOf(1002, "DIR_COPI"), QString());
 
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos),
              QStringLiteral("Reenvío de avisos pendientes:\nCaso 1002: sigue pendiente. ") + invalid
@@ -353,7 +353,7 @@ void tst_AvisosPendientes::noticeWithoutAddressGoesOutOnceItHasOne()
     m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = :A WHERE COD_EMPR = 1 AND COD_EMPL = 1020304050"), {kAngela});
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("Reenvío de avisos pendientes:\nCaso 1002: enviado."));
     verifyEachSentOnce({1002});
-    QCOMPARE(estado(1002, "DIR_PARA"), kAngela);
+    QCOMPARE(stateOf(1002, "DIR_PARA"), kAngela);
 }
 
 // When the outbox cannot take the notice, the mail log says so after the
@@ -361,13 +361,13 @@ void tst_AvisosPendientes::noticeWithoutAddressGoesOutOnceItHasOne()
 void tst_AvisosPendientes::noticeThatCannotBeKeptIsTold()
 {
     stopSmtp();
-    m_env.failAt(QStringLiteral("Invoke"), QStringLiteral("EjecutarSQL INSERT INTO NM_AVPEN"), kFalla);
+    m_env.failAt(QStringLiteral("Invoke"), QStringLiteral("EjecutarSQL INSERT INTO NM_AVPEN"), kFailure);
     m_env.view(1002);
     m_env.decide(false, QStringLiteral("Documento ilegible."));
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     const QString log = text(m_env.mailLog());
-    QVERIFY2(log.startsWith(kEnviando + connectionRefused()), qPrintable(log));
-    QVERIFY2(log.endsWith(QStringLiteral("\r\nEl aviso no quedó guardado para reenviarlo: ") + kFalla + QStringLiteral("\r\n")),
+    QVERIFY2(log.startsWith(kSending + connectionRefused()), qPrintable(log));
+    QVERIFY2(log.endsWith(QStringLiteral("\r\nEl aviso no quedó guardado para reenviarlo: ") + kFailure + QStringLiteral("\r\n")),
              qPrintable(log));
     QCOMPARE(m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1002"))
                  .value(QStringLiteral("EST_SOLI"))

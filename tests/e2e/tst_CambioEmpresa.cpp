@@ -29,11 +29,11 @@
 
 namespace {
 
-const QString kMotivo = QStringLiteral("El avalúo no corresponde al inmueble.");
-const QString kEmpleadoNorte = QStringLiteral("jose.munoz@norte.example");
-const QString kResponsableNorte = QStringLiteral("hernan.zuniga@norte.example");
-const QString kRegistradaNorte = QStringLiteral("Pendiente | PORTAL | 71234567 | Hernán Zúñiga Cárdenas | ");
-const QString kRegistrada1001 = QStringLiteral("Pendiente | PORTAL | 79845123 | Andrés Felipe Gómez Peña | ");
+const QString kReason = QStringLiteral("El avalúo no corresponde al inmueble.");
+const QString kEmployeeNorte = QStringLiteral("jose.munoz@norte.example");
+const QString kResponsibleNorte = QStringLiteral("hernan.zuniga@norte.example");
+const QString kRecordedNorte = QStringLiteral("Pendiente | PORTAL | 71234567 | Hernán Zúñiga Cárdenas | ");
+const QString kRecorded1001 = QStringLiteral("Pendiente | PORTAL | 79845123 | Andrés Felipe Gómez Peña | ");
 
 // The requests listed, by company and case, in the list's order.
 QStringList listedRequests()
@@ -115,7 +115,7 @@ void tst_CambioEmpresa::switchAfterLoading(const QString &user)
     QVERIFY(!listedRequests().contains(QStringLiteral("2/1001")));
     m_env.select(1001);
     m_env.openHistory();
-    QCOMPARE(E2EFixture::historyRows(), QStringList{kRegistrada1001});
+    QCOMPARE(E2EFixture::historyRows(), QStringList{kRecorded1001});
 
     m_env.switchCompany(2);
     m_env.refresh();
@@ -124,7 +124,7 @@ void tst_CambioEmpresa::switchAfterLoading(const QString &user)
     QCOMPARE(DtmZelvano->QryNmTeretDtfNomEmpl->AsString(), QStringLiteral("José Luis Muñoz (Norte)"));
     QCOMPARE(DtmZelvano->QryWfNhtarCOD_RESP->AsFloat(), 71234567.0);
     QCOMPARE(FrmZelvano->FrmHistorial->LblCaso->text(), QStringLiteral("Caso 1001"));
-    QCOMPARE(E2EFixture::historyRows(), QStringList{kRegistradaNorte});
+    QCOMPARE(E2EFixture::historyRows(), QStringList{kRecordedNorte});
 }
 
 void tst_CambioEmpresa::verifyCompanyOneUntouched()
@@ -146,9 +146,9 @@ void tst_CambioEmpresa::decidesTheNewCompanysRequest_data()
     QTest::addColumn<QString>("negado");   // the refusal; empty: decided
     QTest::addColumn<QStringList>("destinatarios");
 
-    QTest::newRow("approved by company 2's responsible") << "HZUNIGA" << "A" << QString() << QStringList{kEmpleadoNorte};
+    QTest::newRow("approved by company 2's responsible") << "HZUNIGA" << "A" << QString() << QStringList{kEmployeeNorte};
     QTest::newRow("rejected by company 2's responsible")
-        << "HZUNIGA" << "R" << QString() << QStringList{kEmpleadoNorte, kResponsableNorte};
+        << "HZUNIGA" << "R" << QString() << QStringList{kEmployeeNorte, kResponsibleNorte};
     QTest::newRow("company 1's responsible of 1001 may not approve it")
         << "AGOMEZ" << "A" << QStringLiteral("Usted no esta autorizado para aprobar esta solicitud.") << QStringList{};
     QTest::newRow("company 1's responsible of 1001 may not reject it")
@@ -161,13 +161,13 @@ void tst_CambioEmpresa::decidesTheNewCompanysRequest()
     QFETCH(QString, accion);
     QFETCH(QString, negado);
     QFETCH(QStringList, destinatarios);
-    const bool aprobar = accion == u"A";
+    const bool approve = accion == u"A";
 
     switchAfterLoading(usuario);
     if (QTest::currentTestFailed())
         return;
     m_env.view(1001);
-    m_env.decide(aprobar, kMotivo);
+    m_env.decide(approve, kReason);
 
     verifyCompanyOneUntouched();
     const QVariantMap request = m_env.row(
@@ -182,7 +182,7 @@ void tst_CambioEmpresa::decidesTheNewCompanysRequest()
         QVERIFY(tasks.isEmpty());
         QVERIFY(withdrawals.isEmpty());
         QVERIFY(m_env.mails().isEmpty());
-        QCOMPARE(E2EFixture::historyRows(), QStringList{kRegistradaNorte});
+        QCOMPARE(E2EFixture::historyRows(), QStringList{kRecordedNorte});
         return;
     }
 
@@ -194,26 +194,26 @@ void tst_CambioEmpresa::decidesTheNewCompanysRequest()
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks[0].value(QStringLiteral("COD_RESP")).toDouble(), 71234567.0);
     QCOMPARE(tasks[0].value(QStringLiteral("COD_FLUJ")).toInt(), 9);
-    QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), aprobar ? 2 : 3);
-    QCOMPARE(withdrawals.size(), aprobar ? 1 : 0);
-    if (aprobar)
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), approve ? 2 : 3);
+    QCOMPARE(withdrawals.size(), approve ? 1 : 0);
+    if (approve)
         QCOMPARE(withdrawals[0].value(QStringLiteral("RMT_PROA")).toInt(), 5);
 
     const QList<QJsonObject> mails = m_env.mails();
     QCOMPARE(mails.size(), 1);
     QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), destinatarios);
     const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
-    QCOMPARE(filings.size(), aprobar ? 1 : 0);
+    QCOMPARE(filings.size(), approve ? 1 : 0);
     for (const QJsonObject &entry : filings + m_env.serviceRequests(QStringLiteral("borrar")))
         QCOMPARE(entry.value(u"Empresa").toInt(), 2);
 
     // The history beside the form shows the row the decision wrote, company 2's.
     const QStringList history = E2EFixture::historyRows();
     QCOMPARE(history.size(), 2);
-    QVERIFY2(history.first().startsWith((aprobar ? QStringLiteral("Aprobada") : QStringLiteral("Rechazada"))
+    QVERIFY2(history.first().startsWith((approve ? QStringLiteral("Aprobada") : QStringLiteral("Rechazada"))
                                         + QStringLiteral(" | HZUNIGA | 71234567 | Hernán Zúñiga Cárdenas | ")),
              qPrintable(history.first()));
-    QCOMPARE(history.last(), kRegistradaNorte);
+    QCOMPARE(history.last(), kRecordedNorte);
 }
 
 // A notice of company 1 is pending when the host switches; the rejection of
@@ -224,20 +224,20 @@ void tst_CambioEmpresa::outboxOfTheNewCompany()
     m_env.setUp(QStringLiteral("HZUNIGA"), 1);
     m_env.addCompanySharingNumbers();
     TNoticeRecord companyOne;
-    companyOne.caso = 1001;
-    companyOne.tipo = QStringLiteral("AP");
-    companyOne.empleado = 1032456789;
-    companyOne.responsable = 79845123;
-    companyOne.para = QStringLiteral("jose.munoz@correo.example");
-    companyOne.asunto = QStringLiteral("Aprobación de su solicitud");
-    companyOne.mensaje = QStringLiteral("Su solicitud 1001 fue aprobada.");
-    TNoticeStore(*DtmZelvano).Guardar(companyOne, QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
+    companyOne.caseNumber = 1001;
+    companyOne.kind = QStringLiteral("AP");
+    companyOne.employee = 1032456789;
+    companyOne.responsible = 79845123;
+    companyOne.to = QStringLiteral("jose.munoz@correo.example");
+    companyOne.subject = QStringLiteral("Aprobación de su solicitud");
+    companyOne.message = QStringLiteral("Su solicitud 1001 fue aprobada.");
+    TNoticeStore(*DtmZelvano).Save(companyOne, QStringLiteral("AGOMEZ"), QStringLiteral("sin servidor"));
 
     m_env.switchCompany(2);
     m_env.refresh();
     stopSmtp();
     m_env.view(1001);
-    m_env.decide(false, kMotivo);
+    m_env.decide(false, kReason);
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY(QString::fromLocal8Bit(m_env.mailLog()).startsWith(QStringLiteral("Error Procesando (R)")));
 
@@ -250,7 +250,7 @@ void tst_CambioEmpresa::outboxOfTheNewCompany()
     QCOMPARE(pick(FrmZelvano->MniReenviarAvisos), QStringLiteral("Reenvío de avisos pendientes:\nCaso 1001: enviado."));
     const QList<QJsonObject> mails = m_env.mails();
     QCOMPARE(mails.size(), 1);
-    QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), (QStringList{kEmpleadoNorte, kResponsableNorte}));
+    QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), (QStringList{kEmployeeNorte, kResponsibleNorte}));
     const QString kept = QStringLiteral("SELECT EST_AVIS FROM NM_AVPEN WHERE COD_EMPR = %1 AND CAS_CONT = 1001");
     QCOMPARE(m_env.row(kept.arg(2)).value(QStringLiteral("EST_AVIS")).toString(), QStringLiteral("E"));
     QCOMPARE(m_env.row(kept.arg(1)).value(QStringLiteral("EST_AVIS")).toString(), QStringLiteral("P"));
@@ -266,7 +266,7 @@ void tst_CambioEmpresa::documentsFromTheNewCompanysSettings()
     m_env.addCompanySharingNumbers();
     m_env.switchCompany(2, false);
     m_env.refresh();
-    const QString folder = m_env.integracion() + QStringLiteral("/Documentos");
+    const QString folder = m_env.integrationFolder() + QStringLiteral("/Documentos");
     const QByteArray bytes = E2EFixture::documentBytes(1001);
     TDocumentStore::ForFolder(folder).PutUpload(TDocumentKey{2, 1032456789, 1001, QStringLiteral("VNmRetce")},
                                                 QStringLiteral("soporte-norte.pdf"), bytes);

@@ -45,9 +45,9 @@
 
 namespace {
 
-const QString kAprobar = QStringLiteral("¿Confirma la aprobación de la solicitud?");
-const QString kRechazar = QStringLiteral("¿Confirma el rechazo de la solicitud?");
-const QString kMotivo = QStringLiteral("Falta la firma del empleado en la página dos.");
+const QString kApprove = QStringLiteral("¿Confirma la aprobación de la solicitud?");
+const QString kReject = QStringLiteral("¿Confirma el rechazo de la solicitud?");
+const QString kReason = QStringLiteral("Falta la firma del empleado en la página dos.");
 
 // The widget the keys go to: the focus of the window in front, a modal one
 // while it shows.
@@ -68,10 +68,10 @@ QString nameOf(const QWidget *widget)
 // control that Tab or Shift+Tab leaves must look different from when it had
 // the focus, or its focus did not show. Keys for a modal window are pressed
 // once it is in front.
-class TTeclado : public QObject
+class TKeyboard : public QObject
 {
 public:
-    TTeclado()
+    TKeyboard()
     {
         m_robot.setInterval(10);
         connect(&m_robot, &QTimer::timeout, this, [this] { answerModal(); });
@@ -222,11 +222,11 @@ private slots:
     void accessibleNames();
 
 private:
-    void selectInGrid(TTeclado &keys, int caso);
+    void selectInGrid(TKeyboard &keys, int caseNumber);
     // The case's detail by keys, its document viewed, with the focus back
     // on the document button; reason typed in the memo when not empty.
-    void viewByKeys(TTeclado &keys, int caso, const QString &reason);
-    QString estado(int caso);
+    void viewByKeys(TKeyboard &keys, int caseNumber, const QString &reason);
+    QString stateOf(int caseNumber);
 
     E2EFixture m_env;
 };
@@ -244,23 +244,23 @@ void tst_DecisionTeclado::init()
 
 // Ctrl+G shows the list with the focus in it; the arrows reach the case;
 // Enter shows its detail with the focus on the document.
-void tst_DecisionTeclado::selectInGrid(TTeclado &keys, int caso)
+void tst_DecisionTeclado::selectInGrid(TKeyboard &keys, int caseNumber)
 {
     keys.press(Qt::Key_G, Qt::ControlModifier);
-    QVERIFY(FrmZelvano->GrillaVisible());
+    QVERIFY(FrmZelvano->GridVisible());
     QCOMPARE(nameOf(focused()), QStringLiteral("DBGFrm"));
     keys.press(Qt::Key_Home, Qt::ControlModifier);
-    for (int moves = 0; moves < 20 && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso; ++moves)
+    for (int moves = 0; moves < 20 && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber; ++moves)
         keys.press(Qt::Key_Down);
-    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caso);
+    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caseNumber);
     keys.press(Qt::Key_Return);
-    QVERIFY(!FrmZelvano->GrillaVisible());
+    QVERIFY(!FrmZelvano->GridVisible());
     QCOMPARE(nameOf(focused()), QStringLiteral("SpdBttnDocumentos"));
 }
 
 void tst_DecisionTeclado::approvalByKeys()
 {
-    TTeclado keys;
+    TKeyboard keys;
     selectInGrid(keys, 1001);
     m_env.placeDocument(1001, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(1001));
     keys.press(Qt::Key_Space);
@@ -274,7 +274,7 @@ void tst_DecisionTeclado::approvalByKeys()
         keys.tabTo(QLatin1String(name), true);
 
     QString confirmFocus;
-    keys.atModal([](QWidget *w) { return isConfirmation(w, kAprobar); }, [&] {
+    keys.atModal([](QWidget *w) { return isConfirmation(w, kApprove); }, [&] {
         if (const auto *button = qobject_cast<QAbstractButton *>(focused()))
             confirmFocus = button->text();
         keys.press(Qt::Key_Return);
@@ -291,8 +291,8 @@ void tst_DecisionTeclado::approvalByKeys()
     });
     keys.press(Qt::Key_A, Qt::AltModifier);
 
-    const int empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
-    QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered() && !m_env.uploaded(empleado, 1001), 30000);
+    const int employee = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered() && !m_env.uploaded(employee, 1001), 30000);
     QCOMPARE(m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1001"))
                  .value(QStringLiteral("EST_SOLI")).toString(),
              QStringLiteral("A"));
@@ -302,7 +302,7 @@ void tst_DecisionTeclado::approvalByKeys()
                                        QStringLiteral("EdtPass")}));
     QCOMPARE(m_env.mailLog(), QByteArray("Correo Enviado Exitosamente\r\n"));
     QCOMPARE(m_env.mails().size(), 1);
-    QVERIFY(!m_env.integrated(empleado, 1001).isEmpty());
+    QVERIFY(!m_env.integrated(employee, 1001).isEmpty());
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
     for (const char *name : {"EdtPass", "EdtUsuario", "BitBtnAprobar", "BitBtnRechazo", "SpdBttnDocumentos",
@@ -312,36 +312,36 @@ void tst_DecisionTeclado::approvalByKeys()
 
 void tst_DecisionTeclado::rejectionByKeys()
 {
-    TTeclado keys;
+    TKeyboard keys;
     selectInGrid(keys, 1002);
     m_env.placeDocument(1002, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(1002));
     keys.press(Qt::Key_Space);
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
 
     keys.tabTo(QStringLiteral("DBMMotRech"), true);
-    keys.type(kMotivo);
+    keys.type(kReason);
     // Tab leaves the reason; it goes on to Rechazar.
     for (const char *name : {"SpdBttnDocumentos", "DBEdit1", "DBCheckBox1", "BitBtnAprobar", "BitBtnRechazar"})
         keys.tabTo(QLatin1String(name));
 
-    keys.atModal([](QWidget *w) { return isConfirmation(w, kRechazar); }, [&] { keys.press(Qt::Key_Return); });
+    keys.atModal([](QWidget *w) { return isConfirmation(w, kReject); }, [&] { keys.press(Qt::Key_Return); });
     keys.press(Qt::Key_R, Qt::AltModifier);
 
     QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered() && !m_env.mailLog().isNull(), 30000);
     const QVariantMap request =
         m_env.row(QStringLiteral("SELECT EST_SOLI, MOT_RECH FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1002"));
     QCOMPARE(request.value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("R"));
-    QCOMPARE(request.value(QStringLiteral("MOT_RECH")).toString(), kMotivo);
+    QCOMPARE(request.value(QStringLiteral("MOT_RECH")).toString(), kReason);
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
     for (const char *name : {"DBMMotRech", "SpdBttnDocumentos", "DBEdit1", "DBCheckBox1", "BitBtnAprobar"})
         QVERIFY2(keys.focusShown.contains(QLatin1String(name)), name);
 }
 
-void tst_DecisionTeclado::viewByKeys(TTeclado &keys, int caso, const QString &reason)
+void tst_DecisionTeclado::viewByKeys(TKeyboard &keys, int caseNumber, const QString &reason)
 {
-    selectInGrid(keys, caso);
-    m_env.placeDocument(caso, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(caso));
+    selectInGrid(keys, caseNumber);
+    m_env.placeDocument(caseNumber, QStringLiteral("soporte.pdf"), E2EFixture::documentBytes(caseNumber));
     keys.press(Qt::Key_Space);
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
     if (reason.isEmpty())
@@ -351,9 +351,9 @@ void tst_DecisionTeclado::viewByKeys(TTeclado &keys, int caso, const QString &re
     keys.tabTo(QStringLiteral("SpdBttnDocumentos"));
 }
 
-QString tst_DecisionTeclado::estado(int caso)
+QString tst_DecisionTeclado::stateOf(int caseNumber)
 {
-    return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso))
+    return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caseNumber))
         .value(QStringLiteral("EST_SOLI")).toString();
 }
 
@@ -365,12 +365,12 @@ void tst_DecisionTeclado::enterOnFocus_data()
     QTest::addColumn<QString>("state");
 
     QTest::newRow("document button views") << "SpdBttnDocumentos" << QString() << QString() << "P";
-    QTest::newRow("Rechazar rejects") << "BitBtnRechazar" << kRechazar << "Yes" << "R";
-    QTest::newRow("Rechazar, answered No") << "BitBtnRechazar" << kRechazar << "No" << "P";
-    QTest::newRow("Aprobar, answered No") << "BitBtnAprobar" << kAprobar << "No" << "P";
+    QTest::newRow("Rechazar rejects") << "BitBtnRechazar" << kReject << "Yes" << "R";
+    QTest::newRow("Rechazar, answered No") << "BitBtnRechazar" << kReject << "No" << "P";
+    QTest::newRow("Aprobar, answered No") << "BitBtnAprobar" << kApprove << "No" << "P";
     // Controls that do not use Enter pass it to the form's default button.
-    QTest::newRow("filing number: Aprobar") << "DBEdit1" << kAprobar << "No" << "P";
-    QTest::newRow("contingency: Aprobar") << "DBCheckBox1" << kAprobar << "No" << "P";
+    QTest::newRow("filing number: Aprobar") << "DBEdit1" << kApprove << "No" << "P";
+    QTest::newRow("contingency: Aprobar") << "DBCheckBox1" << kApprove << "No" << "P";
 }
 
 // Enter on a focused button is that button's click; elsewhere it is the
@@ -383,8 +383,8 @@ void tst_DecisionTeclado::enterOnFocus()
     QFETCH(QString, answer);
     QFETCH(QString, state);
 
-    TTeclado keys;
-    viewByKeys(keys, 1002, kMotivo);
+    TKeyboard keys;
+    viewByKeys(keys, 1002, kReason);
     const auto viewings = [this] {
         return m_env.shellFiles.filter(QStringLiteral("soporte.pdf")).size();
     };
@@ -406,7 +406,7 @@ void tst_DecisionTeclado::enterOnFocus()
     if (state == QLatin1String("R"))
         QTRY_VERIFY_WITH_TIMEOUT(!m_env.mailLog().isNull(), 30000);
     QCOMPARE(answered, answer);
-    QCOMPARE(estado(1002), state);
+    QCOMPARE(stateOf(1002), state);
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
 }
@@ -430,7 +430,7 @@ void tst_DecisionTeclado::messageBoxEnter()
     QFETCH(int, tabs);
     QFETCH(int, result);
 
-    TTeclado keys;
+    TKeyboard keys;
     keys.atModal([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&] {
         for (int i = 0; i < tabs; ++i)
             keys.press(Qt::Key_Tab);
@@ -455,13 +455,13 @@ void tst_DecisionTeclado::listFocusEveryTime_data()
 void tst_DecisionTeclado::listFocusEveryTime()
 {
     QFETCH(QString, control);
-    TTeclado keys;
-    for (int caso : {1001, 1002}) {
-        selectInGrid(keys, caso);
+    TKeyboard keys;
+    for (int caseNumber : {1001, 1002}) {
+        selectInGrid(keys, caseNumber);
         keys.tabUntil(control);
     }
     keys.press(Qt::Key_G, Qt::ControlModifier);
-    QVERIFY(FrmZelvano->GrillaVisible());
+    QVERIFY(FrmZelvano->GridVisible());
     QCOMPARE(nameOf(focused()), QStringLiteral("DBGFrm"));
     QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
 }
@@ -474,12 +474,12 @@ void tst_DecisionTeclado::escape_data()
     QTest::addColumn<QString>("pressed");  // what Escape brings; empty: it stays
 
     const QString noReason = QStringLiteral("Debe especificar el motivo de rechazo.");
-    QTest::newRow("reason typed: taken back") << "DBMMotRech" << QString() << kMotivo << QString();
+    QTest::newRow("reason typed: taken back") << "DBMMotRech" << QString() << kReason << QString();
     QTest::newRow("reason typed over: taken back")
         << "DBMMotRech" << QStringLiteral("Sin firma.") << QStringLiteral(" Ni fecha.") << QString();
     QTest::newRow("reason untouched: Rechazar") << "DBMMotRech" << QString() << QString() << noReason;
-    QTest::newRow("reason left: Rechazar") << "DBMMotRech" << kMotivo << QString() << kRechazar;
-    QTest::newRow("document button: Rechazar") << "SpdBttnDocumentos" << kMotivo << QString() << kRechazar;
+    QTest::newRow("reason left: Rechazar") << "DBMMotRech" << kReason << QString() << kReject;
+    QTest::newRow("document button: Rechazar") << "SpdBttnDocumentos" << kReason << QString() << kReject;
 }
 
 // Escape in the reason takes back what was typed and not yet written, and
@@ -492,7 +492,7 @@ void tst_DecisionTeclado::escape()
     QFETCH(QString, typed);
     QFETCH(QString, pressed);
 
-    TTeclado keys;
+    TKeyboard keys;
     viewByKeys(keys, 1002, reason);
     if (control == QLatin1String("DBMMotRech"))
         keys.tabTo(control, true);
@@ -503,12 +503,12 @@ void tst_DecisionTeclado::escape()
     }
     QStringList asked;
     const auto expectConfirmation = [&] {
-        keys.atModal([](QWidget *w) { return isConfirmation(w, kRechazar); }, [&] {
-            asked << kRechazar;
+        keys.atModal([](QWidget *w) { return isConfirmation(w, kReject); }, [&] {
+            asked << kReject;
             keys.press(Qt::Key_Escape);
         });
     };
-    if (pressed == kRechazar)
+    if (pressed == kReject)
         expectConfirmation();
     keys.press(Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered(), 30000);
@@ -521,14 +521,14 @@ void tst_DecisionTeclado::escape()
         QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
         QVERIFY(asked.isEmpty());
         // Now there is nothing to take back: the next Escape is Rechazar's.
-        pressed = reason.isEmpty() ? QStringLiteral("Debe especificar el motivo de rechazo.") : kRechazar;
-        if (pressed == kRechazar)
+        pressed = reason.isEmpty() ? QStringLiteral("Debe especificar el motivo de rechazo.") : kReject;
+        if (pressed == kReject)
             expectConfirmation();
         keys.press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(keys.modalsAnswered(), 30000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(pressed == kRechazar ? asked : m_env.errors, QStringList{pressed}, 30000);
-    QCOMPARE(estado(1002), QStringLiteral("P"));
+    QTRY_COMPARE_WITH_TIMEOUT(pressed == kReject ? asked : m_env.errors, QStringList{pressed}, 30000);
+    QCOMPARE(stateOf(1002), QStringLiteral("P"));
     QVERIFY2(keys.problems.isEmpty(), qPrintable(keys.problems.join(u'\n')));
 }
 

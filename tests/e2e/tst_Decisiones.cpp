@@ -35,12 +35,12 @@ namespace {
 using TButton = E2EFixture::TButton;
 using TCredentialStep = E2EFixture::TCredentialStep;
 
-const QString kAprobar = QStringLiteral("¿Confirma la aprobación de la solicitud?");
-const QString kRechazar = QStringLiteral("¿Confirma el rechazo de la solicitud?");
-const QString kNoVisto = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
+const QString kApprove = QStringLiteral("¿Confirma la aprobación de la solicitud?");
+const QString kReject = QStringLiteral("¿Confirma el rechazo de la solicitud?");
+const QString kNotViewed = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
 const QString kJose = QStringLiteral("jose.munoz@correo.example");
 const QString kAndres = QStringLiteral("andres.gomez@velbor.example");
-const QString kFallaServidor = QStringLiteral("El servidor de aplicaciones no responde.");
+const QString kServerFailure = QStringLiteral("El servidor de aplicaciones no responde.");
 
 QString password()
 {
@@ -54,7 +54,7 @@ QString windowsUser()
 
 QList<TCredentialStep> accepted()
 {
-    return {{password(), TButton::Aceptar, {}}};
+    return {{password(), TButton::Accept, {}}};
 }
 
 // The log as the approver reads it: the locale's encoding.
@@ -63,15 +63,15 @@ QString text(const QByteArray &bytes)
     return QString::fromLocal8Bit(bytes);
 }
 
-QString sinDireccion(const QString &cedula)
+QString noAddress(const QString &idNumber)
 {
-    return QStringLiteral("La cédula: ") + cedula
+    return QStringLiteral("La cédula: ") + idNumber
            + QStringLiteral(" no tiene parametrizado el campo Mail Box en el Maestro de Empleado.\rRevise por favor.");
 }
 
-QString direccionInvalida(const QString &cedula)
+QString invalidAddress(const QString &idNumber)
 {
-    return QStringLiteral("La cédula: ") + cedula
+    return QStringLiteral("La cédula: ") + idNumber
            + QStringLiteral(" no tiene parametrizada una dirección de correo válida en el campo Mail Box en el "
                             "Maestro de Empleado.\rRevise por favor.");
 }
@@ -119,7 +119,7 @@ private:
     {
         return QStringLiteral("%1 | %2 | %3/%4 | %5")
             .arg(window->Mensaje(), window->Empleado())
-            .arg(window->Posicion())
+            .arg(window->Position())
             .arg(window->Total())
             .arg(window->Error());
     }
@@ -175,8 +175,8 @@ private slots:
     void silentMailServer();
 
 private:
-    int empleado() const { return DtmZelvano->QryNmTeretCOD_EMPL->AsInteger(); }
-    QString estado(int caso)
+    int employee() const { return DtmZelvano->QryNmTeretCOD_EMPL->AsInteger(); }
+    QString stateOf(int caso)
     {
         return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso))
             .value(QStringLiteral("EST_SOLI"))
@@ -186,7 +186,7 @@ private:
     // Company 1's case 1001 as seeded: pending, its first task only, no withdrawal.
     void verifyCompanyOneUntouched()
     {
-        QCOMPARE(estado(1001), QStringLiteral("P"));
+        QCOMPARE(stateOf(1001), QStringLiteral("P"));
         QCOMPARE(count(QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001")), 1);
         QCOMPARE(count(QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001")), 0);
     }
@@ -200,7 +200,7 @@ private:
 
 void tst_Decisiones::verifyUntouched(int caso, int empl, bool viewed, const QString &name)
 {
-    QCOMPARE(estado(caso), QStringLiteral("P"));
+    QCOMPARE(stateOf(caso), QStringLiteral("P"));
     QCOMPARE(count(QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso)), 0);
     QCOMPARE(count(QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = %1 AND RMT_CONT > 1")
                        .arg(caso)),
@@ -238,7 +238,7 @@ void tst_Decisiones::outcome_data()
                                                  << ok << true << QStringList{kJose, kAndres};
     QTest::newRow("falla Procesar (A)")
         << "A" << 1001 << QString() << QString() << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
-        << QStringLiteral("Error Procesando (A): ") + kFallaServidor + QStringLiteral("\r\n") << false << QStringList();
+        << QStringLiteral("Error Procesando (A): ") + kServerFailure + QStringLiteral("\r\n") << false << QStringList();
     // Another approver's session changed the request after the list was read.
     QTest::newRow("falla Procesar (A), solicitud modificada en otra sesión")
         << "A" << 1001 << QString()
@@ -249,20 +249,20 @@ void tst_Decisiones::outcome_data()
     QTest::newRow("falla Procesar (R)")
         << "R" << 1001 << QStringLiteral("Falta la cotización.") << QString()
         << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
-        << QStringLiteral("Error Procesando (R): ") + kFallaServidor + QStringLiteral("\r\n") << false << QStringList();
+        << QStringLiteral("Error Procesando (R): ") + kServerFailure + QStringLiteral("\r\n") << false << QStringList();
     QTest::newRow("falla ArmarCorreo (A)")
         << "A" << 1001 << QString() << QString() << QStringList{"GetRecords", "DtsPGnInfno"}
-        << QStringLiteral("Error Procesando (A)\r\nArmando Correo (A): ") + kFallaServidor + QStringLiteral("\r\n")
+        << QStringLiteral("Error Procesando (A)\r\nArmando Correo (A): ") + kServerFailure + QStringLiteral("\r\n")
         << true << QStringList();
     QTest::newRow("falla envío (A), empleado sin dirección")
         << "A" << 1008 << QString() << QString() << QStringList()
         << QStringLiteral("Error Procesando (A)\r\nArmando Correo (A)\r\nEnviando Correo (A): ")
-               + sinDireccion(QStringLiteral("80123456")) + QStringLiteral("\r\n")
+               + noAddress(QStringLiteral("80123456")) + QStringLiteral("\r\n")
         << true << QStringList();
     QTest::newRow("falla envío (R), dirección no válida")
         << "R" << 1002 << QStringLiteral("La matrícula no corresponde al semestre.") << QString() << QStringList()
         << QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ")
-               + direccionInvalida(QStringLiteral("1020304050")) + QStringLiteral("\r\n")
+               + invalidAddress(QStringLiteral("1020304050")) + QStringLiteral("\r\n")
         << true << QStringList();
     QTest::newRow("falla envío (A), el servidor rechaza el buzón")
         << "A" << 1001 << QString()
@@ -276,7 +276,7 @@ void tst_Decisiones::outcome_data()
         << QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = NULL WHERE COD_EMPR = 1 AND COD_EMPL = 79845123")
         << QStringList()
         << QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): ")
-               + sinDireccion(QStringLiteral("79845123")) + QStringLiteral("\r\n")
+               + noAddress(QStringLiteral("79845123")) + QStringLiteral("\r\n")
         << true << QStringList();
 }
 
@@ -290,20 +290,20 @@ void tst_Decisiones::outcome()
     QFETCH(QString, log);
     QFETCH(bool, registrada);
     QFETCH(QStringList, destinatarios);
-    const bool aprobar = accion == u"A";
+    const bool approve = accion == u"A";
 
     m_env.setUp();
     if (!preparacion.isEmpty())
         m_env.exec(preparacion);
     m_env.view(caso);
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
-    const int empl = empleado();
+    const int empl = employee();
     const QString local = m_env.localDocument(QStringLiteral("soporte.pdf"));
     QVERIFY(QFile::exists(local));
 
     QString identityDuringDecision;
     if (!falla.isEmpty()) {
-        m_env.failAt(falla[0], falla[1], kFallaServidor);
+        m_env.failAt(falla[0], falla[1], kServerFailure);
     } else {
         // What the user-interface thread acts as while the decision is recorded.
         m_env.formServer().setFailureInjector([&](const QString &op, const QString &detail) {
@@ -311,21 +311,21 @@ void tst_Decisiones::outcome()
                 identityDuringDecision = m_acting.Current();
         });
     }
-    m_env.decide(aprobar, motivo);
+    m_env.decide(approve, motivo);
 
     // What the approver saw: the confirmation, the credentials once for an
     // approval, no error from the host, the log in the text viewer.
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
-    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
-    QCOMPARE(m_env.credentialShows, aprobar ? 1 : 0);
+    QCOMPARE(m_env.confirmations, QStringList{approve ? kApprove : kReject});
+    QCOMPARE(m_env.credentialShows, approve ? 1 : 0);
     QCOMPARE(m_env.shellFiles.value(1), m_env.mailLogPath());
     QCOMPARE(m_env.progressWindows(), 0);
     QCOMPARE(text(m_env.mailLog()), log);
     QCOMPARE(m_env.mailLog(), log.toLocal8Bit());
     // The validated identity lasts as long as the approval, no longer.
     if (falla.isEmpty() && registrada)
-        QCOMPARE(identityDuringDecision, aprobar ? QStringLiteral("QUENDARIS\\") + windowsUser() : QString());
+        QCOMPARE(identityDuringDecision, approve ? QStringLiteral("QUENDARIS\\") + windowsUser() : QString());
     QVERIFY(m_acting.Current().isEmpty());
 
     // The database.
@@ -341,16 +341,16 @@ void tst_Decisiones::outcome()
         QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled() && FrmZelvano->BitBtnRechazar->isEnabled());
     }
     // The reason typed is stored before the decision and stays stored.
-    if (!aprobar)
+    if (!approve)
         QCOMPARE(request.value(QStringLiteral("MOT_RECH")).toString(), motivo);
     QCOMPARE(count(QStringLiteral("SELECT NUM_CASO FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso)),
-             registrada && aprobar ? 1 : 0);
+             registrada && approve ? 1 : 0);
     const QList<QVariantMap> tasks = m_env.rows(
         QStringLiteral("SELECT RMT_CONT, COD_ESTA, ACT_USUA FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = %1 AND RMT_CONT > 1")
             .arg(caso));
     QCOMPARE(tasks.size(), registrada ? 1 : 0);
     if (registrada)
-        QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), aprobar ? 2 : 3);
+        QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), approve ? 2 : 3);
 
     // The notice.
     const QList<QJsonObject> mails = m_env.mails();
@@ -359,9 +359,9 @@ void tst_Decisiones::outcome()
         QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), destinatarios);
         const ParsedMail mail = parseMail(QByteArray::fromBase64(mails[0].value(u"content_base64").toString().toLatin1()));
         QCOMPARE(decodeHeader(mail.field("Subject")),
-                 aprobar ? QStringLiteral("Aprobación de su solicitud de retiro de cesantías")
+                 approve ? QStringLiteral("Aprobación de su solicitud de retiro de cesantías")
                          : QStringLiteral("Rechazo de su solicitud de retiro de cesantías"));
-        if (!aprobar)
+        if (!approve)
             QVERIFY(mails[0].value(u"decoded").toObject().value(u"body").toString().contains(motivo));
     }
 
@@ -369,7 +369,7 @@ void tst_Decisiones::outcome()
     // An approval files its document only once it is recorded.
     const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
     const QList<QJsonObject> deletions = m_env.serviceRequests(QStringLiteral("borrar"));
-    QCOMPARE(filings.size(), aprobar && registrada ? 1 : 0);
+    QCOMPARE(filings.size(), approve && registrada ? 1 : 0);
     QCOMPARE(deletions.size(), registrada ? 1 : 0);
     for (const QJsonObject &entry : filings + deletions) {
         QCOMPARE(entry.value(u"Codigo").toInt(), 700);
@@ -379,7 +379,7 @@ void tst_Decisiones::outcome()
         QCOMPARE(entry.value(u"Tabla").toString(), QStringLiteral("VNmRetce"));
         QCOMPARE(entry.value(u"HayError").toInt(), 0);
     }
-    if (aprobar && registrada) {
+    if (approve && registrada) {
         QCOMPARE(filings[0].value(u"Usuario").toString(), windowsUser());
         QVERIFY(filings[0].value(u"ClaveRecibida").toBool());
         QCOMPARE(m_env.integrated(empl, caso), E2EFixture::documentBytes(caso));
@@ -398,27 +398,27 @@ void tst_Decisiones::companySharingNumbers_data()
 {
     QTest::addColumn<QString>("accion");
     QTest::addColumn<QStringList>("destinatarios");
-    const QString empleadoNorte = QStringLiteral("jose.munoz@norte.example");
-    QTest::newRow("aprobada") << "A" << QStringList{empleadoNorte};
-    QTest::newRow("rechazada") << "R" << QStringList{empleadoNorte, QStringLiteral("hernan.zuniga@norte.example")};
+    const QString employeeNorte = QStringLiteral("jose.munoz@norte.example");
+    QTest::newRow("aprobada") << "A" << QStringList{employeeNorte};
+    QTest::newRow("rechazada") << "R" << QStringList{employeeNorte, QStringLiteral("hernan.zuniga@norte.example")};
 }
 
 void tst_Decisiones::companySharingNumbers()
 {
     QFETCH(QString, accion);
     QFETCH(QStringList, destinatarios);
-    const bool aprobar = accion == u"A";
+    const bool approve = accion == u"A";
     const QString motivo = QStringLiteral("El avalúo no corresponde al inmueble.");
 
     m_env.setUp(QStringLiteral("HZUNIGA"), 2);
     m_env.addCompanySharingNumbers();
     m_env.view(1001);
     QCOMPARE(DtmZelvano->QryNmTeretCOD_EMPR->AsInteger(), 2);
-    m_env.decide(aprobar, motivo);
+    m_env.decide(approve, motivo);
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
-    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
+    QCOMPARE(m_env.confirmations, QStringList{approve ? kApprove : kReject});
     QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
 
     const QVariantMap request = m_env.row(
@@ -430,11 +430,11 @@ void tst_Decisiones::companySharingNumbers()
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks[0].value(QStringLiteral("COD_RESP")).toDouble(), 71234567.0);
     QCOMPARE(tasks[0].value(QStringLiteral("COD_FLUJ")).toInt(), 9);
-    QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), aprobar ? 2 : 3);
+    QCOMPARE(tasks[0].value(QStringLiteral("COD_ESTA")).toInt(), approve ? 2 : 3);
     const QList<QVariantMap> withdrawals =
         m_env.rows(QStringLiteral("SELECT RMT_PROA FROM NM_RETCE WHERE COD_EMPR = 2 AND CAS_CONT = 1001"));
-    QCOMPARE(withdrawals.size(), aprobar ? 1 : 0);
-    if (aprobar)
+    QCOMPARE(withdrawals.size(), approve ? 1 : 0);
+    if (approve)
         QCOMPARE(withdrawals[0].value(QStringLiteral("RMT_PROA")).toInt(), 5);
     verifyCompanyOneUntouched();
 
@@ -443,10 +443,10 @@ void tst_Decisiones::companySharingNumbers()
     QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(), destinatarios);
 
     const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
-    QCOMPARE(filings.size(), aprobar ? 1 : 0);
+    QCOMPARE(filings.size(), approve ? 1 : 0);
     for (const QJsonObject &entry : filings + m_env.serviceRequests(QStringLiteral("borrar")))
         QCOMPARE(entry.value(u"Empresa").toInt(), 2);
-    if (aprobar)
+    if (approve)
         QCOMPARE(m_env.integrated(1032456789, 1001), E2EFixture::documentBytes(1001));
 }
 
@@ -464,18 +464,18 @@ void tst_Decisiones::refused_data()
     QTest::addColumn<QString>("mensaje");
     QTest::addColumn<bool>("preguntada");
 
-    const QString noAprobar = QStringLiteral("Usted no esta autorizado para aprobar esta solicitud.");
-    const QString noRechazar = QStringLiteral("Usted no esta autorizado para rechazar esta solicitud.");
+    const QString noApprove = QStringLiteral("Usted no esta autorizado para aprobar esta solicitud.");
+    const QString noReject = QStringLiteral("Usted no esta autorizado para rechazar esta solicitud.");
     const QString motivo = QStringLiteral("Soporte incompleto.");
-    QTest::newRow("otro responsable aprueba") << "LMARTINE" << "A" << 1001 << "si" << QString() << int(mrYes) << noAprobar << false;
-    QTest::newRow("otro responsable rechaza") << "LMARTINE" << "R" << 1001 << "si" << motivo << int(mrYes) << noRechazar << false;
-    QTest::newRow("usuario sin empleado") << "ADMIN" << "A" << 1001 << "si" << QString() << int(mrYes) << noAprobar << false;
-    QTest::newRow("solicitud de otro responsable") << "AGOMEZ" << "R" << 1007 << "si" << motivo << int(mrYes) << noRechazar << false;
-    QTest::newRow("sin visualizar (A)") << "AGOMEZ" << "A" << 1001 << "no" << QString() << int(mrYes) << kNoVisto << false;
-    QTest::newRow("sin visualizar (R)") << "AGOMEZ" << "R" << 1001 << "no" << motivo << int(mrYes) << kNoVisto << false;
-    QTest::newRow("archivo borrado") << "AGOMEZ" << "A" << 1001 << "borrada" << QString() << int(mrYes) << kNoVisto << false;
-    QTest::newRow("documento de otra solicitud (A)") << "AGOMEZ" << "A" << 1001 << "otra" << QString() << int(mrYes) << kNoVisto << false;
-    QTest::newRow("documento de otra solicitud (R)") << "AGOMEZ" << "R" << 1001 << "otra" << motivo << int(mrYes) << kNoVisto << false;
+    QTest::newRow("otro responsable aprueba") << "LMARTINE" << "A" << 1001 << "si" << QString() << int(mrYes) << noApprove << false;
+    QTest::newRow("otro responsable rechaza") << "LMARTINE" << "R" << 1001 << "si" << motivo << int(mrYes) << noReject << false;
+    QTest::newRow("usuario sin empleado") << "ADMIN" << "A" << 1001 << "si" << QString() << int(mrYes) << noApprove << false;
+    QTest::newRow("solicitud de otro responsable") << "AGOMEZ" << "R" << 1007 << "si" << motivo << int(mrYes) << noReject << false;
+    QTest::newRow("sin visualizar (A)") << "AGOMEZ" << "A" << 1001 << "no" << QString() << int(mrYes) << kNotViewed << false;
+    QTest::newRow("sin visualizar (R)") << "AGOMEZ" << "R" << 1001 << "no" << motivo << int(mrYes) << kNotViewed << false;
+    QTest::newRow("archivo borrado") << "AGOMEZ" << "A" << 1001 << "borrada" << QString() << int(mrYes) << kNotViewed << false;
+    QTest::newRow("documento de otra solicitud (A)") << "AGOMEZ" << "A" << 1001 << "otra" << QString() << int(mrYes) << kNotViewed << false;
+    QTest::newRow("documento de otra solicitud (R)") << "AGOMEZ" << "R" << 1001 << "otra" << motivo << int(mrYes) << kNotViewed << false;
     QTest::newRow("motivo vacío") << "AGOMEZ" << "R" << 1001 << "si" << QString() << int(mrYes)
                                   << QStringLiteral("Debe especificar el motivo de rechazo.") << false;
     QTest::newRow("no confirma (A)") << "AGOMEZ" << "A" << 1001 << "si" << QString() << int(mrNo) << QString() << true;
@@ -509,15 +509,15 @@ void tst_Decisiones::refused()
     if (vista == u"borrada")
         QVERIFY(QFile::remove(m_env.localDocument(QStringLiteral("soporte.pdf"))));
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
-    const int empl = empleado();
+    const int empl = employee();
     m_env.answerConfirmation(respuesta);
     m_env.scriptCredentials(accepted());
     if (!motivo.isEmpty())
         m_env.typeReason(motivo);
     if (accion == u"A")
-        m_env.clickAprobar();
+        m_env.clickApprove();
     else
-        m_env.clickRechazar();
+        m_env.clickReject();
 
     QCOMPARE(m_env.errors, mensaje.isEmpty() ? QStringList() : QStringList{mensaje});
     QCOMPARE(m_env.confirmations.size(), preguntada ? 1 : 0);
@@ -535,22 +535,22 @@ void tst_Decisiones::cancelThenApprove()
 {
     m_env.setUp();
     m_env.view(1001);
-    const int empl = empleado();
-    m_env.scriptCredentials({{QStringLiteral("a medias"), TButton::Cancelar, {}}});
-    m_env.clickAprobar();
+    const int empl = employee();
+    m_env.scriptCredentials({{QStringLiteral("a medias"), TButton::Cancel, {}}});
+    m_env.clickApprove();
     QCOMPARE(m_env.credentialShows, 1);
     QVERIFY(m_env.errors.isEmpty());
     verifyUntouched(1001, empl, true);
 
     m_env.scriptCredentials(accepted());
-    m_env.clickAprobar();
+    m_env.clickApprove();
     QCOMPARE(m_env.credentialShows, 2);
     QCOMPARE(m_env.credentialPasswords, (QStringList{QString(), QStringLiteral("a medias")}));
     QCOMPARE(m_env.credentialUsers, (QStringList{windowsUser(), windowsUser()}));
     QVERIFY(m_env.passwordFocused);
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
-    QCOMPARE(estado(1001), QStringLiteral("A"));
+    QCOMPARE(stateOf(1001), QStringLiteral("A"));
 }
 
 // The credentials accepted by the first approval serve every later decision
@@ -562,24 +562,24 @@ void tst_Decisiones::twoApprovalsOnePrompt()
     m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'angela.castano@correo.example' WHERE COD_EMPL = 1020304050"));
     m_env.view(1001);
     m_env.scriptCredentials({{password(), TButton::Enter, {}}});
-    m_env.clickAprobar();
+    m_env.clickApprove();
     // A new viewing is needed: the decision deleted the document.
     m_env.select(1002);
     m_env.scriptCredentials({});
-    m_env.clickAprobar();
-    QCOMPARE(m_env.errors, QStringList{kNoVisto});
+    m_env.clickApprove();
+    QCOMPARE(m_env.errors, QStringList{kNotViewed});
     m_env.errors.clear();
     m_env.view(1002);
-    m_env.clickAprobar();
+    m_env.clickApprove();
     m_env.view(1008);
     m_env.typeReason(QStringLiteral("Sin soporte."));
-    m_env.clickRechazar();
+    m_env.clickReject();
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(m_env.credentialShows, 1);
-    QCOMPARE(estado(1001), QStringLiteral("A"));
-    QCOMPARE(estado(1002), QStringLiteral("A"));
-    QCOMPARE(estado(1008), QStringLiteral("R"));
+    QCOMPARE(stateOf(1001), QStringLiteral("A"));
+    QCOMPARE(stateOf(1002), QStringLiteral("A"));
+    QCOMPARE(stateOf(1008), QStringLiteral("R"));
     const QList<QJsonObject> filings = m_env.serviceRequests(QStringLiteral("integracion"));
     QCOMPARE(filings.size(), 2);
     for (const QJsonObject &filing : filings) {
@@ -613,11 +613,11 @@ void tst_Decisiones::secondClickWhileDeciding()
     QFETCH(QString, accion);
     QFETCH(QString, paso);
     QFETCH(QString, segundo);
-    const bool aprobar = accion == u"A";
+    const bool approve = accion == u"A";
 
     m_env.setUp();
     m_env.view(1001);
-    const int empl = empleado();
+    const int empl = employee();
     // With a reason typed, a second rejection would go through as well.
     m_env.typeReason(QStringLiteral("Documento ilegible."));
     int seconds = 0;
@@ -639,24 +639,24 @@ void tst_Decisiones::secondClickWhileDeciding()
         });
     }
     m_env.scriptCredentials(accepted());
-    if (aprobar)
-        m_env.clickAprobar();
+    if (approve)
+        m_env.clickApprove();
     else
-        m_env.clickRechazar();
+        m_env.clickReject();
 
     QCOMPARE(seconds, 1);
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QVERIFY2(m_env.messages.isEmpty(), qPrintable(m_env.messages.join(u'\n')));
-    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
-    QCOMPARE(m_env.credentialShows, aprobar ? 1 : 0);
+    QCOMPARE(m_env.confirmations, QStringList{approve ? kApprove : kReject});
+    QCOMPARE(m_env.credentialShows, approve ? 1 : 0);
     QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
-    QCOMPARE(estado(1001), accion);
+    QCOMPARE(stateOf(1001), accion);
     QCOMPARE(count(QStringLiteral("SELECT NRO_CONS FROM NM_RETCE WHERE COD_EMPR = 1 AND CAS_CONT = 1001")),
-             aprobar ? 1 : 0);
+             approve ? 1 : 0);
     QCOMPARE(count(QStringLiteral("SELECT RMT_CONT FROM WF_NHTAR WHERE COD_EMPR = 1 AND CAS_CONT = 1001 AND RMT_CONT > 1")),
              1);
     QCOMPARE(m_env.mails().size(), 1);
-    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), aprobar ? 1 : 0);
+    QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), approve ? 1 : 0);
     QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 1);
     QVERIFY(!m_env.uploaded(empl, 1001));
     QVERIFY(!FrmZelvano->BitBtnAprobar->isEnabled() && !FrmZelvano->BitBtnRechazar->isEnabled());
@@ -668,15 +668,15 @@ void tst_Decisiones::wrongPassword()
 {
     m_env.setUp();
     m_env.view(1001);
-    m_env.scriptCredentials({{QStringLiteral("equivocada"), TButton::Aceptar, {}}, {password(), TButton::Aceptar, {}}});
-    m_env.clickAprobar();
+    m_env.scriptCredentials({{QStringLiteral("equivocada"), TButton::Accept, {}}, {password(), TButton::Accept, {}}});
+    m_env.clickApprove();
 
     QCOMPARE(m_env.credentialShows, 1);
     QCOMPARE(m_env.errors.size(), 1);
     QCOMPARE(m_env.errors[0], QStringLiteral("Error de inicio de Sesión \r\nAuthentication failure\rPor favor verifique..."));
     QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
     QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 1);
-    QCOMPARE(estado(1001), QStringLiteral("A"));
+    QCOMPARE(stateOf(1001), QStringLiteral("A"));
 }
 
 // A user without a Windows user name may reject: the request parameters
@@ -686,14 +686,14 @@ void tst_Decisiones::withoutWindowsUserRejects()
     m_env.setUp(QStringLiteral("LMARTINE"));
     m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'sofia.baez@correo.example' WHERE COD_EMPL = 1098765432"));
     m_env.view(1007);
-    const int empl = empleado();
+    const int empl = employee();
     m_env.typeReason(QStringLiteral("La promesa de compraventa no está firmada."));
-    m_env.clickRechazar();
+    m_env.clickReject();
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(m_env.credentialShows, 0);
     QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
-    QCOMPARE(estado(1007), QStringLiteral("R"));
+    QCOMPARE(stateOf(1007), QStringLiteral("R"));
     const QList<QJsonObject> mails = m_env.mails();
     QCOMPARE(mails.size(), 1);
     QCOMPARE(mails[0].value(u"rcpt_tos").toVariant().toStringList(),
@@ -711,17 +711,17 @@ void tst_Decisiones::filingRefused()
 {
     m_env.setUp();
     m_env.view(1001);
-    const int empl = empleado();
+    const int empl = employee();
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
     QDir(qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE") + QStringLiteral("/1/%1/1001").arg(empl)).removeRecursively();
     m_env.scriptCredentials(accepted());
-    m_env.clickAprobar();
+    m_env.clickApprove();
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(m_env.messages.size(), 1);
     QVERIFY2(m_env.messages[0].startsWith(QStringLiteral("Operación Fallida..:No hay documento cargado para ")),
              qPrintable(m_env.messages[0]));
-    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QCOMPARE(stateOf(1001), QStringLiteral("P"));
     QVERIFY(m_env.mailLog().isNull());
     QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
     QVERIFY(QFile::exists(m_env.localDocument(QStringLiteral("soporte.pdf"))));
@@ -742,7 +742,7 @@ void tst_Decisiones::mailLogCannotBeCreated()
     QFETCH(QString, accion);
     m_env.setUp();
     m_env.view(1001);
-    const int empl = empleado();
+    const int empl = employee();
     QVERIFY(QDir(QFileInfo(m_env.mailLogPath()).path()).removeRecursively());
     m_env.decide(accion == u"A", QStringLiteral("Sin soporte."));
 
@@ -750,7 +750,7 @@ void tst_Decisiones::mailLogCannotBeCreated()
     QVERIFY2(m_env.errors[0].startsWith(QStringLiteral("No se pudo crear el archivo C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt")),
              qPrintable(m_env.errors[0]));
     QCOMPARE(m_env.progressWindows(), 0);
-    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QCOMPARE(stateOf(1001), QStringLiteral("P"));
     QVERIFY(m_env.uploaded(empl, 1001));
     QVERIFY(m_env.integrated(empl, 1001).isEmpty());
     QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
@@ -778,14 +778,14 @@ void tst_Decisiones::progressWindow_data()
                                << QStringList{"shown", "recording: " + jose, "composing: " + jose, "hidden: " + jose, freed};
     QTest::newRow("falla Procesar (A)")
         << "A" << 1001 << QStringList{"Invoke", "EjecutarSQL INSERT INTO WF_NHTAR"}
-        << QStringList{"shown", "recording: " + jose, "hidden: " + jose + kFallaServidor, freed};
+        << QStringList{"shown", "recording: " + jose, "hidden: " + jose + kServerFailure, freed};
     QTest::newRow("falla ArmarCorreo (R)")
         << "R" << 1001 << QStringList{"GetRecords", "DtsPGnInfno"}
-        << QStringList{"shown", "recording: " + jose, "composing: " + jose, "hidden: " + jose + kFallaServidor, freed};
+        << QStringList{"shown", "recording: " + jose, "composing: " + jose, "hidden: " + jose + kServerFailure, freed};
     QTest::newRow("falla envío (R)")
         << "R" << 1002 << QStringList()
         << QStringList{"shown", "recording: " + angela, "composing: " + angela,
-                       "hidden: " + angela + direccionInvalida(QStringLiteral("1020304050")), freed};
+                       "hidden: " + angela + invalidAddress(QStringLiteral("1020304050")), freed};
 }
 
 void tst_Decisiones::progressWindow()
@@ -801,13 +801,13 @@ void tst_Decisiones::progressWindow()
     TProgressWatch watch(m_env, {{QStringLiteral("EjecutarSQL INSERT INTO WF_NHTAR"), QStringLiteral("recording")},
                                  {QStringLiteral("DtsPGnInfno"), QStringLiteral("composing")}});
     if (!falla.isEmpty())
-        watch.failAt(falla[0], falla[1], kFallaServidor);
+        watch.failAt(falla[0], falla[1], kServerFailure);
     if (accion == u"A") {
         m_env.scriptCredentials(accepted());
-        m_env.clickAprobar();
+        m_env.clickApprove();
     } else {
         m_env.typeReason(QStringLiteral("Soporte ilegible."));
-        m_env.clickRechazar();
+        m_env.clickReject();
     }
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
@@ -832,7 +832,7 @@ void tst_Decisiones::addressOfLastViewing()
     QFETCH(QString, accion);
     m_env.setUp();
     m_env.view(1001);
-    const int empl = empleado();
+    const int empl = employee();
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -845,13 +845,13 @@ void tst_Decisiones::addressOfLastViewing()
 
     if (accion == u"A") {
         m_env.scriptCredentials(accepted());
-        m_env.clickAprobar();
+        m_env.clickApprove();
     } else {
         m_env.typeReason(QStringLiteral("Soporte ilegible."));
-        m_env.clickRechazar();
+        m_env.clickReject();
     }
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
-    QCOMPARE(estado(1001), accion);
+    QCOMPARE(stateOf(1001), accion);
     QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), accion == u"A" ? 1 : 0);
     QCOMPARE(m_env.serviceRequests(QStringLiteral("borrar")).size(), 1);
     QVERIFY(!m_env.uploaded(empl, 1001));
@@ -877,23 +877,23 @@ void tst_Decisiones::silentMailServer()
     m_env.writeTextos(QString::number(silent.serverPort()), QStringLiteral("TIMEOUT=1\r\n"));
     m_env.view(1001);
     m_env.typeReason(QStringLiteral("Documento ilegible."));
-    m_env.clickRechazar();
+    m_env.clickReject();
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(m_env.progressWindows(), 0);
     QCOMPARE(text(m_env.mailLog()),
              QStringLiteral("Error Procesando (R)\r\nArmando Correo (R)\r\nEnviando Correo (R): "
                             "Error Conectando al SMTP :\rEl servidor SMTP no respondió en 1 s.\r\n"));
-    QCOMPARE(estado(1001), QStringLiteral("R"));
+    QCOMPARE(stateOf(1001), QStringLiteral("R"));
     QVERIFY(m_env.mails().isEmpty());
 
     m_env.writeTextos();
     m_env.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'angela.castano@correo.example' WHERE COD_EMPL = 1020304050"));
     m_env.view(1002);
     m_env.typeReason(QStringLiteral("Falta la cotización."));
-    m_env.clickRechazar();
+    m_env.clickReject();
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(text(m_env.mailLog()), QStringLiteral("Correo Enviado Exitosamente\r\n"));
-    QCOMPARE(estado(1002), QStringLiteral("R"));
+    QCOMPARE(stateOf(1002), QStringLiteral("R"));
     QCOMPARE(m_env.mails().size(), 1);
 }
 

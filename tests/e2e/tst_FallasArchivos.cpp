@@ -39,22 +39,22 @@ namespace {
 
 using TCredentialStep = E2EFixture::TCredentialStep;
 
-const QString kNoVisto = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
+const QString kNotViewed = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
 const QString kMailLog = QStringLiteral("C:\\Velbor\\Vevi\\nm\\wrk\\MailLog.txt");
-const QString kEnviado = QStringLiteral("Correo Enviado Exitosamente");
+const QString kSent = QStringLiteral("Correo Enviado Exitosamente");
 
 QList<TCredentialStep> accepted()
 {
-    return {{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), E2EFixture::TButton::Aceptar, {}}};
+    return {{qEnvironmentVariable("ZELVANO_TEST_WINDOWS_PASSWORD"), E2EFixture::TButton::Accept, {}}};
 }
 
 // A message of the table with the local file (%1), the service's address (%2)
 // and the request's employee (%3) put in.
-QString placed(QString message, const QString &local, const QString &url = QString(), int empleado = 0)
+QString placed(QString message, const QString &local, const QString &url = QString(), int employee = 0)
 {
     return message.replace(QStringLiteral("%1"), local)
         .replace(QStringLiteral("%2"), url)
-        .replace(QStringLiteral("%3"), QString::number(empleado));
+        .replace(QStringLiteral("%3"), QString::number(employee));
 }
 
 QByteArray readAll(const QString &path)
@@ -141,7 +141,7 @@ private slots:
     void rejectedAfterFailedApproval();
 
 private:
-    QString drive() const { return QFileInfo(m_env.integracion()).path(); }
+    QString drive() const { return QFileInfo(m_env.integrationFolder()).path(); }
     QString outside() const { return drive() + QStringLiteral("/fuera/secreto.txt"); }
     void plantOutside();
     void plant(const QString &how, const QString &path);
@@ -150,12 +150,12 @@ private:
     void addDocumentSettings(const QString &lines);
     void useServiceAt(const QString &url);
     // Another approver's session changes the request after this form read it.
-    void changeInAnotherSession(int caso);
+    void changeInAnotherSession(int caseNumber);
     // Runs action once, at the first call to the application server while
     // the progress window shows: as the decision starts being recorded.
     void atRecording(std::function<void()> action);
-    QString estado(int caso);
-    int rowsOf(const QString &table, int caso);
+    QString stateOf(int caseNumber);
+    int rowsOf(const QString &table, int caseNumber);
 
     E2EFixture m_env;
     std::unique_ptr<MountedFolder> m_mount;
@@ -210,9 +210,9 @@ void tst_FallasArchivos::useServiceAt(const QString &url)
 }
 
 // The fixture's own connection is a session apart from the form's.
-void tst_FallasArchivos::changeInAnotherSession(int caso)
+void tst_FallasArchivos::changeInAnotherSession(int caseNumber)
 {
-    m_env.exec(QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = :C"), {caso});
+    m_env.exec(QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = :C"), {caseNumber});
 }
 
 void tst_FallasArchivos::atRecording(std::function<void()> action)
@@ -226,17 +226,17 @@ void tst_FallasArchivos::atRecording(std::function<void()> action)
     });
 }
 
-QString tst_FallasArchivos::estado(int caso)
+QString tst_FallasArchivos::stateOf(int caseNumber)
 {
-    return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caso))
+    return m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(caseNumber))
         .value(QStringLiteral("EST_SOLI"))
         .toString();
 }
 
-int tst_FallasArchivos::rowsOf(const QString &table, int caso)
+int tst_FallasArchivos::rowsOf(const QString &table, int caseNumber)
 {
     const QString extra = table == u"WF_NHTAR" ? QStringLiteral(" AND RMT_CONT > 1") : QString();
-    return m_env.rows(QStringLiteral("SELECT CAS_CONT FROM %1 WHERE COD_EMPR = 1 AND CAS_CONT = %2%3").arg(table).arg(caso).arg(extra))
+    return m_env.rows(QStringLiteral("SELECT CAS_CONT FROM %1 WHERE COD_EMPR = 1 AND CAS_CONT = %2%3").arg(table).arg(caseNumber).arg(extra))
         .size();
 }
 
@@ -273,10 +273,10 @@ void tst_FallasArchivos::viewing()
     TPort silent(falla != u"apagado");
     if (falla.startsWith(u"enlace") || falla == u"carpeta")
         plant(falla, local);
-    if (falla == u"llena" && mount(m_env.integracion(), MountedFolder::Kind::Writable))
+    if (falla == u"llena" && mount(m_env.integrationFolder(), MountedFolder::Kind::Writable))
         m_mount->Fill();
     if (falla == u"solo lectura")
-        mount(m_env.integracion(), MountedFolder::Kind::ReadOnly);
+        mount(m_env.integrationFolder(), MountedFolder::Kind::ReadOnly);
     if ((falla == u"llena" || falla == u"solo lectura") && !m_mount)
         QSKIP(qPrintable(m_skip));
     if (falla == u"sin respuesta" || falla == u"apagado") {
@@ -310,14 +310,14 @@ void tst_FallasArchivos::viewing()
     QCOMPARE(m_env.errors, QStringList{placed(mensaje, local, silent.Url())});
     QVERIFY(m_env.shellFiles.isEmpty());
     QVERIFY(!QFileInfo(local).isFile());
-    QCOMPARE(QDir(m_env.integracion()).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(m_env.integrationFolder()).entryList(QDir::Files | QDir::Hidden),
              falla == u"llena" ? QStringList{QStringLiteral("relleno")} : QStringList());
 
     m_env.errors.clear();
     m_env.scriptCredentials(accepted());
-    m_env.clickAprobar();
-    QCOMPARE(m_env.errors, QStringList{kNoVisto});
-    QCOMPARE(estado(1001), QStringLiteral("P"));
+    m_env.clickApprove();
+    QCOMPARE(m_env.errors, QStringList{kNotViewed});
+    QCOMPARE(stateOf(1001), QStringLiteral("P"));
     QCOMPARE(m_env.serviceRequests(QStringLiteral("integracion")).size(), 0);
     QVERIFY(m_env.mailLog().isNull());
 
@@ -348,16 +348,16 @@ void tst_FallasArchivos::deciding_data()
     QTest::addColumn<bool>("local");        // the downloaded file still there
     QTest::addColumn<QString>("log");       // the mail log's content; "-": none
 
-    const QString ok = kEnviado + QStringLiteral("\r\n");
-    const QString sinRespuesta = QStringLiteral("No se pudo comunicar con el servicio de documentos %2: "
+    const QString ok = kSent + QStringLiteral("\r\n");
+    const QString noAnswer = QStringLiteral("No se pudo comunicar con el servicio de documentos %2: "
                                                 "no respondió en 1 segundos o cortó la conexión");
-    const QString noIntegrado = QStringLiteral("\rLa solicitud quedó aprobada, pero su documento no se integró: "
+    const QString notIntegrated = QStringLiteral("\rLa solicitud quedó aprobada, pero su documento no se integró: "
                                                "sigue en %1 y no se borró del servicio de documentos.");
     const QString logSoloLectura = "No se pudo crear el archivo " + kMailLog + ": la unidad es de solo lectura.";
     const QString logSinCarpeta = "No se pudo crear el archivo " + kMailLog + ": no existe la carpeta o el archivo.";
-    const QString modificada = QStringLiteral("El registro fue modificado o eliminado por otro usuario.\r\n");
+    const QString modified = QStringLiteral("El registro fue modificado o eliminado por otro usuario.\r\n");
     QTest::newRow("documento anterior bajo el mismo nombre, carpeta llena (A)")
-        << "A" << "anterior" << kNoVisto << "" << false << false << true << true << "-";
+        << "A" << "anterior" << kNotViewed << "" << false << false << true << true << "-";
     QTest::newRow("enlace plantado tras la visualización (A)")
         << "A" << "enlace al documento" << "No se pudo leer el archivo %1: es un enlace simbólico, que no se sigue."
         << "" << false << false << true << true << "-";
@@ -372,27 +372,27 @@ void tst_FallasArchivos::deciding_data()
         << "A" << "registro borrado" << logSinCarpeta << "" << false << false << true << true << "-";
     QTest::newRow("carpeta del registro llena (A)")
         << "A" << "registro lleno"
-        << "No se pudo escribir el archivo " + kMailLog + ": el disco está lleno.\rNo quedó registrado: " + kEnviado
+        << "No se pudo escribir el archivo " + kMailLog + ": el disco está lleno.\rNo quedó registrado: " + kSent
         << "" << true << true << true << true << "";
     QTest::newRow("solicitud modificada en otra sesión (A)")
-        << "A" << "otra sesión" << "" << "" << false << false << true << true << "Error Procesando (A): " + modificada;
+        << "A" << "otra sesión" << "" << "" << false << false << true << true << "Error Procesando (A): " + modified;
     QTest::newRow("solicitud modificada en otra sesión (R)")
-        << "R" << "otra sesión" << "" << "" << false << false << true << true << "Error Procesando (R): " + modificada;
+        << "R" << "otra sesión" << "" << "" << false << false << true << true << "Error Procesando (R): " + modified;
     QTest::newRow("servicio sin respuesta al aprobar (A)")
-        << "A" << "servicio detenido" << sinRespuesta << "" << false << false << true << true << "-";
+        << "A" << "servicio detenido" << noAnswer << "" << false << false << true << true << "-";
     // The service is gone once the approval is being recorded: the approval
     // stays, the approver reads that its document was not filed and where it is.
     QTest::newRow("servicio terminado al registrar (A)")
         << "A" << "servicio terminado al registrar" << ""
-        << "No se pudo comunicar con el servicio de documentos %2: no se pudo conectar" + noIntegrado << true << false
+        << "No se pudo comunicar con el servicio de documentos %2: no se pudo conectar" + notIntegrated << true << false
         << true << true << ok;
     QTest::newRow("documento retirado del servicio al registrar (A)")
         << "A" << "subida retirada al registrar" << ""
-        << "Operación Fallida..:No hay documento cargado para empresa 1, empleado %3, caso 1001 (VNmRetce)." + noIntegrado
+        << "Operación Fallida..:No hay documento cargado para empresa 1, empleado %3, caso 1001 (VNmRetce)." + notIntegrated
         << true << false << false << true << ok;
     // The decision stands; the approver reads that the service kept the document.
     QTest::newRow("servicio sin respuesta al borrar (R)")
-        << "R" << "servicio detenido" << sinRespuesta + "\rLa decisión quedó registrada, pero no se pudo borrar su "
+        << "R" << "servicio detenido" << noAnswer + "\rLa decisión quedó registrada, pero no se pudo borrar su "
                                                         "documento del servicio de documentos."
         << "" << true << false << true << false << ok;
 }
@@ -408,8 +408,8 @@ void tst_FallasArchivos::deciding()
     QFETCH(bool, subida);
     QFETCH(bool, local);
     QFETCH(QString, log);
-    const bool aprobar = accion == u"A";
-    const int caso = falla == u"anterior" ? 1002 : 1001;
+    const bool approve = accion == u"A";
+    const int caseNumber = falla == u"anterior" ? 1002 : 1001;
     m_env.setUp();
     const QString logFolder = QFileInfo(m_env.mailLogPath()).path();
     plantOutside();
@@ -423,15 +423,15 @@ void tst_FallasArchivos::deciding()
     }
     if (falla == u"anterior") {
         // 1001's document stays under the name that 1002's cannot be written to.
-        if (!mount(m_env.integracion(), MountedFolder::Kind::Writable))
+        if (!mount(m_env.integrationFolder(), MountedFolder::Kind::Writable))
             QSKIP(qPrintable(m_skip));
         m_env.view(1001);
         m_mount->Fill();
-        m_env.view(caso);
+        m_env.view(caseNumber);
         QCOMPARE(m_env.errors, QStringList{QStringLiteral("No se pudo escribir el archivo %1: el disco está lleno.").arg(document)});
         m_env.errors.clear();
     } else {
-        m_env.view(caso);
+        m_env.view(caseNumber);
         QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     }
     const int empl = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
@@ -449,7 +449,7 @@ void tst_FallasArchivos::deciding()
         m_mount->Fill();
     }
     if (falla == u"otra sesión")
-        changeInAnotherSession(caso);
+        changeInAnotherSession(caseNumber);
     if (falla == u"servicio detenido")
         service->Stop();
     if (falla.endsWith(u"al registrar"))
@@ -459,10 +459,10 @@ void tst_FallasArchivos::deciding()
             else
                 QVERIFY(TDocumentStore(qEnvironmentVariable("ZELVANO_DOCSERVICE_STORE"),
                                        qEnvironmentVariable("ZELVANO_DOCSERVICE_INTEGRATION"))
-                            .RemoveUpload(TDocumentKey{1, empl, caso, QStringLiteral("VNmRetce")}));
+                            .RemoveUpload(TDocumentKey{1, empl, caseNumber, QStringLiteral("VNmRetce")}));
         });
 
-    m_env.decide(aprobar, QStringLiteral("Soporte ilegible."));
+    m_env.decide(approve, QStringLiteral("Soporte ilegible."));
     const QString url = service ? service->Url() : QString();
     service.reset();
 
@@ -470,13 +470,13 @@ void tst_FallasArchivos::deciding()
     QCOMPARE(m_env.messages, aviso.isEmpty() ? QStringList() : QStringList{placed(aviso, document, url, empl)});
     QCOMPARE(m_env.progressWindows(), 0);
     // The database and the notice.
-    QCOMPARE(estado(caso), registrada ? accion : QStringLiteral("P"));
-    QCOMPARE(rowsOf(QStringLiteral("NM_RETCE"), caso), registrada && aprobar ? 1 : 0);
-    QCOMPARE(rowsOf(QStringLiteral("WF_NHTAR"), caso), registrada ? 1 : 0);
+    QCOMPARE(stateOf(caseNumber), registrada ? accion : QStringLiteral("P"));
+    QCOMPARE(rowsOf(QStringLiteral("NM_RETCE"), caseNumber), registrada && approve ? 1 : 0);
+    QCOMPARE(rowsOf(QStringLiteral("WF_NHTAR"), caseNumber), registrada ? 1 : 0);
     QCOMPARE(m_env.mails().size(), registrada ? 1 : 0);
     // The document service and the local folder.
-    QCOMPARE(m_env.integrated(empl, caso), archivada ? E2EFixture::documentBytes(caso) : QByteArray());
-    QCOMPARE(m_env.uploaded(empl, caso), subida);
+    QCOMPARE(m_env.integrated(empl, caseNumber), archivada ? E2EFixture::documentBytes(caseNumber) : QByteArray());
+    QCOMPARE(m_env.uploaded(empl, caseNumber), subida);
     QCOMPARE(QFileInfo::exists(document) || QFileInfo(document).isSymLink(), local);
     // The mail log, and nothing outside the folders changed.
     if (log == u"-")
@@ -509,12 +509,12 @@ void tst_FallasArchivos::rejectedAfterFailedApproval()
     else
         QVERIFY(QDir(logFolder).removeRecursively());
     m_env.decide(true, QString());
-    QCOMPARE(estado(1001), QStringLiteral("P"));
+    QCOMPARE(stateOf(1001), QStringLiteral("P"));
     QVERIFY(m_env.integrated(empl, 1001).isEmpty());
 
     // The approver reads the request again, or the folder is back.
     if (falla == u"otra sesión")
-        FrmZelvano->Refrescar();
+        FrmZelvano->Refresh();
     else
         QVERIFY(QDir().mkpath(logFolder));
     m_env.errors.clear();
@@ -522,8 +522,8 @@ void tst_FallasArchivos::rejectedAfterFailedApproval()
     m_env.decide(false, QStringLiteral("Soporte ilegible."));
 
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
-    QCOMPARE(readAll(m_env.mailLogPath()), (kEnviado + QStringLiteral("\r\n")).toLocal8Bit());
-    QCOMPARE(estado(1001), QStringLiteral("R"));
+    QCOMPARE(readAll(m_env.mailLogPath()), (kSent + QStringLiteral("\r\n")).toLocal8Bit());
+    QCOMPARE(stateOf(1001), QStringLiteral("R"));
     QCOMPARE(rowsOf(QStringLiteral("NM_RETCE"), 1001), 0);
     QVERIFY(m_env.integrated(empl, 1001).isEmpty());
     QVERIFY(!m_env.uploaded(empl, 1001));

@@ -231,21 +231,21 @@ void tst_ServerStatements::initTestCase()
     // applicant without an address; sent again, the first goes out and the
     // second stays pending.
     TNoticeRecord notice;
-    notice.caso = 1001;
-    notice.tipo = QStringLiteral("AP");
-    notice.empleado = 1032456789;
-    notice.responsable = 79845123;
-    notice.asunto = DtmZelvano->gStAsunto;
-    notice.mensaje = DtmZelvano->gStMensaje;
+    notice.caseNumber = 1001;
+    notice.kind = QStringLiteral("AP");
+    notice.employee = 1032456789;
+    notice.responsible = 79845123;
+    notice.subject = DtmZelvano->gStAsunto;
+    notice.message = DtmZelvano->gStMensaje;
     TNoticeOutbox outbox(*DtmZelvano);
-    outbox.Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
-    notice.caso = 1008;
-    notice.empleado = 80123456;
-    outbox.Guardar(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
-    QCOMPARE(outbox.Pendientes().size(), 2);
-    const QList<TResendOutcome> outcomes = outbox.Reenviar(user);
+    outbox.Save(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
+    notice.caseNumber = 1008;
+    notice.employee = 80123456;
+    outbox.Save(notice, user, QStringLiteral("El servidor SMTP cerró la conexión."));
+    QCOMPARE(outbox.Pending().size(), 2);
+    const QList<TResendOutcome> outcomes = outbox.Resend(user);
     QCOMPARE(outcomes.size(), 2);
-    QVERIFY(outcomes[0].enviado && !outcomes[1].enviado);
+    QVERIFY(outcomes[0].sent && !outcomes[1].sent);
 
     auto &server = dynamic_cast<TRecordingServer &>(m_fixture.formServer());
     for (const TRecordedCall &call : server.calls())

@@ -35,7 +35,7 @@ QList<QDateTime> listedDates()
     return dates;
 }
 
-const QString kRegistrada1001 = QStringLiteral("Pendiente | PORTAL | 79845123 | Andrés Felipe Gómez Peña | ");
+const QString kRecorded1001 = QStringLiteral("Pendiente | PORTAL | 79845123 | Andrés Felipe Gómez Peña | ");
 
 } // namespace
 
@@ -74,7 +74,7 @@ void tst_UHistorial::listsTheRowsADecisionWrote_data()
 
     QTest::newRow("approval") << 1001 << true
                               << QStringLiteral("Aprobada | AGOMEZ | 79845123 | Andrés Felipe Gómez Peña | ")
-                              << kRegistrada1001;
+                              << kRecorded1001;
     QTest::newRow("rejection") << 1002 << false
                                << QStringLiteral("Rechazada | AGOMEZ | 79845123 | Andrés Felipe Gómez Peña | "
                                                  "Falta la firma del empleado.")
@@ -133,7 +133,7 @@ void tst_UHistorial::followsTheCurrentRequest()
                           QStringLiteral("Pendiente | PORTAL | 52345678 | Lucía Martínez Ibáñez | ")}));
 
     m_env.view(1001);
-    QCOMPARE(E2EFixture::historyRows(), QStringList{kRegistrada1001});
+    QCOMPARE(E2EFixture::historyRows(), QStringList{kRecorded1001});
     m_env.decide(true, {});
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
     QCOMPARE(E2EFixture::historyRows().size(), 2);

@@ -128,7 +128,7 @@ void tst_UUsuario::passwordMasked()
 void tst_UUsuario::userNameRefilled()
 {
     m_env.setUp();
-    m_env.scriptCredentials({{QStringLiteral("parcial"), TButton::Cancelar, QStringLiteral("otro.usuario")}});
+    m_env.scriptCredentials({{QStringLiteral("parcial"), TButton::Cancel, QStringLiteral("otro.usuario")}});
     QCOMPARE(FrmUsuario->ShowModal(), int(mrCancel));
     QCOMPARE(FrmUsuario->EdtUsuario->text(), QStringLiteral("otro.usuario"));
     m_env.scriptCredentials({});
@@ -156,31 +156,31 @@ void tst_UUsuario::accept_data()
     QTest::addColumn<int>("resultado");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("aceptar") << windowsUser() << password() << int(TButton::Aceptar) << int(mrOk) << QString();
+    QTest::newRow("aceptar") << windowsUser() << password() << int(TButton::Accept) << int(mrOk) << QString();
     QTest::newRow("enter") << windowsUser() << password() << int(TButton::Enter) << int(mrOk) << QString();
-    QTest::newRow("enter en usuario") << windowsUser() << password() << int(TButton::EnterEnUsuario) << int(mrOk)
+    QTest::newRow("enter en usuario") << windowsUser() << password() << int(TButton::EnterOnUser) << int(mrOk)
                                       << QString();
     // A focused button takes Enter as its own click, as in every dialog:
     // Enter on Cancelar cancels (it used to accept, approving what the
     // approver meant to call off); in the boxes Enter is still Aceptar's.
-    QTest::newRow("enter en cancelar") << windowsUser() << password() << int(TButton::EnterEnCancelar)
+    QTest::newRow("enter en cancelar") << windowsUser() << password() << int(TButton::EnterOnCancel)
                                        << int(mrCancel) << QString();
-    QTest::newRow("enter, clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::EnterEnUsuario)
+    QTest::newRow("enter, clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::EnterOnUser)
                                          << int(mrCancel) << logonError(QStringLiteral("Authentication failure"));
-    QTest::newRow("clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::Aceptar) << int(mrCancel)
+    QTest::newRow("clave errada") << windowsUser() << QStringLiteral("s3cre") << int(TButton::Accept) << int(mrCancel)
                                   << logonError(QStringLiteral("Authentication failure"));
-    QTest::newRow("clave vacía") << windowsUser() << QString("") << int(TButton::Aceptar) << int(mrCancel)
+    QTest::newRow("clave vacía") << windowsUser() << QString("") << int(TButton::Accept) << int(mrCancel)
                                  << logonError(QStringLiteral("Authentication failure"));
-    QTest::newRow("usuario desconocido") << QStringLiteral("nadie") << password() << int(TButton::Aceptar)
+    QTest::newRow("usuario desconocido") << QStringLiteral("nadie") << password() << int(TButton::Accept)
                                          << int(mrCancel) << logonError(QStringLiteral("Authentication failure"));
     QTest::newRow("usuario de otro servicio") << QStringLiteral("mgomez") << QStringLiteral("otra-clave")
                                               << int(TButton::Enter) << int(mrCancel)
                                               << logonError(QStringLiteral("Permission denied"));
-    QTest::newRow("cancelar") << windowsUser() << password() << int(TButton::Cancelar) << int(mrCancel) << QString();
+    QTest::newRow("cancelar") << windowsUser() << password() << int(TButton::Cancel) << int(mrCancel) << QString();
     QTest::newRow("escape") << windowsUser() << password() << int(TButton::Escape) << int(mrCancel) << QString();
-    QTest::newRow("escape en usuario") << windowsUser() << password() << int(TButton::EscapeEnUsuario)
+    QTest::newRow("escape en usuario") << windowsUser() << password() << int(TButton::EscapeOnUser)
                                        << int(mrCancel) << QString();
-    QTest::newRow("cerrar la ventana") << windowsUser() << password() << int(TButton::CerrarVentana)
+    QTest::newRow("cerrar la ventana") << windowsUser() << password() << int(TButton::CloseWindow)
                                        << int(mrCancel) << QString();
 }
 
@@ -215,7 +215,7 @@ void tst_UUsuario::accept()
 void tst_UUsuario::identityReleased()
 {
     m_env.setUp();
-    m_env.scriptCredentials({{password(), TButton::Aceptar, {}}});
+    m_env.scriptCredentials({{password(), TButton::Accept, {}}});
     QCOMPARE(FrmUsuario->ShowModal(), int(mrOk));
     QCOMPARE(m_acting.Current(), QStringLiteral("QUENDARIS\\") + windowsUser());
     m_env.scriptCredentials({});
@@ -223,7 +223,7 @@ void tst_UUsuario::identityReleased()
     QVERIFY(m_acting.Current().isEmpty());
     QVERIFY(!FrmUsuario->TakeLogon());
 
-    m_env.scriptCredentials({{password(), TButton::Aceptar, {}}});
+    m_env.scriptCredentials({{password(), TButton::Accept, {}}});
     QCOMPARE(FrmUsuario->ShowModal(), int(mrOk));
     QVERIFY(!m_acting.Current().isEmpty());
     m_env.tearDown();

@@ -34,13 +34,13 @@
 
 namespace {
 
-const QString kAprobar = QStringLiteral("¿Confirma la aprobación de la solicitud?");
-const QString kRechazar = QStringLiteral("¿Confirma el rechazo de la solicitud?");
-const QString kNoVisto = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
-const QString kSinAdjuntos = QStringLiteral("No hay archivos adjuntos para esta persona.");
+const QString kApprove = QStringLiteral("¿Confirma la aprobación de la solicitud?");
+const QString kReject = QStringLiteral("¿Confirma el rechazo de la solicitud?");
+const QString kNotViewed = QStringLiteral("No ha Visualizado el archivo Por Favor Verifique...");
+const QString kNoAttachments = QStringLiteral("No hay archivos adjuntos para esta persona.");
 
 // Two pages, each with its own number.
-QByteArray pdfBytes(int caso)
+QByteArray pdfBytes(int caseNumber)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -50,7 +50,7 @@ QByteArray pdfBytes(int caso)
     for (int page = 1; page <= 2; ++page) {
         if (page > 1)
             writer.newPage();
-        painter.drawText(QPoint(200, 400), QStringLiteral("Solicitud %1, página %2").arg(caso).arg(page));
+        painter.drawText(QPoint(200, 400), QStringLiteral("Solicitud %1, página %2").arg(caseNumber).arg(page));
     }
     painter.end();
     return buffer.data();
@@ -91,7 +91,7 @@ private slots:
     void serviceGone();
 
 private:
-    TFrmVistaPrevia *preview() const { return FrmZelvano->VistaPrevia; }
+    TFrmVistaPrevia *preview() const { return FrmZelvano->Preview; }
     // Whether the approval of the current request gets as far as its
     // confirmation (answered No), or is refused as not viewed.
     bool countsAsViewed();
@@ -105,11 +105,11 @@ bool tst_VistaPrevia::countsAsViewed()
     m_env.errors.clear();
     m_env.confirmations.clear();
     m_env.answerConfirmation(mrNo);
-    m_env.clickAprobar();
+    m_env.clickApprove();
     m_env.answerConfirmation(mrYes);
-    if (m_env.confirmations == QStringList{kAprobar} && m_env.errors.isEmpty())
+    if (m_env.confirmations == QStringList{kApprove} && m_env.errors.isEmpty())
         return true;
-    if (m_env.confirmations.isEmpty() && m_env.errors == QStringList{kNoVisto}) {
+    if (m_env.confirmations.isEmpty() && m_env.errors == QStringList{kNotViewed}) {
         m_env.errors.clear();
         return false;
     }
@@ -199,7 +199,7 @@ void tst_VistaPrevia::decisionAfterPreview()
     const QByteArray pdf = pdfBytes(1001);
     m_env.placeDocument(1001, QStringLiteral("promesa.pdf"), pdf);
     m_env.select(1001);
-    const int empleado = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
+    const int employee = DtmZelvano->QryNmTeretCOD_EMPL->AsInteger();
     // Ctrl+Shift+V, the item's shortcut, anywhere in the form.
     FrmZelvano->DBMMotRech->setFocus();
     QTest::keyClick(FrmZelvano->DBMMotRech, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
@@ -210,16 +210,16 @@ void tst_VistaPrevia::decisionAfterPreview()
 
     m_env.decide(aprobar, QStringLiteral("La promesa no trae la firma del vendedor."));
     QVERIFY2(m_env.errors.isEmpty(), qPrintable(m_env.errors.join(u'\n')));
-    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kAprobar : kRechazar});
+    QCOMPARE(m_env.confirmations, QStringList{aprobar ? kApprove : kReject});
     QCOMPARE(m_env.mailLog(), QByteArray("Correo Enviado Exitosamente\r\n"));
     QCOMPARE(m_env.row(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE COD_EMPR = 1 AND CAS_CONT = 1001"))
                  .value(QStringLiteral("EST_SOLI"))
                  .toString(),
              aprobar ? QStringLiteral("A") : QStringLiteral("R"));
-    QCOMPARE(m_env.integrated(empleado, 1001), aprobar ? pdf : QByteArray());
+    QCOMPARE(m_env.integrated(employee, 1001), aprobar ? pdf : QByteArray());
     // Deleted here and in the service, as after any decision.
     QVERIFY(!QFile::exists(m_env.localDocument(QStringLiteral("promesa.pdf"))));
-    QVERIFY(!m_env.uploaded(empleado, 1001));
+    QVERIFY(!m_env.uploaded(employee, 1001));
 }
 
 void tst_VistaPrevia::followsCurrentRequest()
@@ -227,7 +227,7 @@ void tst_VistaPrevia::followsCurrentRequest()
     m_env.setUp();
     struct TStep
     {
-        int caso;
+        int caseNumber;
         QString name;
         QByteArray bytes;   // null: no document
         QString shows;
@@ -236,7 +236,7 @@ void tst_VistaPrevia::followsCurrentRequest()
     const TStep steps[] = {
         {1001, QStringLiteral("promesa.pdf"), pdfBytes(1001), QStringLiteral("pdf promesa.pdf 1/2"), true},
         // No document: the preview says so, and the last viewing does not count here.
-        {1002, QString(), QByteArray(), kSinAdjuntos, false},
+        {1002, QString(), QByteArray(), kNoAttachments, false},
         {1008, QStringLiteral("recibo.png"), pngBytes(), QStringLiteral("image recibo.png 1/1"), true},
         // A document it cannot show is not viewed through it.
         {1002, QStringLiteral("matricula.pdf"), QByteArray("%PDF-1.4 soporte dañado"),
@@ -249,8 +249,8 @@ void tst_VistaPrevia::followsCurrentRequest()
         {1001, QStringLiteral("promesa.pdf"), pdfBytes(1001), QStringLiteral("pdf promesa.pdf 1/2"), true},
     };
     for (const TStep &step : steps) {
-        m_env.placeDocument(step.caso, step.name, step.bytes);
-        m_env.select(step.caso);
+        m_env.placeDocument(step.caseNumber, step.name, step.bytes);
+        m_env.select(step.caseNumber);
         if (!preview())
             FrmZelvano->MniVistaPrevia->trigger();
         QCOMPARE(shows(), step.shows);

@@ -45,11 +45,11 @@
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
-const QString kDocumento = QStringLiteral("soporte-1002.pdf");
+const QString kTable = QStringLiteral("VNmRetce");
+const QString kDocument = QStringLiteral("soporte-1002.pdf");
 // Case 1002, pending, responsible AGOMEZ's employee, employee 1020304050.
-constexpr int kCaso = 1002;
-constexpr int kEmpleado = 1020304050;
+constexpr int kCase = 1002;
+constexpr int kEmployee = 1020304050;
 
 bool onPostgres()
 {
@@ -97,13 +97,13 @@ private:
     QVariant value(const QString &query);
     void openModule();
     void closeModule();
-    void select(int caso);
+    void select(int caseNumber);
     void viewDocument();
     void reject(const QString &reason);
     // Approves, the domain password accepted at the credential dialog.
     void approve();
     QString mailLog() const;
-    QString localDocument() const { return m_drive.path() + QStringLiteral("/Integracion/") + kDocumento; }
+    QString localDocument() const { return m_drive.path() + QStringLiteral("/Integracion/") + kDocument; }
     QString routeDocument() const;
     QString filedDocument() const;
     TZelvanoServer &server() const;
@@ -142,7 +142,7 @@ void tst_DatabaseFailures::init()
     RegisterServerClass(QString::fromUtf16(kServerGUID), QString::fromUtf16(kServerName), [](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
         TDatabaseLocation l = TDatabaseLocation::fromParams(params);
         l.busyTimeoutMs = 200;
-        return std::make_unique<TZelvanoServer>(l, params.codigoEmpresa);
+        return std::make_unique<TZelvanoServer>(l, params.companyCode);
     });
     Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
     sql(QStringLiteral("UPDATE GN_USUAR SET USU_WIND = '%1' WHERE COD_USUA = 'AGOMEZ'")
@@ -222,12 +222,12 @@ QVariant tst_DatabaseFailures::value(const QString &query)
 
 QString tst_DatabaseFailures::routeDocument() const
 {
-    return QStringLiteral("%1/1/%2/%3/%4/%5").arg(m_route.path()).arg(kEmpleado).arg(kCaso).arg(kTabla, kDocumento);
+    return QStringLiteral("%1/1/%2/%3/%4/%5").arg(m_route.path()).arg(kEmployee).arg(kCase).arg(kTable, kDocument);
 }
 
 QString tst_DatabaseFailures::filedDocument() const
 {
-    return QStringLiteral("%1/integracion/1/%2/%3/%4/%5").arg(m_route.path()).arg(kEmpleado).arg(kCaso).arg(kTabla, kDocumento);
+    return QStringLiteral("%1/integracion/1/%2/%3/%4/%5").arg(m_route.path()).arg(kEmployee).arg(kCase).arg(kTable, kDocument);
 }
 
 QString tst_DatabaseFailures::mailLog() const
@@ -236,18 +236,18 @@ QString tst_DatabaseFailures::mailLog() const
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-void tst_DatabaseFailures::select(int caso)
+void tst_DatabaseFailures::select(int caseNumber)
 {
     SClientDataSet *requests = DtmZelvano->QryNmTeret;
     requests->First();
-    while (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso && !requests->Eof())
+    while (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber && !requests->Eof())
         requests->Next();
-    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caso);
+    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caseNumber);
 }
 
 void tst_DatabaseFailures::viewDocument()
 {
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY(QFile::exists(localDocument()));
@@ -294,7 +294,7 @@ void tst_DatabaseFailures::makeFault(const QString &fault)
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN NRO_CONT TO NRO_CONX"));
     } else if (fault == QLatin1String("changed")) {
         // Another approver's session, after the form read the request.
-        sql(QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(kCaso));
+        sql(QStringLiteral("UPDATE NM_TERET SET ACT_USUA = 'LMARTINE' WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(kCase));
     } else if (fault == QLatin1String("lock")) {
         m_locker = std::make_unique<TDbConnection>(location());
         QSqlQuery q(m_locker->db());
@@ -318,8 +318,8 @@ void tst_DatabaseFailures::removeFault(const QString &fault)
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN NRO_CONX TO NRO_CONT"));
     } else if (fault == QLatin1String("changed")) {
         // The approver reads the request again.
-        FrmZelvano->Refrescar();
-        select(kCaso);
+        FrmZelvano->Refresh();
+        select(kCase);
     } else if (fault == QLatin1String("lock")) {
         QSqlQuery q(m_locker->db());
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
@@ -336,16 +336,16 @@ void tst_DatabaseFailures::removeFault(const QString &fault)
 void tst_DatabaseFailures::lookupFailureToldOnce()
 {
     for (int i = 0; i < 60; ++i) {
-        const int caso = 5000 + i;
+        const int caseNumber = 5000 + i;
         sql(QStringLiteral("INSERT INTO NM_TERET (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT, COD_EMPR, RMT_TIPO, EST_SOLI,"
                            " COD_EMPL, NRO_CONT, FEC_INIC) SELECT ACT_USUA, ACT_HORA, ACT_ESTA, %1, COD_EMPR,"
                            " RMT_TIPO, EST_SOLI, COD_EMPL, NRO_CONT, FEC_INIC FROM NM_TERET WHERE CAS_CONT = 1001")
-                .arg(caso));
+                .arg(caseNumber));
         sql(QStringLiteral("INSERT INTO WF_NHTAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, CAS_CONT, RMT_CONT, PAD_CONT,"
                            " COD_FLUJ, COD_PROC, COD_RESP, COD_EMPL, NRO_CONT, FEC_REGI, COD_ESTA) SELECT ACT_USUA,"
                            " ACT_HORA, ACT_ESTA, COD_EMPR, %1, RMT_CONT, PAD_CONT, COD_FLUJ, COD_PROC, COD_RESP,"
                            " COD_EMPL, NRO_CONT, FEC_REGI, COD_ESTA FROM WF_NHTAR WHERE CAS_CONT = 1001 AND RMT_CONT = 1")
-                .arg(caso));
+                .arg(caseNumber));
     }
     openModule();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
@@ -355,7 +355,7 @@ void tst_DatabaseFailures::lookupFailureToldOnce()
     SClientDataSet *requests = DtmZelvano->QryNmTeret;
     requests->Close();
     requests->Open();
-    FrmZelvano->VerGrilla(true);
+    FrmZelvano->ShowGrid(true);
     TVelborDBgrid *grid = FrmZelvano->DBGFrm;
     grid->viewport()->repaint();
     QVERIFY2(m_errors.isEmpty(), "a message was shown while painting");
@@ -453,9 +453,9 @@ void tst_DatabaseFailures::failures()
     QFETCH(QString, mentions);
     QFETCH(bool, reasonStored);
     const QString reason = QStringLiteral("El recibo de matrícula no es legible.");
-    const QString tasks = QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCaso);
-    const QString state = QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCaso);
-    const QString storedReason = QStringLiteral("SELECT COUNT(*) FROM NM_TERET WHERE CAS_CONT = %1 AND MOT_RECH IS NOT NULL").arg(kCaso);
+    const QString tasks = QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCase);
+    const QString state = QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCase);
+    const QString storedReason = QStringLiteral("SELECT COUNT(*) FROM NM_TERET WHERE CAS_CONT = %1 AND MOT_RECH IS NOT NULL").arg(kCase);
     const int tasksBefore = value(tasks).toInt();
 
     if (action == QLatin1String("create")) {
@@ -510,7 +510,7 @@ void tst_DatabaseFailures::failures()
 
     const bool approval = action == QLatin1String("approve");
     const QString decided = approval ? QStringLiteral("A") : QStringLiteral("R");
-    select(kCaso);
+    select(kCase);
     viewDocument();
     makeFault(fault);
     if (approval)
@@ -561,7 +561,7 @@ void tst_DatabaseFailures::approvalLostMidwayLeavesNothing()
     if (!onPostgres())
         QSKIP("the server going away is a PostgreSQL fault");
     openModule();
-    select(kCaso);
+    select(kCase);
     makeFault(QStringLiteral("crash-before-task"));
     try {
         DtmZelvano->Procesar(QStringLiteral("A"));
@@ -574,16 +574,16 @@ void tst_DatabaseFailures::approvalLostMidwayLeavesNothing()
     }
     QCOMPARE(DtmZelvano->QryNmTeretEST_SOLI->AsString(), QStringLiteral("P"));
     removeFault(QStringLiteral("crash"));
-    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT = %1").arg(kCaso)).toInt(), 0);
-    QCOMPARE(value(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCaso)).toString(),
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT = %1").arg(kCase)).toInt(), 0);
+    QCOMPARE(value(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCase)).toString(),
              QStringLiteral("P"));
-    const int tasks = value(QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCaso)).toInt();
+    const int tasks = value(QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCase)).toInt();
 
     DtmZelvano->Procesar(QStringLiteral("A"));
-    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT = %1").arg(kCaso)).toInt(), 1);
-    QCOMPARE(value(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCaso)).toString(),
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM NM_RETCE WHERE CAS_CONT = %1").arg(kCase)).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("SELECT EST_SOLI FROM NM_TERET WHERE CAS_CONT = %1").arg(kCase)).toString(),
              QStringLiteral("A"));
-    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCaso)).toInt(), tasks + 1);
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM WF_NHTAR WHERE CAS_CONT = %1").arg(kCase)).toInt(), tasks + 1);
 }
 
 // The server's connection is reopened when a call finds it lost, once per

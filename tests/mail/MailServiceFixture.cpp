@@ -129,7 +129,7 @@ void MailServiceFixture::writeIni(const QString &text)
     file.write(text.toUtf8());
 }
 
-QString MailServiceFixture::correo(const QList<QPair<QString, QString>> &keys)
+QString MailServiceFixture::mailSection(const QList<QPair<QString, QString>> &keys)
 {
     QString text = QStringLiteral("[GENERAL]\r\nVERSION=5\r\n\r\n[CORREO]\r\n");
     for (const auto &key : keys) {

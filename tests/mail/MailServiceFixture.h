@@ -43,7 +43,7 @@ public:
     void writeIni(const QString &text);
     // A "[CORREO]" section with the keys in this order; a null value leaves
     // the key out, an empty one writes "KEY=".
-    static QString correo(const QList<QPair<QString, QString>> &keys);
+    static QString mailSection(const QList<QPair<QString, QString>> &keys);
 
     // The mail service under test, on the fixture's data module.
     TDtmCorreo &mail() const { return *m_mail; }

@@ -32,7 +32,7 @@ private:
     struct Objects
     {
         std::unique_ptr<TSmtpClient> smtp;
-        std::unique_ptr<TMailMessage> mensaje;
+        std::unique_ptr<TMailMessage> message;
         std::unique_ptr<TTlsHandler> ssl;
         ~Objects()
         {
@@ -44,7 +44,7 @@ private:
     // Textos.ini for the plain listener of the test server.
     QString plainIni(const QString &exchange = QStringLiteral("N"))
     {
-        return MailServiceFixture::correo({{"SERVIDOR", m_env.host()},
+        return MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()},
                                            {"PORT", m_env.port("PLAIN")},
                                            {"USEASSL", "N"},
                                            {"USEAEXCHANGE", exchange}});
@@ -54,10 +54,10 @@ private:
     // client shows what the server then answers.
     void sendThrough(Objects &o)
     {
-        o.mensaje->SetFromAddress(m_env.smtpUser());
-        o.mensaje->SetRecipientsText(QStringLiteral("ana@velbor.test"));
-        o.mensaje->SetBodyText(QStringLiteral("Prueba"));
-        o.smtp->Send(*o.mensaje);
+        o.message->SetFromAddress(m_env.smtpUser());
+        o.message->SetRecipientsText(QStringLiteral("ana@velbor.test"));
+        o.message->SetBodyText(QStringLiteral("Prueba"));
+        o.smtp->Send(*o.message);
     }
 
     MailServiceFixture m_env;
@@ -88,7 +88,7 @@ private slots:
         const QString starttls = qEnvironmentVariable("ZELVANO_SMTP_PORT_STARTTLS");
         const QString noServer = QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini");
         const QString noMailbox = QStringLiteral("El Usuario %1 no tiene asignados los datos de Mail Box.");
-        const auto ini = [](const Keys &keys) { return MailServiceFixture::correo(keys); };
+        const auto ini = [](const Keys &keys) { return MailServiceFixture::mailSection(keys); };
 
         QTest::newRow("no file") << QString() << "AGOMEZ" << "" << noServer << true;
         QTest::newRow("no section") << "[OTRO]\r\nSERVIDOR=" + host + "\r\nPORT=" + plain + "\r\n" << "AGOMEZ" << ""
@@ -147,7 +147,7 @@ private slots:
 
         Objects o;
         try {
-            m_env.mail().ConfigurarSmtp(user, o.smtp, o.mensaje, o.ssl);
+            m_env.mail().ConfigurarSmtp(user, o.smtp, o.message, o.ssl);
             QFAIL("ConfigurarSmtp did not fail");
         } catch (const Exception &e) {
             if (message.endsWith(u'…')) {
@@ -158,7 +158,7 @@ private slots:
             }
             QVERIFY2(!e.Message().contains(QLatin1String("Buzon.2024")), "the password is in the message");
         }
-        QVERIFY(o.smtp && o.mensaje && o.ssl);
+        QVERIFY(o.smtp && o.message && o.ssl);
         QVERIFY(!o.smtp->Connected());
     }
 
@@ -168,7 +168,7 @@ private slots:
     {
         m_env.writeIni(plainIni());
         Objects o;
-        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.message, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->Username(), QStringLiteral("aprobaciones@velbor.example"));
         QVERIFY(o.smtp->Capabilities().filter(QStringLiteral("AUTH")).size() > 0);
@@ -198,10 +198,10 @@ private slots:
         QFETCH(int, connectMs);
         QFETCH(int, readMs);
 
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port("PLAIN")},
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port("PLAIN")},
                                                    {"TIMEOUT", value}}));
         Objects o;
-        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.message, o.ssl));
         QCOMPARE(o.smtp->ConnectTimeout(), connectMs);
         QCOMPARE(o.smtp->ReadTimeout(), readMs);
     }
@@ -213,13 +213,13 @@ private slots:
     {
         QTcpServer silent;   // the system accepts; nothing here ever reads or writes
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()},
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()},
                                                    {"PORT", QString::number(silent.serverPort())},
                                                    {"TIMEOUT", "1"}}));
         {
             Objects o;
             try {
-                m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
+                m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.message, o.ssl);
                 QFAIL("a silent server was taken for an SMTP server");
             } catch (const Exception &e) {
                 QCOMPARE(e.Message(), kPrefix + QStringLiteral("El servidor SMTP no respondió en 1 s."));
@@ -229,7 +229,7 @@ private slots:
 
         m_env.writeIni(plainIni());
         Objects o;
-        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.message, o.ssl));
         QVERIFY(o.smtp->Connected());
         o.smtp->Disconnect();
         QCOMPARE(m_env.connections().size(), 1);
@@ -250,7 +250,7 @@ private slots:
 
         Objects o;
         try {
-            m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.mensaje, o.ssl);
+            m_env.mail().ConfigurarSmtp(QStringLiteral("AGOMEZ"), o.smtp, o.message, o.ssl);
             QFAIL("ConfigurarSmtp did not fail");
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), kPrefix + detached);
@@ -280,11 +280,11 @@ private slots:
 
         m_env.addSender(QStringLiteral("Buzón de pruebas"));
         qputenv(TTlsHandler::CaFileVariable(), m_env.testCa().toUtf8());
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", tls ? QStringLiteral("localhost") : m_env.host()},
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", tls ? QStringLiteral("localhost") : m_env.host()},
                                                    {"PORT", m_env.port(tls ? "STARTTLS" : "PLAIN")},
                                                    {"USEASSL", value}}));
         Objects o;
-        QVERIFY(m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.message, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->IOHandler(), o.ssl.get());
         QCOMPARE(o.smtp->TlsMode(), tls ? TSmtpTlsMode::Auto : TSmtpTlsMode::IfOffered);
@@ -340,7 +340,7 @@ private slots:
 
         m_env.addSender(QStringLiteral("Buzón de pruebas"));
         qputenv(TTlsHandler::CaFileVariable(), m_env.testCa().toUtf8());
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", remote},
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", remote},
                                                    {"PORT", m_env.port(listener)},
                                                    {"USEASSL", "N"},
                                                    {"USEAEXCHANGE", "N"},
@@ -348,7 +348,7 @@ private slots:
         Objects o;
         QString error;
         try {
-            m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl);
+            m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.message, o.ssl);
             sendThrough(o);
         } catch (const Exception &e) {
             error = e.Message();
@@ -392,7 +392,7 @@ private slots:
         m_env.addSender(QStringLiteral("Buzón de pruebas"));
         m_env.writeIni(plainIni(value));
         Objects o;
-        QVERIFY(m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(MailServiceFixture::senderCode(), o.smtp, o.message, o.ssl));
         QCOMPARE(o.smtp->AuthType(), login ? TSmtpAuthType::Default : TSmtpAuthType::None);
         QCOMPARE(o.smtp->Username(), m_env.smtpUser());
         QCOMPARE(o.smtp->Host(), m_env.host());
@@ -431,9 +431,9 @@ private slots:
         m_env.exec(QStringLiteral("INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, USU_MBOX, PAS_MBOX, COD_EMPR)"
                                   " VALUES ('PARCIAL', 'Parcial', :A, :B, 1)"),
                    {account.isNull() ? QVariant() : QVariant(account), password.isNull() ? QVariant() : QVariant(password)});
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port(listener)}}));
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()}, {"PORT", m_env.port(listener)}}));
         Objects o;
-        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("Parcial"), o.smtp, o.mensaje, o.ssl));
+        QVERIFY(m_env.mail().ConfigurarSmtp(QStringLiteral("Parcial"), o.smtp, o.message, o.ssl));
         QVERIFY(o.smtp->Connected());
         QCOMPARE(o.smtp->Username(), account.isNull() ? QString() : account);
         o.smtp->Disconnect();

@@ -58,7 +58,7 @@ class tst_EnviarCorreo : public QObject
 private:
     void useListener(const QString &listener, const QString &useSsl = QStringLiteral("N"))
     {
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", useSsl == u"S" ? QStringLiteral("localhost") : m_env.host()},
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", useSsl == u"S" ? QStringLiteral("localhost") : m_env.host()},
                                                    {"PORT", m_env.port(listener)},
                                                    {"USEASSL", useSsl},
                                                    {"USEAEXCHANGE", "N"}}));
@@ -307,7 +307,7 @@ private slots:
         QFETCH(bool, withCopy);
         QFETCH(QString, port);
 
-        m_env.writeIni(MailServiceFixture::correo({{"SERVIDOR", m_env.host()}, {"PORT", port}}));
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()}, {"PORT", port}}));
         const QString error = send(withCopy, 1, 80123456, 79845123);
         QVERIFY2(error.startsWith(QStringLiteral("Error Conectando al SMTP :\rNo se pudo conectar a ")), qPrintable(error));
         QVERIFY(!DtmZelvano->QryTemporal->CommandText().contains(QLatin1String("BI_EMPLE")));

@@ -30,9 +30,9 @@ struct TExports
     decltype(&getServerGuidNetW) guidNetW = nullptr;
     decltype(&getServerNameNetW) nameNetW = nullptr;
     decltype(&getServerPublicTW) publicTW = nullptr;
-    decltype(&CambiarAltura) altura = nullptr;
-    decltype(&CambiarTamano) tamano = nullptr;
-    decltype(&CambiarTamanoW) tamanoW = nullptr;
+    decltype(&CambiarAltura) changeHeight = nullptr;
+    decltype(&CambiarTamano) changeSize = nullptr;
+    decltype(&CambiarTamanoW) changeSizeW = nullptr;
 };
 
 template <class F>
@@ -73,13 +73,13 @@ ModuleDatabase &database()
 
 struct TParameters
 {
-    QString protocolo = QStringLiteral("SQLITE");
+    QString protocol = QStringLiteral("SQLITE");
     QString alias = database().path();
-    QString servidor = QStringLiteral("srv01");
-    QString usuario = QStringLiteral("appuser");
-    QString clave = QStringLiteral("pw-1");
-    QString empresa = QStringLiteral("1");
-    QString filtro;
+    QString server = QStringLiteral("srv01");
+    QString user = QStringLiteral("appuser");
+    QString password = QStringLiteral("pw-1");
+    QString company = QStringLiteral("1");
+    QString filter;
     QString version = QStringLiteral("7.1;2024-05-01");
 };
 
@@ -142,9 +142,9 @@ void tst_CZelvano::initTestCase()
     resolve(m_library, m_x.guidNetW, "getServerGuidNetW");
     resolve(m_library, m_x.nameNetW, "getServerNameNetW");
     resolve(m_library, m_x.publicTW, "getServerPublicTW");
-    resolve(m_library, m_x.altura, "CambiarAltura");
-    resolve(m_library, m_x.tamano, "CambiarTamano");
-    resolve(m_library, m_x.tamanoW, "CambiarTamanoW");
+    resolve(m_library, m_x.changeHeight, "CambiarAltura");
+    resolve(m_library, m_x.changeSize, "CambiarTamano");
+    resolve(m_library, m_x.changeSizeW, "CambiarTamanoW");
 }
 
 void tst_CZelvano::init()
@@ -167,8 +167,8 @@ void tst_CZelvano::cleanupTestCase()
 
 uintptr_t tst_CZelvano::loadW(const TParameters &p, uint32_t first)
 {
-    return m_x.loadW(first, u16(p.protocolo), u16(p.alias), u16(p.servidor), u16(p.usuario),
-                     u16(p.clave), u16(p.empresa), p.filtro.isNull() ? nullptr : u16(p.filtro),
+    return m_x.loadW(first, u16(p.protocol), u16(p.alias), u16(p.server), u16(p.user),
+                     u16(p.password), u16(p.company), p.filter.isNull() ? nullptr : u16(p.filter),
                      u16(p.version));
 }
 
@@ -229,18 +229,18 @@ void tst_CZelvano::unloadBeforeLoad()
 void tst_CZelvano::loadCopiesTheParameters()
 {
     TParameters p;
-    p.filtro = QStringLiteral("COD_EMPL 15 \"AND A.COD_EMPL = 15\"");
+    p.filter = QStringLiteral("COD_EMPL 15 \"AND A.COD_EMPL = 15\"");
     const uintptr_t handle = loadW(p);
     QVERIFY(handle != 0);
     QVERIFY(m_shown.isEmpty());
 
     const THostGlobals &g = Globals();
-    QCOMPARE(g.gStProtocolo, p.protocolo);
+    QCOMPARE(g.gStProtocolo, p.protocol);
     QCOMPARE(g.gStAliasCnx, p.alias);
-    QCOMPARE(g.gStParSrv, p.servidor);
-    QCOMPARE(g.gStParUsu, p.usuario);
-    QCOMPARE(g.gStParPas, p.clave);
-    QCOMPARE(g.gStParEmp, p.empresa);
+    QCOMPARE(g.gStParSrv, p.server);
+    QCOMPARE(g.gStParUsu, p.user);
+    QCOMPARE(g.gStParPas, p.password);
+    QCOMPARE(g.gStParEmp, p.company);
     QCOMPARE(g.gStParHpv, QStringLiteral("AND A.COD_EMPL = 15"));
     QCOMPARE(*g.gSlParams, (QStringList{"COD_EMPL", "15", "AND A.COD_EMPL = 15"}));
     QCOMPARE(g.gStServerGUID, QStringLiteral("{5CD47C8C-FB6B-4F58-9498-BC0B13494370}"));
@@ -264,7 +264,7 @@ void tst_CZelvano::loadCopiesTheParameters()
     QVERIFY(!topLevel(QStringLiteral("FrmZelvano")));
     QVERIFY(!topLevel(QStringLiteral("FrmUsuario")));
     // The globals written at load stay.
-    QCOMPARE(Globals().gStParSrv, p.servidor);
+    QCOMPARE(Globals().gStParSrv, p.server);
     QCOMPARE(Globals().gSlParams->size(), 3);
 }
 
@@ -337,7 +337,7 @@ void tst_CZelvano::filterParameter()
     Globals().gSlParams = std::move(sentinel);
 
     TParameters p;
-    p.filtro = filter;
+    p.filter = filter;
     QVERIFY(loadW(p) != 0);
 
     if (parsed) {
@@ -366,12 +366,12 @@ void tst_CZelvano::parameterOneIsNotRead()
 {
     QFETCH(uint, first);
     TParameters p;
-    p.filtro = QStringLiteral("\"AND A.CAS_CONT = 9\"");
+    p.filter = QStringLiteral("\"AND A.CAS_CONT = 9\"");
     const uintptr_t handle = loadW(p, first);
     QVERIFY(handle != 0);
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(Globals().gStParHpv, QStringLiteral("AND A.CAS_CONT = 9"));
-    QCOMPARE(Globals().gStParSrv, p.servidor);
+    QCOMPARE(Globals().gStParSrv, p.server);
     QCOMPARE(QWidget::find(WId(handle))->size(), QSize(898, 655));
 }
 
@@ -380,15 +380,15 @@ void tst_CZelvano::resize()
     QWidget *form = QWidget::find(WId(loadW(TParameters())));
     QVERIFY(form);
 
-    m_x.tamano(640, 480);
+    m_x.changeSize(640, 480);
     QCOMPARE(form->size(), QSize(640, 480));
-    m_x.altura(300);
+    m_x.changeHeight(300);
     QCOMPARE(form->size(), QSize(640, 300));
 
-    m_x.tamano(100, 100);
-    m_x.tamanoW(THostText("640").data(), THostText("480").data());
+    m_x.changeSize(100, 100);
+    m_x.changeSizeW(THostText("640").data(), THostText("480").data());
     QCOMPARE(form->size(), QSize(640, 480));
-    m_x.tamanoW(THostText("-0").data(), THostText("+12").data());
+    m_x.changeSizeW(THostText("-0").data(), THostText("+12").data());
     QCOMPARE(form->size(), QSize(0, 12));
     QVERIFY(m_shown.isEmpty());
 }
@@ -414,9 +414,9 @@ void tst_CZelvano::resizeFromBadText()
     QFETCH(QString, message);
     QWidget *form = QWidget::find(WId(loadW(TParameters())));
     QVERIFY(form);
-    m_x.tamano(500, 400);
+    m_x.changeSize(500, 400);
 
-    m_x.tamanoW(THostText(width).data(), THostText(height).data());
+    m_x.changeSizeW(THostText(width).data(), THostText(height).data());
 
     QCOMPARE(m_shown, QStringList{message});
     QCOMPARE(form->size(), QSize(500, 400));
@@ -430,21 +430,21 @@ void tst_CZelvano::callsOutsideTheSequence()
 
     // A second load answers the window already loaded and changes nothing.
     TParameters other;
-    other.servidor = QStringLiteral("otro");
+    other.server = QStringLiteral("otro");
     QCOMPARE(loadW(other), first);
-    QCOMPARE(Globals().gStParSrv, p.servidor);
+    QCOMPARE(Globals().gStParSrv, p.server);
 
     m_x.unload();
     m_x.unload();
-    m_x.altura(10);
-    m_x.tamano(10, 10);
-    m_x.tamanoW(THostText("10").data(), THostText("10").data());
+    m_x.changeHeight(10);
+    m_x.changeSize(10, 10);
+    m_x.changeSizeW(THostText("10").data(), THostText("10").data());
     QVERIFY(m_shown.isEmpty());
     QVERIFY(!topLevel(QStringLiteral("FrmZelvano")));
 
     const uintptr_t again = loadW(other);
     QVERIFY(again != 0);
-    QCOMPARE(Globals().gStParSrv, other.servidor);
+    QCOMPARE(Globals().gStParSrv, other.server);
     QCOMPARE(QWidget::find(WId(again))->objectName(), QStringLiteral("FrmZelvano"));
 }
 

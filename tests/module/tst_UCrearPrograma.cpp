@@ -31,12 +31,12 @@ TLoadParameters loadParameters()
 {
     static const std::u16string alias = database().path16();
     TLoadParameters p;
-    p.protocolo = u"SQLITE";
-    p.aliasCnx = alias;
-    p.servidor = u"srv";
-    p.usuario = u"app";
-    p.clave = u"secreta";
-    p.empresa = u"1";
+    p.protocol = u"SQLITE";
+    p.connectionAlias = alias;
+    p.server = u"srv";
+    p.user = u"app";
+    p.password = u"secreta";
+    p.company = u"1";
     p.version = u"7.1;2024-05-01";
     return p;
 }
@@ -74,7 +74,7 @@ void tst_UCrearPrograma::init()
 
 void tst_UCrearPrograma::cleanup()
 {
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
     m_application.reset();
 }
 
@@ -85,7 +85,7 @@ void tst_UCrearPrograma::creationOrder()
         seen << QString::fromLatin1(name) + QLatin1Char(' ') + references();
     });
 
-    const uintptr_t handle = ModuleEntry::Cargar(loadParameters());
+    const uintptr_t handle = ModuleEntry::Load(loadParameters());
 
     QCOMPARE(seen, (QStringList{
         "TDtmZelvano.Create ---",
@@ -138,7 +138,7 @@ void tst_UCrearPrograma::failures()
     QFETCH(bool, handle);
 
     const TCreationFailures failures(failing.split(QLatin1Char(',')));
-    const uintptr_t result = ModuleEntry::Cargar(loadParameters());
+    const uintptr_t result = ModuleEntry::Load(loadParameters());
 
     QCOMPARE(m_shown.size(), shown);
     QVERIFY2(m_shown.first().startsWith(QStringLiteral("Fallo de prueba en ")), qPrintable(m_shown.first()));
@@ -152,7 +152,7 @@ void tst_UCrearPrograma::failures()
 
     // The unload releases whatever the load created.
     QList<QPointer<QObject>> created{DtmZelvano, FrmZelvano, FrmUsuario};
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
     QCOMPARE(::references(), QStringLiteral("---"));
     QVERIFY(!gFrmPrograma);
     for (const auto &object : created)
@@ -162,7 +162,7 @@ void tst_UCrearPrograma::failures()
 
 void tst_UCrearPrograma::unloadOrder()
 {
-    QVERIFY(ModuleEntry::Cargar(loadParameters()) != 0);
+    QVERIFY(ModuleEntry::Load(loadParameters()) != 0);
     QStringList steps;
     FrmZelvano->OnClose = [&steps](QObject *) { steps << "close FrmZelvano"; };
     FrmUsuario->OnClose = [&steps](QObject *) { steps << "close FrmUsuario"; };
@@ -171,41 +171,41 @@ void tst_UCrearPrograma::unloadOrder()
         connect(object, &QObject::destroyed, this, [&steps, name] { steps << "free " + name; });
     }
 
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
 
     QCOMPARE(steps, (QStringList{"close FrmZelvano", "free FrmZelvano", "close FrmUsuario",
                                  "free FrmUsuario", "free DtmZelvano"}));
-    QVERIFY(!ModuloCargado());
+    QVERIFY(!ModuleLoaded());
 }
 
 void tst_UCrearPrograma::callsOutsideTheSequence()
 {
     // Before any load.
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
     ModuleEntry::CambiarTamano(100, 100);
     QVERIFY(m_shown.isEmpty());
 
-    const uintptr_t first = ModuleEntry::Cargar(loadParameters());
+    const uintptr_t first = ModuleEntry::Load(loadParameters());
     QPointer<TFrmZelvano> form = FrmZelvano;
 
     // A second load creates and writes nothing and answers the same window.
     TLoadParameters other = loadParameters();
-    other.servidor = u"otro";
-    QCOMPARE(ModuleEntry::Cargar(other), first);
+    other.server = u"otro";
+    QCOMPARE(ModuleEntry::Load(other), first);
     QCOMPARE(FrmZelvano, form.data());
     QCOMPARE(Globals().gStParSrv, QStringLiteral("srv"));
 
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
     QVERIFY(form.isNull());
     // After the unload nothing reaches the released form.
-    ModuleEntry::Descargar();
+    ModuleEntry::Unload();
     ModuleEntry::CambiarAltura(200);
     ModuleEntry::CambiarTamano(300, 200);
-    ModuleEntry::CambiarTamanoTexto(u"300", u"200");
+    ModuleEntry::ResizeFromText(u"300", u"200");
     QVERIFY(m_shown.isEmpty());
 
     // And the module loads again.
-    QVERIFY(ModuleEntry::Cargar(other) != 0);
+    QVERIFY(ModuleEntry::Load(other) != 0);
     QCOMPARE(Globals().gStParSrv, QStringLiteral("otro"));
 }
 

@@ -34,14 +34,14 @@ TConnectionParams connectionParams(const QTemporaryDir &dir)
 {
     TConnectionParams p;
     if (ServerFixture::onPostgres()) {
-        p.protocolo = QStringLiteral("POSTGRESQL");
-        p.aliasCnx = qEnvironmentVariable("ZELVANO_PG_DATABASE");
-        p.servidor = qEnvironmentVariable("ZELVANO_PG_HOST") + u':' + postgresPort();
-        p.usuario = qEnvironmentVariable("ZELVANO_PG_USER");
-        p.clave = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
+        p.protocol = QStringLiteral("POSTGRESQL");
+        p.connectionAlias = qEnvironmentVariable("ZELVANO_PG_DATABASE");
+        p.server = qEnvironmentVariable("ZELVANO_PG_HOST") + u':' + postgresPort();
+        p.user = qEnvironmentVariable("ZELVANO_PG_USER");
+        p.password = qEnvironmentVariable("ZELVANO_PG_PASSWORD");
     } else {
-        p.protocolo = QStringLiteral("SQLITE");
-        p.aliasCnx = dir.filePath(QStringLiteral("zelvano.db"));
+        p.protocol = QStringLiteral("SQLITE");
+        p.connectionAlias = dir.filePath(QStringLiteral("zelvano.db"));
     }
     return p;
 }
@@ -59,17 +59,17 @@ bool ServerFixture::onPostgres()
 void ServerFixture::reset()
 {
     const TConnectionParams p = connectionParams(m_dir);
-    if (onPostgres() && p.aliasCnx.isEmpty())
+    if (onPostgres() && p.connectionAlias.isEmpty())
         QFAIL("ZELVANO_PG_* not set: run this test through ctest (PostgreSQL fixture)");
     TZelvanoDatabase::createSchema(p);
     TZelvanoDatabase::loadSeed(p);
     RegisterVZelvanoServer();
     THostGlobals &g = Globals();
-    g.gStProtocolo = p.protocolo;
-    g.gStAliasCnx = p.aliasCnx;
-    g.gStParSrv = p.servidor;
-    g.gStParUsu = p.usuario;
-    g.gStParPas = p.clave;
+    g.gStProtocolo = p.protocol;
+    g.gStAliasCnx = p.connectionAlias;
+    g.gStParSrv = p.server;
+    g.gStParUsu = p.user;
+    g.gStParPas = p.password;
     g.gStParEmp = QStringLiteral("1");
     g.gStCodiUsua = QStringLiteral("PRUEBAS");
 }

@@ -27,8 +27,8 @@
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
-constexpr int kCaso = 1001;
+const QString kTable = QStringLiteral("VNmRetce");
+constexpr int kCase = 1001;
 
 // One approver's module: its database, its document route and the data
 // module and form the application owns, built as the load builds them.
@@ -46,12 +46,12 @@ struct TSide
     QVariantMap request()
     {
         return database.row(*reader, QStringLiteral("SELECT EST_SOLI, MOT_RECH FROM NM_TERET"
-                                                    " WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(kCaso));
+                                                    " WHERE COD_EMPR = 1 AND CAS_CONT = %1").arg(kCase));
     }
     int count(const QString &table)
     {
         return database.row(*reader, QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE COD_EMPR = 1"
-                                                    " AND CAS_CONT = %2").arg(table).arg(kCaso))
+                                                    " AND CAS_CONT = %2").arg(table).arg(kCase))
             .value(QStringLiteral("N")).toInt();
     }
 };
@@ -134,14 +134,14 @@ void tst_DataModulesSideBySide::build(TSide &side)
 void tst_DataModulesSideBySide::view(TSide &side)
 {
     SClientDataSet *requests = side.dataModule->QryNmTeret;
-    for (requests->First(); !requests->Eof() && side.dataModule->QryNmTeretCAS_CONT->AsInteger() != kCaso;)
+    for (requests->First(); !requests->Eof() && side.dataModule->QryNmTeretCAS_CONT->AsInteger() != kCase;)
         requests->Next();
-    QCOMPARE(side.dataModule->QryNmTeretCAS_CONT->AsInteger(), kCaso);
+    QCOMPARE(side.dataModule->QryNmTeretCAS_CONT->AsInteger(), kCase);
     const QString folder = QStringLiteral("%1/1/%2/%3/%4")
                                .arg(side.route.path())
                                .arg(side.dataModule->QryNmTeretCOD_EMPL->AsInteger())
-                               .arg(kCaso)
-                               .arg(kTabla);
+                               .arg(kCase)
+                               .arg(kTable);
     QVERIFY(QDir().mkpath(folder));
     QFile file(folder + QLatin1Char('/') + side.document);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0);
@@ -175,7 +175,7 @@ void tst_DataModulesSideBySide::eachFormDecidesOnItsOwnModule()
     QCOMPARE(m_second.request().value(QStringLiteral("EST_SOLI")).toString(), QStringLiteral("P"));
     QCOMPARE(m_second.count(QStringLiteral("NM_AVPEN")), 0);
     QCOMPARE(m_second.dataModule->QryNmTeretEST_SOLI->AsString(), QStringLiteral("P"));
-    QCOMPARE(m_second.dataModule->QryNmTeretCAS_CONT->AsInteger(), kCaso);
+    QCOMPARE(m_second.dataModule->QryNmTeretCAS_CONT->AsInteger(), kCase);
     QVERIFY(m_second.form->BitBtnRechazar->isEnabled());
     const int firstTasks = m_first.count(QStringLiteral("WF_NHTAR"));
     const int secondTasks = m_second.count(QStringLiteral("WF_NHTAR"));

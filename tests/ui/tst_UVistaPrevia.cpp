@@ -133,7 +133,7 @@ void tst_UVistaPrevia::init()
 void tst_UVistaPrevia::pdfPages()
 {
     const QString pdf = path(QStringLiteral("promesa.pdf"));
-    m_preview->Mostrar(pdf);
+    m_preview->ShowFile(pdf);
     QCOMPARE(m_preview->property("kind").toString(), QStringLiteral("pdf"));
     QCOMPARE(m_preview->property("fileName").toString(), QStringLiteral("promesa.pdf"));
     QCOMPARE(m_preview->PageCount(), 2);
@@ -154,14 +154,14 @@ void tst_UVistaPrevia::pdfPages()
         QTest::keyClick(m_preview.get(), step.key);
         QCOMPARE(m_preview->Page(), step.page);
         QCOMPARE(shown(*m_preview), step.page == 1 ? first : second);
-        QVERIFY(m_preview->Estado().contains(QStringLiteral("página %1 de 2").arg(step.page)));
+        QVERIFY(m_preview->State().contains(QStringLiteral("página %1 de 2").arg(step.page)));
     }
 }
 
 void tst_UVistaPrevia::pdfZoom()
 {
     const QString pdf = path(QStringLiteral("promesa.pdf"));
-    m_preview->Mostrar(pdf);
+    m_preview->ShowFile(pdf);
     const struct
     {
         Qt::Key key;
@@ -173,11 +173,11 @@ void tst_UVistaPrevia::pdfZoom()
         QTest::keyClick(m_preview.get(), step.key, step.modifiers);
         QCOMPARE(m_preview->Zoom(), step.zoom);
         QCOMPARE(shown(*m_preview), pdfPage(pdf, 0, step.zoom / 100.0));
-        QVERIFY(m_preview->Estado().contains(QStringLiteral("%1 %").arg(step.zoom)));
+        QVERIFY(m_preview->State().contains(QStringLiteral("%1 %").arg(step.zoom)));
     }
     // The zoom stays for the next document, at its first page.
     QTest::keyClick(m_preview.get(), Qt::Key_PageDown);
-    m_preview->Mostrar(pdf);
+    m_preview->ShowFile(pdf);
     QCOMPARE(m_preview->Page(), 1);
     QCOMPARE(shown(*m_preview), pdfPage(pdf, 0, 0.9));
 }
@@ -196,7 +196,7 @@ void tst_UVistaPrevia::hugePage()
         QPainter painter(&writer);
         painter.fillRect(QRect(100, 100, 2000, 2000), kPageColors[1]);
     }
-    m_preview->Mostrar(pdf);
+    m_preview->ShowFile(pdf);
     QCOMPARE(m_preview->Zoom(), 25);
     QCOMPARE(shown(*m_preview), pdfPage(pdf, 0, 0.25));
     QTest::keyClick(m_preview.get(), Qt::Key_Plus);
@@ -204,7 +204,7 @@ void tst_UVistaPrevia::hugePage()
     QTest::keyClick(m_preview.get(), Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(m_preview->Zoom(), 25);
     // A page of ordinary size goes on at that zoom and may grow again.
-    m_preview->Mostrar(path(QStringLiteral("promesa.pdf")));
+    m_preview->ShowFile(path(QStringLiteral("promesa.pdf")));
     QCOMPARE(m_preview->Zoom(), 25);
     QTest::keyClick(m_preview.get(), Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(m_preview->Zoom(), 100);
@@ -213,7 +213,7 @@ void tst_UVistaPrevia::hugePage()
 void tst_UVistaPrevia::image()
 {
     const QString png = path(QStringLiteral("recibo.png"));
-    m_preview->Mostrar(png);
+    m_preview->ShowFile(png);
     QCOMPARE(m_preview->property("kind").toString(), QStringLiteral("image"));
     QCOMPARE(m_preview->PageCount(), 1);
     const QImage expected = QImage(png).convertToFormat(QImage::Format_RGB32);
@@ -229,7 +229,7 @@ void tst_UVistaPrevia::image()
 
 void tst_UVistaPrevia::text()
 {
-    m_preview->Mostrar(path(QStringLiteral("certificado.txt")));
+    m_preview->ShowFile(path(QStringLiteral("certificado.txt")));
     QCOMPARE(m_preview->property("kind").toString(), QStringLiteral("text"));
     auto *view = m_preview->findChild<QPlainTextEdit *>(QStringLiteral("TxtVistaPrevia"));
     QVERIFY(view->isVisible());
@@ -294,7 +294,7 @@ void tst_UVistaPrevia::textInPart()
     QFETCH(QString, restLine);
     const QString file = path(QStringLiteral("extenso.txt"));
     QVERIFY(writeRepeated(file, piece, separator, bytes));
-    m_preview->Mostrar(file);
+    m_preview->ShowFile(file);
     QCOMPARE(m_preview->property("kind").toString(), QStringLiteral("text"));
     const QString shown = m_preview->findChild<QPlainTextEdit *>(QStringLiteral("TxtVistaPrevia"))->toPlainText();
 
@@ -353,11 +353,11 @@ void tst_UVistaPrevia::cannotShow()
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
     write(file, bytes);
-    m_preview->Mostrar(path(QStringLiteral("promesa.pdf")));
+    m_preview->ShowFile(path(QStringLiteral("promesa.pdf")));
 
     QString message;
     try {
-        m_preview->Mostrar(file);
+        m_preview->ShowFile(file);
     } catch (const Exception &e) {
         message = e.Message();
     }
@@ -371,18 +371,18 @@ void tst_UVistaPrevia::cannotShow()
     QTest::keyClick(m_preview.get(), Qt::Key_PageDown);
     QTest::keyClick(m_preview.get(), Qt::Key_Plus);
     QTest::keyClick(m_preview.get(), Qt::Key_0, Qt::ControlModifier);
-    m_preview->Mostrar(path(QStringLiteral("promesa.pdf")));
+    m_preview->ShowFile(path(QStringLiteral("promesa.pdf")));
     QCOMPARE(m_preview->Page(), 1);
     QCOMPARE(shown(*m_preview), pdfPage(path(QStringLiteral("promesa.pdf")), 0, 1.0));
 }
 
 void tst_UVistaPrevia::keysAreTold()
 {
-    m_preview->Mostrar(path(QStringLiteral("promesa.pdf")));
+    m_preview->ShowFile(path(QStringLiteral("promesa.pdf")));
     for (const QString &told : {m_preview->toolTip(), m_preview->findChild<QLabel *>(QStringLiteral("LblEstado"))->text()})
         for (const char *key : {"RePág/AvPág", "+/-", "Ctrl+0"})
             QVERIFY2(told.contains(QString::fromUtf8(key)), qPrintable(told));
-    QVERIFY(m_preview->Estado().startsWith(QStringLiteral("PDF · página 1 de 2 · 100 %")));
+    QVERIFY(m_preview->State().startsWith(QStringLiteral("PDF · página 1 de 2 · 100 %")));
 }
 
 QTEST_MAIN(tst_UVistaPrevia)

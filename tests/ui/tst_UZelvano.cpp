@@ -56,7 +56,7 @@
 
 namespace {
 
-const QString kTabla = QStringLiteral("VNmRetce");
+const QString kTable = QStringLiteral("VNmRetce");
 
 QString env(const char *name)
 {
@@ -204,13 +204,13 @@ private slots:
 
 private:
     SClientDataSet *requests() const { return DtmZelvano->QryNmTeret; }
-    void select(int caso);
+    void select(int caseNumber);
     // Points the web-service settings of company 1 at the route and reopens them.
     void useRoute(const QString &route);
     // The upload folder of a request's document in the route's tree.
-    QString uploadFolder(const QString &route, int caso) const;
-    void put(const QString &route, int caso, const QString &name, const QByteArray &bytes);
-    QString integracion() const { return m_drive.path() + QStringLiteral("/Integracion"); }
+    QString uploadFolder(const QString &route, int caseNumber) const;
+    void put(const QString &route, int caseNumber, const QString &name, const QByteArray &bytes);
+    QString integrationFolder() const { return m_drive.path() + QStringLiteral("/Integracion"); }
 
     ServerFixture m_fixture;
     std::unique_ptr<SDCOMConnection> m_connection;
@@ -277,13 +277,13 @@ void tst_UZelvano::init()
     m_shell.clear();
 }
 
-void tst_UZelvano::select(int caso)
+void tst_UZelvano::select(int caseNumber)
 {
     SClientDataSet *ds = requests();
     ds->First();
-    while (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caso && !ds->Eof())
+    while (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber && !ds->Eof())
         ds->Next();
-    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caso);
+    QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), caseNumber);
 }
 
 void tst_UZelvano::useRoute(const QString &route)
@@ -299,18 +299,18 @@ void tst_UZelvano::useRoute(const QString &route)
     DtmZelvano->QryGnWebse->Open();
 }
 
-QString tst_UZelvano::uploadFolder(const QString &route, int caso) const
+QString tst_UZelvano::uploadFolder(const QString &route, int caseNumber) const
 {
     const QString root = route == QLatin1String("http") ? env("ZELVANO_DOCSERVICE_STORE") : m_folderRoute.path();
-    return QStringLiteral("%1/1/%2/%3/%4").arg(root).arg(DtmZelvano->QryNmTeretCOD_EMPL->AsInteger()).arg(caso).arg(kTabla);
+    return QStringLiteral("%1/1/%2/%3/%4").arg(root).arg(DtmZelvano->QryNmTeretCOD_EMPL->AsInteger()).arg(caseNumber).arg(kTable);
 }
 
 // Over HTTP the document goes in with the service's own tool, as the demo
 // puts it; in the folder tree it is written as the contingency route holds
 // it, so names the tool would reduce reach the client as they are.
-void tst_UZelvano::put(const QString &route, int caso, const QString &name, const QByteArray &bytes)
+void tst_UZelvano::put(const QString &route, int caseNumber, const QString &name, const QByteArray &bytes)
 {
-    const QString folder = uploadFolder(route, caso);
+    const QString folder = uploadFolder(route, caseNumber);
     QDir(folder).removeRecursively();
     if (bytes.isNull())
         return;
@@ -326,7 +326,7 @@ void tst_UZelvano::put(const QString &route, int caso, const QString &name, cons
                    {QStringLiteral("put"), QStringLiteral("--store"), env("ZELVANO_DOCSERVICE_STORE"),
                     QStringLiteral("--empresa"), QStringLiteral("1"), QStringLiteral("--empleado"),
                     QString::number(DtmZelvano->QryNmTeretCOD_EMPL->AsInteger()), QStringLiteral("--caso"),
-                    QString::number(caso), QStringLiteral("--tabla"), kTabla, QStringLiteral("--nombre"), name,
+                    QString::number(caseNumber), QStringLiteral("--tabla"), kTable, QStringLiteral("--nombre"), name,
                     source});
         QVERIFY(tool.waitForFinished(10000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
@@ -664,12 +664,12 @@ void tst_UZelvano::frameCommandsDisabled()
     QVERIFY(FrmZelvano->MniGrilla->isEnabled());
 
     // Grid and detail take turns in the grid area.
-    QVERIFY(!FrmZelvano->GrillaVisible());
+    QVERIFY(!FrmZelvano->GridVisible());
     FrmZelvano->MniGrilla->trigger();
-    QVERIFY(FrmZelvano->GrillaVisible() && FrmZelvano->DBGFrm->isVisible() && !FrmZelvano->ScBFrm->isVisible());
+    QVERIFY(FrmZelvano->GridVisible() && FrmZelvano->DBGFrm->isVisible() && !FrmZelvano->ScBFrm->isVisible());
     FrmZelvano->DBGFrm->setFocus();
     QTest::keyClick(FrmZelvano->DBGFrm, Qt::Key_Return);
-    QVERIFY(!FrmZelvano->GrillaVisible() && FrmZelvano->ScBFrm->isVisible());
+    QVERIFY(!FrmZelvano->GridVisible() && FrmZelvano->ScBFrm->isVisible());
 }
 
 void tst_UZelvano::filterOffersFields()
@@ -679,14 +679,14 @@ void tst_UZelvano::filterOffersFields()
     QVERIFY(!qbe->PermiteFiltro());
     QVERIFY(qbe->SQLUpperCase());
     QStringList offered;
-    for (const TField *f : qbe->CamposDisponibles())
+    for (const TField *f : qbe->AvailableFields())
         offered << f->FieldName();
     const QStringList excluded{QStringLiteral("RMT_TIPO"), QStringLiteral("DES_CRIP"), QStringLiteral("MOT_RECH"),
                                QStringLiteral("NOM_EMPL"), QStringLiteral("APE_EMPL")};
     QCOMPARE(qbe->ExcluirCampos(), excluded);
     for (const QString &name : excluded) {
         QVERIFY2(!offered.contains(name), qPrintable(name));
-        QVERIFY_THROWS_EXCEPTION(Exception, qbe->SetCriterio(name, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(Exception, qbe->SetCriterion(name, QStringLiteral("x")));
     }
     for (const char *name : {"CAS_CONT", "EST_SOLI", "NOM_BEPA", "COD_EMPL", "FEC_DOCU"})
         QVERIFY2(offered.contains(QLatin1String(name)), name);
@@ -718,9 +718,9 @@ void tst_UZelvano::filterBindsValues()
     m_fixture.exec(*m_connection, QStringLiteral("UPDATE NM_TERET SET NOM_BEPA = :P1 WHERE COD_EMPR = 1 AND CAS_CONT = 1002"),
                    {stored});
     TVSDBQbe *qbe = FrmZelvano->DBQbe1;
-    qbe->SetCriterio(QStringLiteral("NOM_BEPA"), typed);
-    qbe->Aplicar();
-    QVERIFY(qbe->Filtrado());
+    qbe->SetCriterion(QStringLiteral("NOM_BEPA"), typed);
+    qbe->Apply();
+    QVERIFY(qbe->Filtered());
     QList<int> seen;
     for (requests()->First(); !requests()->IsEmpty() && !requests()->Eof(); requests()->Next())
         seen << DtmZelvano->QryNmTeretCAS_CONT->AsInteger();
@@ -728,8 +728,8 @@ void tst_UZelvano::filterBindsValues()
     QVERIFY(!requests()->CommandText().contains(typed));
     QVERIFY(FrmZelvano->PnlStatus->text().contains(QStringLiteral("(filtrado)")));
 
-    qbe->Limpiar();
-    QVERIFY(!qbe->Filtrado() && qbe->Criterios().isEmpty());
+    qbe->Clear();
+    QVERIFY(!qbe->Filtered() && qbe->Criteria().isEmpty());
     QVERIFY(requests()->RecordCount() > 3);
 }
 
@@ -738,9 +738,9 @@ void tst_UZelvano::filterRefusesBadValue()
     TVSDBQbe *qbe = FrmZelvano->DBQbe1;
     const int count = requests()->RecordCount();
     select(1004);
-    qbe->SetCriterio(QStringLiteral("CAS_CONT"), QStringLiteral("mil"));
+    qbe->SetCriterion(QStringLiteral("CAS_CONT"), QStringLiteral("mil"));
     try {
-        qbe->Aplicar();
+        qbe->Apply();
         QFAIL("a case number that is no number was applied");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), QStringLiteral("'mil' no es un valor válido para Caso"));
@@ -748,13 +748,13 @@ void tst_UZelvano::filterRefusesBadValue()
     // Nothing was re-queried, and the value stays for correcting.
     QCOMPARE(requests()->RecordCount(), count);
     QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), 1004);
-    QCOMPARE(qbe->Criterio(QStringLiteral("CAS_CONT")), QStringLiteral("mil"));
-    qbe->SetCriterio(QStringLiteral("CAS_CONT"), QStringLiteral("1004"));
-    qbe->SetCriterio(QStringLiteral("EST_SOLI"), QStringLiteral("r"));
-    qbe->Aplicar();
+    QCOMPARE(qbe->Criterion(QStringLiteral("CAS_CONT")), QStringLiteral("mil"));
+    qbe->SetCriterion(QStringLiteral("CAS_CONT"), QStringLiteral("1004"));
+    qbe->SetCriterion(QStringLiteral("EST_SOLI"), QStringLiteral("r"));
+    qbe->Apply();
     QCOMPARE(requests()->RecordCount(), 1);
     QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), 1004);
-    qbe->Limpiar();
+    qbe->Clear();
     QCOMPARE(requests()->RecordCount(), count);
 }
 
@@ -770,9 +770,9 @@ void tst_UZelvano::buttonsFollowState()
             break;
     }
     QVERIFY(pending > 0 && decided > 0);
-    for (int caso : {1001, 1003, 1002, 1004}) {
-        select(caso);
-        const bool isPending = caso == 1001 || caso == 1002;
+    for (int caseNumber : {1001, 1003, 1002, 1004}) {
+        select(caseNumber);
+        const bool isPending = caseNumber == 1001 || caseNumber == 1002;
         QCOMPARE(FrmZelvano->BitBtnAprobar->isEnabled(), isPending);
         QCOMPARE(FrmZelvano->BitBtnRechazar->isEnabled(), isPending);
     }
@@ -787,22 +787,22 @@ void tst_UZelvano::buttonsFollowState()
 // long for its box among those seen.
 void tst_UZelvano::controlsAsSeen()
 {
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     const QRect dateBox = FrmZelvano->DBEFecVenc->geometry();
     FrmZelvano->DBEFecVenc->resize(60, dateBox.height());
     const auto restore = qScopeGuard([dateBox] { FrmZelvano->DBEFecVenc->setGeometry(dateBox); });
-    for (int caso : {1004, 1001, 1003, 1001}) {
-        select(caso);
+    for (int caseNumber : {1004, 1001, 1003, 1001}) {
+        select(caseNumber);
         QCoreApplication::processEvents();
         // Painting scrolls each edit to its cursor.
         const QPixmap image = FrmZelvano->grab();
-        if (caso == 1003)
+        if (caseNumber == 1003)
             continue;
-        QVERIFY(image.save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-controles-%1.png").arg(caso), "PNG"));
+        QVERIFY(image.save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-controles-%1.png").arg(caseNumber), "PNG"));
         for (const TDBEdit *edit : FrmZelvano->findChildren<TDBEdit *>()) {
             if (edit->text().isEmpty())
                 continue;
-            const QString what = QStringLiteral("%1 (%2) of case %3").arg(edit->objectName(), edit->text()).arg(caso);
+            const QString what = QStringLiteral("%1 (%2) of case %3").arg(edit->objectName(), edit->text()).arg(caseNumber);
             QVERIFY2(edit->cursorPosition() == 0, qPrintable(what));
             const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
             QVERIFY2(cursor.left() < 8 || (edit->alignment() & Qt::AlignRight), qPrintable(what));
@@ -866,14 +866,14 @@ void tst_UZelvano::typingOnlyInTheReason()
     QCOMPARE(FrmZelvano->DBMMotRech->toPlainText(), reason);
     requests()->Post();
     QCOMPARE(DtmZelvano->QryNmTeretMOT_RECH->AsString(), reason);
-    FrmZelvano->Refrescar();
+    FrmZelvano->Refresh();
     select(1007);
     QCOMPARE(FrmZelvano->DBMMotRech->toPlainText(), reason);
 }
 
 void tst_UZelvano::gridMovesDataSet()
 {
-    FrmZelvano->VerGrilla(true);
+    FrmZelvano->ShowGrid(true);
     TVelborDBgrid *grid = FrmZelvano->DBGFrm;
     QCOMPARE(grid->model()->rowCount(), requests()->FetchedCount());
     grid->selectRow(2);
@@ -884,7 +884,7 @@ void tst_UZelvano::gridMovesDataSet()
     QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), QStringLiteral("1004"));
     QCOMPARE(grid->model()->index(grid->currentIndex().row(), 15).data().toString(),
              DtmZelvano->QryNmTeretVAL_MONT->DisplayText());
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
 }
 
 void tst_UZelvano::codiUsua()
@@ -935,7 +935,7 @@ void tst_UZelvano::viewing()
 
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
-    const QString path = integracion() + QLatin1Char('/') + storedName;
+    const QString path = integrationFolder() + QLatin1Char('/') + storedName;
     QCOMPARE(FrmZelvano->gStRutaArchivo, path);
     QCOMPARE(readBytes(path), bytes);
     QCOMPARE(FrmZelvano->ByteDyArray, bytes);
@@ -946,7 +946,7 @@ void tst_UZelvano::viewing()
     QCOMPARE(p.Empresa, 1);
     QCOMPARE(p.Empleado, 1032456789);
     QCOMPARE(p.Caso, 1001);
-    QCOMPARE(p.Tabla, kTabla);
+    QCOMPARE(p.Tabla, kTable);
     const TPeticion fresh;
     QCOMPARE(p.Codigo, fresh.Codigo);
     QCOMPARE(p.Registro, fresh.Registro);
@@ -1011,14 +1011,14 @@ void tst_UZelvano::noDocument()
     select(1003);
     put(route, 1003, QString(), QByteArray());
     FrmZelvano->gStRutaArchivo = QStringLiteral("anterior");
-    const QStringList before = QDir(integracion()).entryList(QDir::Files);
+    const QStringList before = QDir(integrationFolder()).entryList(QDir::Files);
 
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
     QCOMPARE(m_errors, QStringList{QStringLiteral("No hay archivos adjuntos para esta persona.")});
     QCOMPARE(FrmZelvano->gStRutaArchivo, QStringLiteral("anterior"));
     QVERIFY(FrmZelvano->ByteDyArray.isEmpty());
     QCOMPARE(FrmZelvano->gStWebse, route == QLatin1String("http") ? m_url : m_folderRoute.path());
-    QCOMPARE(QDir(integracion()).entryList(QDir::Files), before);
+    QCOMPARE(QDir(integrationFolder()).entryList(QDir::Files), before);
     QVERIFY(m_shell.isEmpty());
 }
 
@@ -1029,13 +1029,13 @@ void tst_UZelvano::unusableName()
     // A name of blanks only: nothing of it can name a file.
     put(QStringLiteral("carpeta"), 1004, QStringLiteral("   "), "contenido");
     FrmZelvano->gStRutaArchivo = QStringLiteral("anterior");
-    const QStringList before = QDir(integracion()).entryList(QDir::Files);
+    const QStringList before = QDir(integrationFolder()).entryList(QDir::Files);
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().startsWith(QStringLiteral("El documento adjunto no tiene un nombre de archivo válido")),
              qPrintable(m_errors.first()));
     QCOMPARE(FrmZelvano->gStRutaArchivo, QStringLiteral("anterior"));
-    QCOMPARE(QDir(integracion()).entryList(QDir::Files), before);
+    QCOMPARE(QDir(integrationFolder()).entryList(QDir::Files), before);
     QVERIFY(m_shell.isEmpty());
 }
 
@@ -1060,7 +1060,7 @@ void tst_UZelvano::programStoredNotOpened()
     put(QStringLiteral("carpeta"), 1002, name, bytes);
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
-    const QString path = integracion() + QLatin1Char('/') + name;
+    const QString path = integrationFolder() + QLatin1Char('/') + name;
     QCOMPARE(FrmZelvano->gStRutaArchivo, path);
     QCOMPARE(readBytes(path), bytes);
     QVERIFY(m_shell.isEmpty());
@@ -1097,7 +1097,7 @@ void tst_UZelvano::noOpenerNamesThePath()
         select(1001);
         put(QStringLiteral("carpeta"), 1001, QStringLiteral("certificado.pdf"), "%PDF-1.4 x");
         QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
-        path = integracion() + QStringLiteral("/certificado.pdf");
+        path = integrationFolder() + QStringLiteral("/certificado.pdf");
         QCOMPARE(FrmZelvano->gStRutaArchivo, path);
     } else {
         FrmZelvano->MostrarMailLog();
@@ -1107,7 +1107,7 @@ void tst_UZelvano::noOpenerNamesThePath()
     QCOMPARE(m_dialogs.size(), 1);
     QVERIFY2(m_dialogs.first().startsWith(QStringLiteral("Ningún programa pudo abrir")), qPrintable(m_dialogs.first()));
     QVERIFY2(m_dialogs.first().endsWith(path), qPrintable(m_dialogs.first()));
-    QFile::remove(integracion() + QStringLiteral("/certificado.pdf"));
+    QFile::remove(integrationFolder() + QStringLiteral("/certificado.pdf"));
 }
 
 void tst_UZelvano::missingFolder()
@@ -1115,7 +1115,7 @@ void tst_UZelvano::missingFolder()
     useRoute(QStringLiteral("carpeta"));
     select(1001);
     put(QStringLiteral("carpeta"), 1001, QStringLiteral("certificado.pdf"), "x");
-    QVERIFY(QDir(integracion()).removeRecursively());
+    QVERIFY(QDir(integrationFolder()).removeRecursively());
     QTest::mouseClick(FrmZelvano->SpdBttnDocumentos, Qt::LeftButton);
     QVERIFY(QDir(m_drive.path()).mkpath(QStringLiteral("Integracion")));
     QCOMPARE(m_errors.size(), 1);
@@ -1143,7 +1143,7 @@ void tst_UZelvano::editsShowTheirTextWhole()
     QVERIFY(edit && edit->Field());
     FrmZelvano->setFont(fontAt(percent));
     const auto restore = qScopeGuard([] { FrmZelvano->setFont(FormFont()); });
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     QCoreApplication::processEvents();
 
     const QFontMetrics metrics(edit->font());
@@ -1172,8 +1172,8 @@ void tst_UZelvano::editsShowTheirTextWhole()
 // where the column ends, and shows whole as the column's tooltip.
 void tst_UZelvano::gridTitlesElided()
 {
-    FrmZelvano->VerGrilla(true);
-    const auto detail = qScopeGuard([] { FrmZelvano->VerGrilla(false); });
+    FrmZelvano->ShowGrid(true);
+    const auto detail = qScopeGuard([] { FrmZelvano->ShowGrid(false); });
     TVelborDBgrid *grid = FrmZelvano->DBGFrm;
     QHeaderView *header = grid->horizontalHeader();
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -1210,16 +1210,16 @@ void tst_UZelvano::gridTitlesElided()
 void tst_UZelvano::screenshot()
 {
     select(1001);
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     QVERIFY(FrmZelvano->BitBtnAprobar->isEnabled());
     QCoreApplication::processEvents();
     const QPixmap image = FrmZelvano->grab();
     QCOMPARE(image.size(), QSize(898, 655));
     const QString path = QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano.png");
     QVERIFY(image.save(path, "PNG"));
-    FrmZelvano->VerGrilla(true);
+    FrmZelvano->ShowGrid(true);
     QVERIFY(FrmZelvano->grab().save(QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano-grilla.png"), "PNG"));
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
 }
 
 // The form with a request in a font a quarter larger: the detail view grows
@@ -1229,7 +1229,7 @@ void tst_UZelvano::screenshotLargerFont()
     select(1001);
     FrmZelvano->setFont(fontAt(125));
     const auto restore = qScopeGuard([] { FrmZelvano->setFont(FormFont()); });
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
     QCoreApplication::processEvents();
     QVERIFY(FrmZelvano->ScBFrm->widget()->minimumWidth() > FrmZelvano->ScBFrm->viewport()->width());
     // On a screen that Qt scales, the pictures are named after its scale.
@@ -1238,9 +1238,9 @@ void tst_UZelvano::screenshotLargerFont()
         : QStringLiteral("-pantalla-%1").arg(qRound(FrmZelvano->devicePixelRatioF() * 100));
     const QString base = QStringLiteral(ZELVANO_SCREENSHOT_DIR) + QStringLiteral("/FrmZelvano");
     QVERIFY(FrmZelvano->grab().save(base + screen + QStringLiteral("-125.png"), "PNG"));
-    FrmZelvano->VerGrilla(true);
+    FrmZelvano->ShowGrid(true);
     QVERIFY(FrmZelvano->grab().save(base + QStringLiteral("-grilla") + screen + QStringLiteral("-125.png"), "PNG"));
-    FrmZelvano->VerGrilla(false);
+    FrmZelvano->ShowGrid(false);
 }
 
 QTEST_MAIN(tst_UZelvano)

@@ -32,12 +32,12 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
 
-        const QByteArray correo = "[CORREO]\r\nSERVIDOR=smtp.velbor.co\r\nPORT=25\r\n";
-        QTest::newRow("exact") << correo << "CORREO" << "SERVIDOR" << "smtp.velbor.co";
-        QTest::newRow("section other case") << correo << "correo" << "SERVIDOR" << "smtp.velbor.co";
-        QTest::newRow("key other case") << correo << "CORREO" << "Servidor" << "smtp.velbor.co";
-        QTest::newRow("missing key") << correo << "CORREO" << "USEASSL" << "<def>";
-        QTest::newRow("missing section") << correo << "OTRA" << "SERVIDOR" << "<def>";
+        const QByteArray mailSection = "[CORREO]\r\nSERVIDOR=smtp.velbor.co\r\nPORT=25\r\n";
+        QTest::newRow("exact") << mailSection << "CORREO" << "SERVIDOR" << "smtp.velbor.co";
+        QTest::newRow("section other case") << mailSection << "correo" << "SERVIDOR" << "smtp.velbor.co";
+        QTest::newRow("key other case") << mailSection << "CORREO" << "Servidor" << "smtp.velbor.co";
+        QTest::newRow("missing key") << mailSection << "CORREO" << "USEASSL" << "<def>";
+        QTest::newRow("missing section") << mailSection << "OTRA" << "SERVIDOR" << "<def>";
         QTest::newRow("key of another section")
             << QByteArray("[OTRA]\nSERVIDOR=x\n[CORREO]\nPORT=1\n") << "CORREO" << "SERVIDOR" << "<def>";
         QTest::newRow("blanks trimmed")

@@ -374,7 +374,7 @@ void tst_SClientDataSet::calculatesPerRow()
     SClientDataSet ds;
     declareRequests(ds, *m_connection);
     TField *nomEmpl = ds.AddField(QStringLiteral("DtfNomEmpl"), ftString, 100, fkCalculated);
-    TField *radicado = ds.AddField(QStringLiteral("DtfNroRadicado"), ftString, 15, fkCalculated);
+    TField *filingNumber = ds.AddField(QStringLiteral("DtfNroRadicado"), ftString, 15, fkCalculated);
 
     // The module's pattern: one lookup data set per table and one scratch
     // data set shared by every record calculation.
@@ -412,28 +412,28 @@ void tst_SClientDataSet::calculatesPerRow()
             d->FieldByName(QStringLiteral("CAS_CONT"))->AsInteger());
         scratch.Params().ParamByName(QStringLiteral("P_COD_PROG")).setAsString(QStringLiteral("VZelvano"));
         scratch.Open();
-        radicado->setAsString(scratch.FieldByName(QStringLiteral("LOG_IDFL"))->AsString());
+        filingNumber->setAsString(scratch.FieldByName(QStringLiteral("LOG_IDFL"))->AsString());
     };
 
     ds.Open();
     QCOMPARE(calculated, QList<int>{1001});
     QCOMPARE(nomEmpl->AsString(), QStringLiteral("José Luis Muñoz Rincón"));
-    QCOMPARE(radicado->AsString(), QStringLiteral("RAD-2024-000145"));
+    QCOMPARE(filingNumber->AsString(), QStringLiteral("RAD-2024-000145"));
 
     // Reading other rows for display calculates each once and keeps its values.
     QCOMPARE(ds.DisplayText(2, nomEmpl), QStringLiteral("Ángela María Castaño Peñaloza"));
-    QCOMPARE(ds.DisplayText(3, radicado), QStringLiteral("RAD-2024-000098"));
-    QCOMPARE(ds.DisplayText(4, radicado), QString());          // 1004's entry is another program's
+    QCOMPARE(ds.DisplayText(3, filingNumber), QStringLiteral("RAD-2024-000098"));
+    QCOMPARE(ds.DisplayText(4, filingNumber), QString());      // 1004's entry is another program's
     QCOMPARE(ds.DisplayText(9, nomEmpl), QStringLiteral(" "));  // applicant without employee row
-    QCOMPARE(ds.DisplayText(2, radicado), QStringLiteral("RAD-2024-000152"));
+    QCOMPARE(ds.DisplayText(2, filingNumber), QStringLiteral("RAD-2024-000152"));
     QCOMPARE(ds.DisplayText(1, nomEmpl), QStringLiteral("José Luis Muñoz Rincón"));
     QCOMPARE(calculated, (QList<int>{1001, 1002, 1003, 1004, 1009}));
     // The current row was not disturbed by the display reads.
     QCOMPARE(ds.FieldByName(QStringLiteral("CAS_CONT"))->AsInteger(), 1001);
-    QCOMPARE(radicado->AsString(), QStringLiteral("RAD-2024-000145"));
+    QCOMPARE(filingNumber->AsString(), QStringLiteral("RAD-2024-000145"));
 
     ds.Next();
-    QCOMPARE(radicado->AsString(), QStringLiteral("RAD-2024-000152"));
+    QCOMPARE(filingNumber->AsString(), QStringLiteral("RAD-2024-000152"));
     QCOMPARE(calculated.size(), 5);
 
     // A field change while editing recalculates the edited record only.

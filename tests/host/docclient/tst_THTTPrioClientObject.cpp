@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int kEmpresa = 901; // kept apart from the keys other tests use on the same service
-const QString kTabla = QStringLiteral("VNmRetce");
+constexpr int kCompany = 901; // kept apart from the keys other tests use on the same service
+const QString kTable = QStringLiteral("VNmRetce");
 
 QString env(const char *name)
 {
@@ -95,10 +95,10 @@ private:
     };
     Route route(const QString &name) const;
     void addRouteColumn();
-    int nextCaso() { return ++m_caso; }
-    void put(const QString &store, int caso, const QString &name, const QByteArray &bytes);
-    static void fill(THTTPrioClientObject &client, int caso);
-    static QString integrated(const QString &store, int caso, const QString &name);
+    int nextCase() { return ++m_caseNumber; }
+    void put(const QString &store, int caseNumber, const QString &name, const QByteArray &bytes);
+    static void fill(THTTPrioClientObject &client, int caseNumber);
+    static QString integrated(const QString &store, int caseNumber, const QString &name);
     // Section DOCUMENTOS of C:\VELBOR\Version\Textos.ini: the service account and lines.
     void setLimits(const QString &lines);
 
@@ -106,7 +106,7 @@ private:
     QTemporaryDir m_work;
     QTemporaryDir m_folder;      // the folder route's tree
     QTemporaryDir m_drive;       // drive C: for the Windows form of it
-    int m_caso = int(QDateTime::currentSecsSinceEpoch() % 100000) * 100;
+    int m_caseNumber = int(QDateTime::currentSecsSinceEpoch() % 100000) * 100;
     QProcess m_tlsService;
 };
 
@@ -145,7 +145,7 @@ void tst_THTTPrioClientObject::addRouteColumn()
     QTest::newRow("folder, windows path") << "windows";
 }
 
-void tst_THTTPrioClientObject::put(const QString &store, int caso, const QString &name, const QByteArray &bytes)
+void tst_THTTPrioClientObject::put(const QString &store, int caseNumber, const QString &name, const QByteArray &bytes)
 {
     const QString source = m_work.filePath(QStringLiteral("origen.bin"));
     QFile file(source);
@@ -154,24 +154,24 @@ void tst_THTTPrioClientObject::put(const QString &store, int caso, const QString
     QProcess tool;
     tool.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
                {QStringLiteral("put"), QStringLiteral("--store"), store, QStringLiteral("--empresa"),
-                QString::number(kEmpresa), QStringLiteral("--empleado"), QStringLiteral("123"),
-                QStringLiteral("--caso"), QString::number(caso), QStringLiteral("--tabla"), kTabla,
+                QString::number(kCompany), QStringLiteral("--empleado"), QStringLiteral("123"),
+                QStringLiteral("--caso"), QString::number(caseNumber), QStringLiteral("--tabla"), kTable,
                 QStringLiteral("--nombre"), name, source});
     QVERIFY(tool.waitForFinished(10000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 }
 
-void tst_THTTPrioClientObject::fill(THTTPrioClientObject &client, int caso)
+void tst_THTTPrioClientObject::fill(THTTPrioClientObject &client, int caseNumber)
 {
-    client.Peticion().Empresa = kEmpresa;
+    client.Peticion().Empresa = kCompany;
     client.Peticion().Empleado = 123;
-    client.Peticion().Caso = caso;
-    client.Peticion().Tabla = kTabla;
+    client.Peticion().Caso = caseNumber;
+    client.Peticion().Tabla = kTable;
 }
 
-QString tst_THTTPrioClientObject::integrated(const QString &store, int caso, const QString &name)
+QString tst_THTTPrioClientObject::integrated(const QString &store, int caseNumber, const QString &name)
 {
-    return QStringLiteral("%1/integracion/%2/123/%3/%4/%5").arg(store).arg(kEmpresa).arg(caso).arg(kTabla, name);
+    return QStringLiteral("%1/integracion/%2/123/%3/%4/%5").arg(store).arg(kCompany).arg(caseNumber).arg(kTable, name);
 }
 
 void tst_THTTPrioClientObject::fetch_data()
@@ -183,13 +183,13 @@ void tst_THTTPrioClientObject::fetch()
 {
     QFETCH(QString, routeName);
     const Route r = route(routeName);
-    const int caso = nextCaso();
+    const int caseNumber = nextCase();
     const QByteArray bytes = QByteArray("%PDF-1.4\n") + QByteArray(70000, '\0') + QByteArray("\xff\xfe fin");
     // The name a user's upload carried, folders and all: only its base name is kept.
-    put(r.store, caso, QStringLiteral("C:\\Users\\ana\\Mis documentos\\Certificado cesantías.pdf"), bytes);
+    put(r.store, caseNumber, QStringLiteral("C:\\Users\\ana\\Mis documentos\\Certificado cesantías.pdf"), bytes);
 
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     QCOMPARE(client.GetFileUploadByKey(r.key), bytes);
     QCOMPARE(client.GetFileNameByKey(r.key), QStringLiteral("Certificado cesantías.pdf"));
     // A second viewing gets the same again.
@@ -205,7 +205,7 @@ void tst_THTTPrioClientObject::missingDocument()
 {
     QFETCH(QString, routeName);
     THTTPrioClientObject client;
-    fill(client, nextCaso());
+    fill(client, nextCase());
     QVERIFY(client.GetFileUploadByKey(route(routeName).key).isEmpty());
     QVERIFY(client.GetFileNameByKey(route(routeName).key).isEmpty());
 }
@@ -254,19 +254,19 @@ void tst_THTTPrioClientObject::filing()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, mensaje);
     const Route r = route(routeName);
-    const int caso = nextCaso();
+    const int caseNumber = nextCase();
     if (upload)
-        put(r.store, caso, QStringLiteral("cert.pdf"), "lo que subió el empleado");
+        put(r.store, caseNumber, QStringLiteral("cert.pdf"), "lo que subió el empleado");
 
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     client.Peticion().Codigo = 700;
-    client.Peticion().Registro = caso;
+    client.Peticion().Registro = caseNumber;
     client.Peticion().Usuario = usuario;
     client.Peticion().Clave = clave;
     client.LoadInIntegrationServer(bytes, r.key);
 
-    const QString filed = integrated(r.store, caso, QStringLiteral("cert.pdf"));
+    const QString filed = integrated(r.store, caseNumber, QStringLiteral("cert.pdf"));
     if (mensaje.isEmpty()) {
         QCOMPARE(client.Respuesta().HayError, 0);
         QFile file(filed);
@@ -274,7 +274,7 @@ void tst_THTTPrioClientObject::filing()
         QCOMPARE(file.readAll(), bytes);
     } else {
         QCOMPARE(client.Respuesta().HayError, 1);
-        QCOMPARE(client.Respuesta().Mensaje, mensaje.contains(QLatin1String("%1")) ? mensaje.arg(kEmpresa).arg(caso) : mensaje);
+        QCOMPARE(client.Respuesta().Mensaje, mensaje.contains(QLatin1String("%1")) ? mensaje.arg(kCompany).arg(caseNumber) : mensaje);
         QVERIFY(!QFile::exists(filed));
     }
     // Filing never touches the upload.
@@ -291,13 +291,13 @@ void tst_THTTPrioClientObject::deletion()
 {
     QFETCH(QString, routeName);
     const Route r = route(routeName);
-    const int caso = nextCaso();
-    put(r.store, caso, QStringLiteral("borrar.pdf"), "x");
+    const int caseNumber = nextCase();
+    put(r.store, caseNumber, QStringLiteral("borrar.pdf"), "x");
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     client.DeleteFileByKey(r.key);
     QVERIFY(client.GetFileUploadByKey(r.key).isEmpty());
-    QVERIFY(!QFile::exists(QStringLiteral("%1/%2/123/%3/VNmRetce/borrar.pdf").arg(r.store).arg(kEmpresa).arg(caso)));
+    QVERIFY(!QFile::exists(QStringLiteral("%1/%2/123/%3/VNmRetce/borrar.pdf").arg(r.store).arg(kCompany).arg(caseNumber)));
     // Nothing left to delete is no error.
     client.DeleteFileByKey(r.key);
 }
@@ -322,7 +322,7 @@ void tst_THTTPrioClientObject::tableTraversalRefused()
     QFETCH(QString, tabla);
     const Route r = route(routeName);
     THTTPrioClientObject client;
-    fill(client, nextCaso());
+    fill(client, nextCase());
     client.Peticion().Tabla = tabla;
     const QString refusal = QStringLiteral("Nombre de tabla no válido: \"%1\".").arg(tabla);
     try {
@@ -341,16 +341,16 @@ void tst_THTTPrioClientObject::tableTraversalRefused()
 
 void tst_THTTPrioClientObject::putReducesAndRefusesNames()
 {
-    const int caso = nextCaso();
-    put(m_folder.path(), caso, QStringLiteral("../../../fuera.txt"), "x");
-    QVERIFY(QFile::exists(QStringLiteral("%1/%2/123/%3/VNmRetce/fuera.txt").arg(m_folder.path()).arg(kEmpresa).arg(caso)));
+    const int caseNumber = nextCase();
+    put(m_folder.path(), caseNumber, QStringLiteral("../../../fuera.txt"), "x");
+    QVERIFY(QFile::exists(QStringLiteral("%1/%2/123/%3/VNmRetce/fuera.txt").arg(m_folder.path()).arg(kCompany).arg(caseNumber)));
     QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("fuera.txt"))));
 
     QProcess tool;
     tool.start(env("ZELVANO_DOCSERVICE_PROGRAM"),
                {QStringLiteral("put"), QStringLiteral("--store"), m_folder.path(), QStringLiteral("--empresa"),
-                QString::number(kEmpresa), QStringLiteral("--empleado"), QStringLiteral("123"),
-                QStringLiteral("--caso"), QString::number(caso), QStringLiteral("--tabla"), kTabla,
+                QString::number(kCompany), QStringLiteral("--empleado"), QStringLiteral("123"),
+                QStringLiteral("--caso"), QString::number(caseNumber), QStringLiteral("--tabla"), kTable,
                 QStringLiteral("--nombre"), QStringLiteral(".."), env("ZELVANO_DOCSERVICE_PROGRAM")});
     QVERIFY(tool.waitForFinished(10000));
     QCOMPARE(tool.exitCode(), 1);
@@ -358,34 +358,34 @@ void tst_THTTPrioClientObject::putReducesAndRefusesNames()
              QStringLiteral("zelvano-docservice: Nombre de archivo no válido: \"..\"."));
     // The earlier document is still the request's.
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     QCOMPARE(client.GetFileNameByKey(m_folder.path()), QStringLiteral("fuera.txt"));
 }
 
 // A file dropped into the share by hand, with a name no upload would get.
 void tst_THTTPrioClientObject::nameOnDiskReduced()
 {
-    const int caso = nextCaso();
-    const QString folder = QStringLiteral("%1/%2/123/%3/VNmRetce").arg(m_folder.path()).arg(kEmpresa).arg(caso);
+    const int caseNumber = nextCase();
+    const QString folder = QStringLiteral("%1/%2/123/%3/VNmRetce").arg(m_folder.path()).arg(kCompany).arg(caseNumber);
     QVERIFY(QDir().mkpath(folder));
     QFile file(folder + QStringLiteral("/ nota\t\n.pdf "));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x");
     file.close();
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     QCOMPARE(client.GetFileNameByKey(m_folder.path()), QStringLiteral("nota.pdf"));
     QCOMPARE(client.GetFileUploadByKey(m_folder.path()), QByteArray("x"));
 }
 
 void tst_THTTPrioClientObject::serviceRecordsPeticion()
 {
-    const int caso = nextCaso();
-    put(env("ZELVANO_DOCSERVICE_STORE"), caso, QStringLiteral("cert.pdf"), "x");
+    const int caseNumber = nextCase();
+    put(env("ZELVANO_DOCSERVICE_STORE"), caseNumber, QStringLiteral("cert.pdf"), "x");
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     client.Peticion().Codigo = 700;
-    client.Peticion().Registro = caso;
+    client.Peticion().Registro = caseNumber;
     client.Peticion().Usuario = env("ZELVANO_TEST_WINDOWS_USER");
     client.Peticion().Clave = env("ZELVANO_TEST_WINDOWS_PASSWORD");
     client.LoadInIntegrationServer("documento", m_url);
@@ -399,15 +399,15 @@ void tst_THTTPrioClientObject::serviceRecordsPeticion()
     for (const QByteArray &line : content.split('\n')) {
         const QJsonObject json = QJsonDocument::fromJson(line).object();
         if (json.value(QLatin1String("Operacion")).toString() == QLatin1String("integracion")
-            && json.value(QLatin1String("Caso")).toInt() == caso)
+            && json.value(QLatin1String("Caso")).toInt() == caseNumber)
             entry = json;
     }
     QVERIFY(!entry.isEmpty());
-    QCOMPARE(entry.value(QLatin1String("Empresa")).toInt(), kEmpresa);
+    QCOMPARE(entry.value(QLatin1String("Empresa")).toInt(), kCompany);
     QCOMPARE(entry.value(QLatin1String("Empleado")).toInt(), 123);
-    QCOMPARE(entry.value(QLatin1String("Tabla")).toString(), kTabla);
+    QCOMPARE(entry.value(QLatin1String("Tabla")).toString(), kTable);
     QCOMPARE(entry.value(QLatin1String("Codigo")).toInt(), 700);
-    QCOMPARE(entry.value(QLatin1String("Registro")).toInt(), caso);
+    QCOMPARE(entry.value(QLatin1String("Registro")).toInt(), caseNumber);
     QCOMPARE(entry.value(QLatin1String("Usuario")).toString(), env("ZELVANO_TEST_WINDOWS_USER"));
     QCOMPARE(entry.value(QLatin1String("ClaveRecibida")).toBool(), true);
     QCOMPARE(entry.value(QLatin1String("HayError")).toInt(), 0);
@@ -415,10 +415,10 @@ void tst_THTTPrioClientObject::serviceRecordsPeticion()
 
 void tst_THTTPrioClientObject::oversizedRequestRefused()
 {
-    const int caso = nextCaso();
-    put(env("ZELVANO_DOCSERVICE_STORE"), caso, QStringLiteral("cert.pdf"), "x");
+    const int caseNumber = nextCase();
+    put(env("ZELVANO_DOCSERVICE_STORE"), caseNumber, QStringLiteral("cert.pdf"), "x");
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     client.Peticion().Usuario = env("ZELVANO_TEST_WINDOWS_USER");
     client.Peticion().Clave = env("ZELVANO_TEST_WINDOWS_PASSWORD");
     const qint64 limit = env("ZELVANO_DOCSERVICE_MAX_BYTES").toLongLong();
@@ -430,7 +430,7 @@ void tst_THTTPrioClientObject::oversizedRequestRefused()
         QCOMPARE(e.Message(), QStringLiteral("Error del servicio de documentos (HTTP 413): "
                                              "La solicitud supera el tamaño máximo de %1 bytes.").arg(limit));
     }
-    QVERIFY(!QFile::exists(integrated(env("ZELVANO_DOCSERVICE_STORE"), caso, QStringLiteral("cert.pdf"))));
+    QVERIFY(!QFile::exists(integrated(env("ZELVANO_DOCSERVICE_STORE"), caseNumber, QStringLiteral("cert.pdf"))));
     // Exactly the limit is accepted.
     client.LoadInIntegrationServer(QByteArray(limit, 'x'), m_url);
     QCOMPARE(client.Respuesta().HayError, 0);
@@ -470,8 +470,8 @@ void tst_THTTPrioClientObject::serviceAccount()
     QFETCH(QByteArray, content);
     QFETCH(int, mode);
     QFETCH(QString, error);
-    const int caso = nextCaso();
-    put(env("ZELVANO_DOCSERVICE_STORE"), caso, QStringLiteral("cuenta.pdf"), "con la cuenta");
+    const int caseNumber = nextCase();
+    put(env("ZELVANO_DOCSERVICE_STORE"), caseNumber, QStringLiteral("cuenta.pdf"), "con la cuenta");
     const QString account = m_work.filePath(QStringLiteral("cuenta.cred"));
     QFile::remove(account);
     QFile file(account);
@@ -485,7 +485,7 @@ void tst_THTTPrioClientObject::serviceAccount()
     ini.close();
 
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     QString message;
     QByteArray bytes;
     try {
@@ -522,7 +522,7 @@ void tst_THTTPrioClientObject::credentialsNeverOverPlainHttpToRemote()
     const QString remote = QStringLiteral("http://documentos.invalid:8750/");
     setLimits(sinCifrar.isEmpty() ? QString() : QStringLiteral("SINCIFRAR=%1\r\n").arg(sinCifrar));
     THTTPrioClientObject client;
-    fill(client, nextCaso());
+    fill(client, nextCase());
     client.Peticion().Usuario = QStringLiteral("jperez");
     client.Peticion().Clave = QStringLiteral("s3cret");
     QString message;
@@ -570,7 +570,7 @@ void tst_THTTPrioClientObject::addressErrors()
     if (key.startsWith(QLatin1Char('@')))
         key = m_url + key.mid(2);
     THTTPrioClientObject client;
-    fill(client, nextCaso());
+    fill(client, nextCase());
     try {
         client.GetFileUploadByKey(key);
         QFAIL("the address was accepted");
@@ -811,7 +811,7 @@ void tst_THTTPrioClientObject::silentService()
     setLimits(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
 
     THTTPrioClientObject client;
-    fill(client, nextCaso());
+    fill(client, nextCase());
     try {
         if (operation == u"archivo")
             client.GetFileUploadByKey(silent);
@@ -848,19 +848,19 @@ void tst_THTTPrioClientObject::documentTooLarge()
     QFETCH(QString, routeName);
     QFETCH(QString, message);
     const Route r = route(routeName);
-    const int caso = nextCaso();
-    put(r.store, caso, QStringLiteral("grande.pdf"), QByteArray(1025, 'g'));
+    const int caseNumber = nextCase();
+    put(r.store, caseNumber, QStringLiteral("grande.pdf"), QByteArray(1025, 'g'));
     setLimits(QStringLiteral("TAMANOMAXIMO=1\r\n"));
     THTTPrioClientObject client;
-    fill(client, caso);
+    fill(client, caseNumber);
     try {
         client.GetFileUploadByKey(r.key);
         QFAIL("a document above the limit was taken");
     } catch (const Exception &e) {
-        const QString upload = QStringLiteral("%1/%2/123/%3/VNmRetce/grande.pdf").arg(r.store).arg(kEmpresa).arg(caso);
+        const QString upload = QStringLiteral("%1/%2/123/%3/VNmRetce/grande.pdf").arg(r.store).arg(kCompany).arg(caseNumber);
         QCOMPARE(e.Message(), message.contains(u"%1") ? message.arg(upload) : message);
     }
-    put(r.store, caso, QStringLiteral("grande.pdf"), QByteArray(1024, 'g'));
+    put(r.store, caseNumber, QStringLiteral("grande.pdf"), QByteArray(1024, 'g'));
     QCOMPARE(client.GetFileUploadByKey(r.key), QByteArray(1024, 'g'));
     setLimits(QString());
 }

@@ -18,7 +18,7 @@ void tst_TFrmInfoP50::decisionSequence()
     TFrmInfoP50 window;
     window.Inicializar(1, true);
     QVERIFY(window.isVisible());
-    QCOMPARE(window.Posicion(), 0);
+    QCOMPARE(window.Position(), 0);
     QCOMPARE(window.Total(), 1);
 
     window.MensajeDelProceso(QStringLiteral("Aprobando solicitud"));
@@ -27,21 +27,21 @@ void tst_TFrmInfoP50::decisionSequence()
     QCOMPARE(window.Empleado(), QStringLiteral("79845123 - Andrés Gómez Peña"));
 
     window.EmpleadoActualTerminado();
-    QCOMPARE(window.Posicion(), 1);
+    QCOMPARE(window.Position(), 1);
     // More steps than announced do not run past the end.
     window.EmpleadoActualTerminado();
-    QCOMPARE(window.Posicion(), 1);
+    QCOMPARE(window.Position(), 1);
 
     window.UltimoError(QStringLiteral("Error Conectando al SMTP :\rsin respuesta"));
     QCOMPARE(window.Error(), QStringLiteral("Error Conectando al SMTP :\rsin respuesta"));
 
     window.Finalizar();
     QVERIFY(!window.isVisible());
-    QCOMPARE(window.Posicion(), window.Total());
+    QCOMPARE(window.Position(), window.Total());
 
     // A new run starts clean.
     window.Inicializar(3, true);
-    QCOMPARE(window.Posicion(), 0);
+    QCOMPARE(window.Position(), 0);
     QCOMPARE(window.Total(), 3);
     QVERIFY(window.Mensaje().isEmpty());
     QVERIFY(window.Error().isEmpty());

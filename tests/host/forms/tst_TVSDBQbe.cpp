@@ -54,9 +54,9 @@ void tst_TVSDBQbe::wholeDayFromItsMidnight()
     requests.Open();
     TVSDBQbe qbe;
     qbe.SetDataset(&requests);
-    qbe.SetCriterio(QStringLiteral("FEC_INIC"), QStringLiteral("08/09/2024"));
+    qbe.SetCriterion(QStringLiteral("FEC_INIC"), QStringLiteral("08/09/2024"));
     TVSDBQbe::TParamList params;
-    const QString condition = qbe.Condicion(params);
+    const QString condition = qbe.Condition(params);
 
     // Re-queried as the master form does.
     SClientDataSet filtered;

@@ -30,18 +30,18 @@ void enter(const char *call)
 
 namespace ModuleEntry {
 
-uintptr_t Cargar(const TLoadParameters &p) noexcept
+uintptr_t Load(const TLoadParameters &p) noexcept
 {
     enter("Cargar");
     TRecord &r = Recorded();
     r.value = p.value;
-    r.texts = {std::u16string(p.protocolo), std::u16string(p.aliasCnx), std::u16string(p.servidor),
-               std::u16string(p.usuario), std::u16string(p.clave), std::u16string(p.empresa),
-               std::u16string(p.parHpv), std::u16string(p.version)};
+    r.texts = {std::u16string(p.protocol), std::u16string(p.connectionAlias), std::u16string(p.server),
+               std::u16string(p.user), std::u16string(p.password), std::u16string(p.company),
+               std::u16string(p.filter), std::u16string(p.version)};
     return kRecordedHandle;
 }
 
-void Descargar() noexcept
+void Unload() noexcept
 {
     enter("Descargar");
 }
@@ -59,7 +59,7 @@ void CambiarTamano(int32_t a, int32_t b) noexcept
     Recorded().b = b;
 }
 
-void CambiarTamanoTexto(std::u16string_view a, std::u16string_view b) noexcept
+void ResizeFromText(std::u16string_view a, std::u16string_view b) noexcept
 {
     enter("CambiarTamanoTexto");
     Recorded().texts = {std::u16string(a), std::u16string(b)};
