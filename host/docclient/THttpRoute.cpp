@@ -7,6 +7,9 @@
 #include "TTextosIni.h"
 
 #include <httplib.h>
+
+#include <csignal>
+#include <pthread.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -15,6 +18,45 @@
 #include <QJsonObject>
 
 namespace {
+
+// A service that closes while a request is still being sent (one refusing a
+// body past its limit, say) must cost that request, not the host: a write to
+// the closed socket raises SIGPIPE, whose default ends the process. It is
+// held for the calling thread while the thread speaks to the service, and
+// one raised meanwhile is taken back before the thread's mask is restored;
+// the write itself fails with EPIPE and is reported as the request's error.
+class TBrokenPipeGuard
+{
+public:
+    TBrokenPipeGuard()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        m_wasPending = pending();
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~TBrokenPipeGuard()
+    {
+        if (!m_wasPending && pending()) {
+            const timespec now{};
+            sigtimedwait(&m_pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    TBrokenPipeGuard(const TBrokenPipeGuard &) = delete;
+    TBrokenPipeGuard &operator=(const TBrokenPipeGuard &) = delete;
+
+private:
+    static bool pending()
+    {
+        sigset_t set;
+        return sigpending(&set) == 0 && sigismember(&set, SIGPIPE) == 1;
+    }
+
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_wasPending = false;
+};
 
 QJsonObject jsonOf(const httplib::Response &response)
 {
@@ -175,6 +217,7 @@ void THttpRoute::RequireAnswer(const httplib::Client &client, const httplib::Res
 
 QByteArray THttpRoute::Download(const TPeticion &peticion)
 {
+    const TBrokenPipeGuard pipeGuard;
     const auto client = Connect();
     httplib::Headers headers = serviceAccountAuthorization(m_limits);
     // The body is taken piece by piece so that a document above the limit is
@@ -201,6 +244,7 @@ QByteArray THttpRoute::Download(const TPeticion &peticion)
 
 QString THttpRoute::FileName(const TPeticion &peticion)
 {
+    const TBrokenPipeGuard pipeGuard;
     const auto client = Connect();
     httplib::Headers headers = serviceAccountAuthorization(m_limits);
     const httplib::Result result = client->Get(Target("nombre", peticion), headers);
@@ -215,6 +259,7 @@ QString THttpRoute::FileName(const TPeticion &peticion)
 
 TRespuesta THttpRoute::Integrate(const TPeticion &peticion, const QByteArray &bytes)
 {
+    const TBrokenPipeGuard pipeGuard;
     const auto client = Connect();
     httplib::Headers headers = basicAuthorization(peticion.Usuario, peticion.Clave);
     httplib::Result result = client->Post(Target("integracion", peticion), headers, bytes.constData(),
@@ -231,6 +276,7 @@ TRespuesta THttpRoute::Integrate(const TPeticion &peticion, const QByteArray &by
 
 void THttpRoute::Remove(const TPeticion &peticion)
 {
+    const TBrokenPipeGuard pipeGuard;
     const auto client = Connect();
     httplib::Headers headers = serviceAccountAuthorization(m_limits);
     const httplib::Result result = client->Delete(Target("archivo", peticion), headers);

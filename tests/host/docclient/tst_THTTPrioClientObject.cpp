@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 constexpr int kCompany = 901; // kept apart from the keys other tests use on the same service
@@ -86,6 +88,7 @@ private slots:
     void silentService();
     void documentTooLarge_data();
     void documentTooLarge();
+    void cutWhileSending();
 
 private:
     struct Route
@@ -427,8 +430,12 @@ void tst_THTTPrioClientObject::oversizedRequestRefused()
         client.LoadInIntegrationServer(QByteArray(limit + 1, 'x'), m_url);
         QFAIL("an oversized document was accepted");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Error del servicio de documentos (HTTP 413): "
-                                             "La solicitud supera el tamaño máximo de %1 bytes.").arg(limit));
+        // The service answers 413 before it reads the body and closes the
+        // connection, so a client still sending by then finds it cut instead.
+        const QString refused = QStringLiteral("Error del servicio de documentos (HTTP 413): "
+                                               "La solicitud supera el tamaño máximo de %1 bytes.").arg(limit);
+        QVERIFY2(e.Message() == refused || e.Message().endsWith(QStringLiteral("o cortó la conexión")),
+                 qPrintable(e.Message()));
     }
     QVERIFY(!QFile::exists(integrated(env("ZELVANO_DOCSERVICE_STORE"), caseNumber, QStringLiteral("cert.pdf"))));
     // Exactly the limit is accepted.
@@ -866,4 +873,50 @@ void tst_THTTPrioClientObject::documentTooLarge()
 }
 
 QTEST_GUILESS_MAIN(tst_THTTPrioClientObject)
+// A service that cuts the connection while a filing's body is still being
+// sent: the host must get the filing's error, not die of the broken pipe.
+void tst_THTTPrioClientObject::cutWhileSending()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(listener, 8) == 0
+            && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const QString cutting = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+    // Answers once the head has come, as a service refusing the body does,
+    // and closes with the rest of the body unread.
+    std::thread peer([listener] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        char head[4096];
+        (void)::recv(connection, head, sizeof head, 0);
+        const char answer[] = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)::send(connection, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        // The end of the answer goes first; body arriving after it is then
+        // refused, which the client meets as a broken pipe.
+        ::shutdown(connection, SHUT_WR);
+        (void)::recv(connection, head, sizeof head, MSG_WAITALL);
+        ::close(connection);
+    });
+    THTTPrioClientObject client;
+    fill(client, nextCase());
+    client.Peticion().Usuario = env("ZELVANO_TEST_WINDOWS_USER");
+    client.Peticion().Clave = env("ZELVANO_TEST_WINDOWS_PASSWORD");
+    QString message;
+    try {
+        client.LoadInIntegrationServer(QByteArray(32 * 1024 * 1024, 'x'), cutting);
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    peer.join();
+    ::close(listener);
+    QVERIFY2(message.startsWith(QStringLiteral("No se pudo comunicar con el servicio de documentos %1: ").arg(cutting))
+                 && message.endsWith(QStringLiteral("cortó la conexión")),
+             qPrintable(message));
+}
+
 #include "tst_THTTPrioClientObject.moc"
