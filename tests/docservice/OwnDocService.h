@@ -69,6 +69,8 @@ public:
                                                              + QLatin1Char(' ')
                                                              + environment.value(QStringLiteral("ZELVANO_TEST_NSS_PRELOAD")));
         environment.insert(QStringLiteral("PAM_WRAPPER"), QStringLiteral("1"));
+        // As the shared set-up does (tests/services/DocService.cmake).
+        environment.insert(QStringLiteral("PAM_WRAPPER_KEEP_DIR"), QStringLiteral("1"));
         environment.insert(QStringLiteral("PAM_WRAPPER_SERVICE_DIR"), file(QStringLiteral("pam/services")));
         environment.insert(QStringLiteral("ZELVANO_PAM_SERVICE"), QStringLiteral("zelvano"));
         environment.insert(QStringLiteral("NSS_WRAPPER_PASSWD"), file(QStringLiteral("passwd")));

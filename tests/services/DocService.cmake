@@ -65,9 +65,14 @@ zelvano_pam_service(zelvano_sinpassdb ${ZELVANO_PAM_DIR}/no-existe)
 # once they are all taken PAM falls back to the system's configuration. So the
 # preload is no LD_PRELOAD of the test, which every wrapper and child of it
 # would inherit: only what calls PAM loads it (see zelvano_requires_pam above).
+# Two processes whose first PAM call comes at the same moment may take the
+# same folder, and the first to end would remove it under the other, which
+# then finds no configuration; kept folders are still taken back once their
+# process is gone, by the next process that looks at them.
 set(ZELVANO_PAM_ENV
   "ZELVANO_TEST_PAM_PRELOAD=${ZELVANO_PAM_PRELOAD}"
   PAM_WRAPPER=1
+  PAM_WRAPPER_KEEP_DIR=1
   PAM_WRAPPER_SERVICE_DIR=${ZELVANO_PAM_DIR}/services
   ZELVANO_PAM_SERVICE=zelvano
   ${ZELVANO_PAM_EXTRA_ENV}
