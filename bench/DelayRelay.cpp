@@ -173,9 +173,11 @@ private:
                 benchFail(QStringLiteral("relay: poll: %1").arg(QString::fromLocal8Bit(strerror(errno))));
             if (polled[0].revents)
                 return;
+            // Only the links polled: one accepted now joins at the next turn.
+            const size_t polledLinks = m_links.size();
             if (polled[1].revents & POLLIN)
                 accept();
-            for (size_t i = 0; i < m_links.size(); ++i)
+            for (size_t i = 0; i < polledLinks; ++i)
                 serve(m_links[i], polled[2 + 2 * i].revents, polled[3 + 2 * i].revents);
             std::erase_if(m_links, [](const TLink &link) { return link.finished(); });
         }
