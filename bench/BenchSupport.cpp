@@ -79,3 +79,22 @@ void benchFail(const QString &message)
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(message));
     std::exit(1);
 }
+
+double median(const std::vector<double> &values)
+{
+    return statOf(values).median;
+}
+
+void printLine(const QStringList &cells)
+{
+    std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
+}
+
+void printHeader(const QStringList &cells)
+{
+    printLine(cells);
+    QStringList rule;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        rule << QStringLiteral("---");
+    printLine(rule);
+}

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // Repeated timings of one thing, in milliseconds.
@@ -25,6 +26,11 @@ double elapsedMs(const QElapsedTimer &timer);
 QString formatMs(double ms);
 // "median (spread)", or "-" when nothing was measured.
 QString formatStat(const TStat &stat);
+double median(const std::vector<double> &values);
+
+// A row of a Markdown table on standard output; a header row adds its rule.
+void printLine(const QStringList &cells);
+void printHeader(const QStringList &cells);
 
 // Resident memory of this process in bytes, now and at its peak
 // (/proc/self/status: VmRSS, VmHWM); resetPeakResident makes the peak the

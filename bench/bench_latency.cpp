@@ -237,25 +237,6 @@ TDelayFigures measureDelay(int delayMs, const TBenchDatabase &database, const TL
 
 // --- The tables -------------------------------------------------------------
 
-void printLine(const QStringList &cells)
-{
-    std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
-}
-
-void printHeader(const QStringList &cells)
-{
-    printLine(cells);
-    QStringList rule;
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        rule << QStringLiteral("---");
-    printLine(rule);
-}
-
-double median(const std::vector<double> &values)
-{
-    return statOf(values).median;
-}
-
 // A count that should not change from one repetition to the next: the
 // median, and the range when it did change.
 QString countText(const std::vector<int> &counts)

@@ -264,25 +264,6 @@ QString ratioText(double ratio)
     return QString::number(ratio, 'f', ratio < 10 ? 2 : 1);
 }
 
-void printLine(const QStringList &cells)
-{
-    std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
-}
-
-void printHeader(const QStringList &cells)
-{
-    printLine(cells);
-    QStringList rule;
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        rule << QStringLiteral("---");
-    printLine(rule);
-}
-
-double median(const std::vector<double> &values)
-{
-    return statOf(values).median;
-}
-
 void printListTable(const std::vector<TCaseFigures> &cases)
 {
     std::printf("\nRequest list, ms: median (spread = slowest - fastest); peak = the list's process at its peak "

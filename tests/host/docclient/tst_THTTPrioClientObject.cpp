@@ -33,6 +33,24 @@
 
 namespace {
 
+// A socket listening on a free loopback port, its service URL in url; -1 when none.
+int listenOnLoopback(QString &url)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        return -1;
+    }
+    url = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+    return listener;
+}
+
 constexpr int kCompany = 901; // kept apart from the keys other tests use on the same service
 const QString kTable = QStringLiteral("VNmRetce");
 
@@ -806,15 +824,9 @@ void tst_THTTPrioClientObject::silentService()
 {
     QFETCH(QString, operation);
     // Listening without ever accepting: the system completes the connection.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QString silent;
+    const int listener = listenOnLoopback(silent);
     QVERIFY(listener >= 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(listener, 8) == 0
-            && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-    const QString silent = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
     setLimits(QStringLiteral("TIEMPORESPUESTA=1\r\n"));
 
     THTTPrioClientObject client;
@@ -877,15 +889,9 @@ QTEST_GUILESS_MAIN(tst_THTTPrioClientObject)
 // sent: the host must get the filing's error, not die of the broken pipe.
 void tst_THTTPrioClientObject::cutWhileSending()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QString cutting;
+    const int listener = listenOnLoopback(cutting);
     QVERIFY(listener >= 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(listener, 8) == 0
-            && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-    const QString cutting = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
     // Answers once the head has come, as a service refusing the body does,
     // and closes with the rest of the body unread.
     std::thread peer([listener] {
