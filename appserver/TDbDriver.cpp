@@ -156,6 +156,10 @@ bool TDbDriver::stepsPacketsApart() const
     return false;
 }
 
+void TDbDriver::makeReadOnly(QSqlDatabase &) const
+{
+}
+
 bool TDbDriver::plansNeedStatistics() const
 {
     return false;

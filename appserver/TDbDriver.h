@@ -102,6 +102,9 @@ public:
     // write, however long it waits: another approver's decision would make
     // every later decision fail at once while the list is open.
     virtual bool stepsPacketsApart() const;
+    // Makes db, the connection a driver that steps packets apart steps them
+    // on, refuse anything but reads. Throws EDatabaseError.
+    virtual void makeReadOnly(QSqlDatabase &db) const;
 
     // Whether the planner needs the tables' statistics to read by their
     // indexes. PostgreSQL does; SQLite's planner without statistics already

@@ -186,6 +186,13 @@ bool TSqliteDriver::lockedByAnother(QSqlDatabase &db) const
     return handle && (sqlite3_errcode(handle) == SQLITE_BUSY || sqlite3_errcode(handle) == SQLITE_LOCKED);
 }
 
+void TSqliteDriver::makeReadOnly(QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA query_only = ON")))
+        throw EDatabaseError(errorText(q.lastError()));
+}
+
 void TSqliteDriver::beginTransaction(QSqlDatabase &db) const
 {
     // IMMEDIATE takes the write lock now, so the decision cannot fail half-way

@@ -35,6 +35,7 @@ public:
     void beginTransaction(QSqlDatabase &db) const override;
     bool mustDrawOnSameConnection(QSqlDatabase &db) const override;
     bool stepsPacketsApart() const override { return true; }
+    void makeReadOnly(QSqlDatabase &db) const override;
 
 protected:
     void configure(QSqlDatabase &db, const TDatabaseLocation &location) const override;

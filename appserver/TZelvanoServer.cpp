@@ -358,9 +358,7 @@ TDbConnection &TZelvanoServer::packetConnection()
 {
     if (!m_packetReads) {
         auto connection = std::make_unique<TDbConnection>(m_connection->location());
-        QSqlQuery q(connection->db());
-        if (!q.exec(QStringLiteral("PRAGMA query_only = ON")))
-            throw EDatabaseError(TDbDriver::errorText(q.lastError()));
+        connection->driver().makeReadOnly(connection->db());
         m_packetReads = std::move(connection);
     }
     return *m_packetReads;
