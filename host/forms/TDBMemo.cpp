@@ -39,9 +39,11 @@ void TDBMemo::keyPressEvent(QKeyEvent *event)
 void TDBMemo::reload()
 {
     const TField *field = Field();
-    setReadOnly(!m_link->CanModify(m_readOnly));
-    // Every move and state change reloads every control: the document is
-    // built again only for another text.
+    // Every move reloads every control: the document is built again only for
+    // another text, and the read-only setting (which the editor announces
+    // with an event even when it stays) only when it changes.
+    if (const bool readOnly = !m_link->CanModify(m_readOnly); readOnly != isReadOnly())
+        setReadOnly(readOnly);
     const QString shown = field ? field->AsString() : QString();
     if (shown == toPlainText())
         return;

@@ -86,6 +86,8 @@ void TDBRadioGroup::reload()
     for (int i = 0; field && !field->IsNull() && i < m_buttons.size(); ++i)
         if (valueOf(i) == value)
             index = i;
+    if (index == ItemIndex())
+        return;
     m_group->setExclusive(false);
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(i == index);

@@ -19,14 +19,14 @@ void TFieldDataLink::setDataSource(TDataSource *source)
         disconnect(c);
     m_connections.clear();
     m_source = source;
+    forgetField();
     // Only a change of the record's values reloads: every open, close, post
     // and cancel also signals one, and putting the record in edit changes
     // none of them, so a state change alone leaves the control as it is.
     if (source) {
         m_connections << connect(source, &TDataSource::DataChange, this, [this](TField *field) {
-            // A field of the source's data set is ours when it has our name:
-            // no search of the data set's fields at every change of one.
-            if (!field || field->FieldName().compare(m_fieldName, Qt::CaseInsensitive) == 0)
+            // A change of another field leaves the control as it is.
+            if (!field || field == Field())
                 reload();
         });
         m_connections << connect(source, &TDataSource::UpdateData, this, [this] { UpdateRecord(); });
@@ -37,6 +37,7 @@ void TFieldDataLink::setDataSource(TDataSource *source)
 void TFieldDataLink::setDataField(const QString &fieldName)
 {
     m_fieldName = fieldName;
+    forgetField();
     reload();
 }
 
@@ -50,7 +51,22 @@ TField *TFieldDataLink::Field() const
     SClientDataSet *dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || m_fieldName.isEmpty())
         return nullptr;
-    return dataSet->FindField(m_fieldName);
+    if (m_fieldDataSet != dataSet) {
+        // Heard from the data set itself, so that an open or a close while
+        // the source passes nothing on is not missed either.
+        disconnect(m_fieldWatch);
+        m_fieldWatch = connect(dataSet, &SClientDataSet::ActiveChanged, this, [this] { forgetField(); });
+        m_fieldDataSet = dataSet;
+        m_field = dataSet->FindField(m_fieldName);
+    }
+    return m_field;
+}
+
+void TFieldDataLink::forgetField() const
+{
+    disconnect(m_fieldWatch);
+    m_fieldDataSet = nullptr;
+    m_field = nullptr;
 }
 
 bool TFieldDataLink::CanModify(bool controlReadOnly) const

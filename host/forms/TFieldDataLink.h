@@ -34,7 +34,8 @@ public:
     void setDataField(const QString &fieldName);
 
     SClientDataSet *DataSet() const;
-    // The bound field while its data set is open; null otherwise.
+    // The bound field while its data set is open; null otherwise. Looked up
+    // by name once per open of the data set, not at every move or change.
     TField *Field() const;
     // True when a user's change can reach the field: open data set with a
     // current record, a data field (calculated ones are the handler's), and
@@ -60,9 +61,15 @@ public:
 
 private:
     void reload();
+    void forgetField() const;
 
     QPointer<TDataSource> m_source;
     QString m_fieldName;
+    // The field found by name in m_fieldDataSet, valid until that data set
+    // opens or closes (its fields may then be others).
+    mutable QPointer<SClientDataSet> m_fieldDataSet;
+    mutable TField *m_field = nullptr;
+    mutable QMetaObject::Connection m_fieldWatch;
     std::function<void()> m_reload;
     std::function<void()> m_writeBack;
     QList<QMetaObject::Connection> m_connections;

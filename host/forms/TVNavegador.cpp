@@ -68,7 +68,11 @@ void TVNavegador::setDataSource(TDataSource *source)
     m_connections.clear();
     m_source = source;
     if (source) {
-        m_connections << connect(source, &TDataSource::DataChange, this, [this] { updateButtons(); });
+        // A change of one field moves nothing.
+        m_connections << connect(source, &TDataSource::DataChange, this, [this](TField *field) {
+            if (!field)
+                updateButtons();
+        });
         m_connections << connect(source, &TDataSource::StateChange, this, [this] { updateButtons(); });
     }
     updateButtons();

@@ -131,7 +131,10 @@ void TVelborDBgrid::followDataSet(int row)
         selectionModel()->clearSelection();
     } else {
         const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // A post or a change of the row's values tells the row again: the
+        // selection is left as it is when it already shows it.
+        if (index != currentIndex() || !selectionModel()->isRowSelected(row, QModelIndex()))
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         // A hidden grid (the detail view is showing) lays out nothing; it
         // scrolls to the current row when it is shown again.
         if (isVisible())

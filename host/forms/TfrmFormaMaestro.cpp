@@ -35,10 +35,10 @@ namespace {
 
 // The frame follows the form's size as the resource's aligned panels do; the
 // host sets that size, so no layout may refuse it.
-template <class Layout>
-Layout *frameLayout(QWidget *owner, int margin)
+template <class Layout, class... Args>
+Layout *frameLayout(QWidget *owner, int margin, Args... args)
 {
-    auto *layout = new Layout(owner);
+    auto *layout = new Layout(owner, args...);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
@@ -60,6 +60,26 @@ QFrame *panel(QWidget *parent, const char *name)
     frame->setFrameShadow(QFrame::Raised);
     return frame;
 }
+
+// The strip under the grid area, which keeps its status panel exactly as wide
+// as itself: the panel's text changes at every move, and a label whose width
+// is free has its size hint follow its text, so that every new text would lay
+// the whole frame out again (measuring the text anew) before it is painted.
+class TStripLayout : public QVBoxLayout
+{
+public:
+    TStripLayout(QWidget *owner, QWidget *fixedWidthChild) : QVBoxLayout(owner), m_child(fixedWidthChild) {}
+
+    void setGeometry(const QRect &rect) override
+    {
+        const QMargins margins = contentsMargins();
+        m_child->setFixedWidth(qMax(0, rect.width() - margins.left() - margins.right()));
+        QVBoxLayout::setGeometry(rect);
+    }
+
+private:
+    QWidget *m_child;
+};
 
 QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)
 {
@@ -110,7 +130,6 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     // A panel's bevel is one pixel wide: children start inside it.
     auto *mainLayout = frameLayout<QVBoxLayout>(PnlFrmPrncpal, 0);
     Panel2 = panel(PnlFrmPrncpal, "Panel2");
-    auto *panel2Layout = frameLayout<QVBoxLayout>(Panel2, 1);
     mainLayout->addWidget(Panel2);
 
     buildGridArea();
@@ -120,6 +139,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     PnlStatus->setFrameShape(QFrame::Panel);
     PnlStatus->setFrameShadow(QFrame::Sunken);
     PnlStatus->setFixedHeight(25);
+    auto *panel2Layout = frameLayout<TStripLayout>(Panel2, 1, static_cast<QWidget *>(PnlStatus));
 
     panel2Layout->addWidget(PnlGrdFrm, 1);
     panel2Layout->addWidget(pnlAuditor);
@@ -140,7 +160,11 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget *parent) : TForm(parent)
     DBQbe1->OnApply = [this](const QString &condition, const TVSDBQbe::TParamList &params) {
         Requery(condition, params);
     };
-    connect(dtsFrm, &TDataSource::DataChange, this, [this] { updateStatus(); });
+    // The record's position changes with a move, not with a field.
+    connect(dtsFrm, &TDataSource::DataChange, this, [this](TField *field) {
+        if (!field)
+            updateStatus();
+    });
     connect(dtsFrm, &TDataSource::StateChange, this, [this] { updateStatus(); });
     connect(DBGFrm, &TVelborDBgrid::RecordActivated, this, [this] { ShowGrid(false); });
     connect(DBQbe1, &TVSDBQbe::FilterChanged, this, [this] { updateStatus(); });

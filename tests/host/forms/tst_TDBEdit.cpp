@@ -148,6 +148,27 @@ void tst_TDBEdit::reloadsWhenTheRecordsValuesMayChange()
         {"move", [&] { m_employees->Next(); }, 1},
         {"close", [&] { m_employees->Close(); }, 1},
         {"open", [&] { m_employees->Open(); }, 1},
+        // Each open makes the data set's fields anew: the link follows the
+        // field of this open, even when the source passed the close and the
+        // open on to nobody (disabling and enabling it reload once each).
+        {"change of the field of the new open", [&] {
+             m_employees->Edit();
+             m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->setAsString(QStringLiteral("Lucía Inés"));
+         }, 1},
+        {"cancel of it", [&] { m_employees->Cancel(); }, 1},
+        {"close and open unheard", [&] {
+             m_bound->Source()->setEnabled(false);
+             m_employees->Close();
+             m_employees->Open();
+             m_bound->Source()->setEnabled(true);
+         }, 2},
+        {"change of the field of the unheard open", [&] {
+             m_employees->Edit();
+             m_employees->FieldByName(QStringLiteral("NOM_EMPL"))->setAsString(QStringLiteral("Lucía Inés"));
+         }, 1},
+        {"change of another field of the unheard open",
+         [&] { m_employees->FieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(7); }, 0},
+        {"cancel of those", [&] { m_employees->Cancel(); }, 1},
     };
     for (const auto &step : steps) {
         reloads = 0;

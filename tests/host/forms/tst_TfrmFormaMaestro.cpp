@@ -1,16 +1,52 @@
 // The master form destroyed while a control bound to its data source holds a
 // change not yet written: the change reaches the field as the control loses
 // the focus, and the form, half destroyed by then, is no longer told of it
-// (under UBSan, a member call on the destroyed form stops the test).
+// (under UBSan, a member call on the destroyed form stops the test). A move
+// between two records repaints only the controls whose text changed and lays
+// nothing out again.
 
 #include "BoundDataSet.h"
+#include "TDBCheckBox.h"
 #include "TDBEdit.h"
+#include "TDBMemo.h"
+#include "TDBRadioGroup.h"
 #include "TField.h"
 #include "TfrmFormaMaestro.h"
 
+#include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QtTest>
+#include <map>
 #include <memory>
+
+namespace {
+
+// The paints, layout requests and read-only announcements each watched widget
+// receives.
+class TEventCount : public QObject
+{
+public:
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    int count(QObject *widget, QEvent::Type type) const
+    {
+        const auto found = m_counts.find({widget, type});
+        return found == m_counts.end() ? 0 : found->second;
+    }
+    void clear() { m_counts.clear(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        ++m_counts[{watched, event->type()}];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::map<std::pair<QObject *, QEvent::Type>, int> m_counts;
+};
+
+} // namespace
 
 class tst_TfrmFormaMaestro : public QObject
 {
@@ -18,6 +54,7 @@ class tst_TfrmFormaMaestro : public QObject
 
 private slots:
     void destroyedWithAPendingChangeKeepsTheChange();
+    void aMoveRepaintsOnlyWhatChanged();
 };
 
 void tst_TfrmFormaMaestro::destroyedWithAPendingChangeKeepsTheChange()
@@ -39,6 +76,99 @@ void tst_TfrmFormaMaestro::destroyedWithAPendingChangeKeepsTheChange()
 
     form.reset();
     QCOMPARE(bound.DataSet().FieldByName(QStringLiteral("NOM_EMPL"))->AsString(), QStringLiteral("Lucía Ines"));
+}
+
+// Two employees of the same company: the company's controls keep their text
+// from one to the other, the name's changes, and so does the status panel's
+// record position.
+void tst_TfrmFormaMaestro::aMoveRepaintsOnlyWhatChanged()
+{
+    BoundDataSet bound(QStringLiteral("SELECT COD_EMPR, COD_EMPL, NOM_EMPL, 'S' AS IND_ACTI, 'misma nota' AS NOTA"
+                                      " FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
+    TfrmFormaMaestro form;
+    form.dtsFrm->setDataSet(&bound.DataSet());
+    QWidget *detail = form.ScBFrm->widget();
+    const auto edit = [&](const char *field, int top) {
+        auto *control = new TDBEdit(detail);
+        control->setGeometry(10, top, 200, 21);
+        control->setDataSource(form.dtsFrm);
+        control->setDataField(QString::fromLatin1(field));
+        return control;
+    };
+    TDBEdit *company = edit("COD_EMPR", 10);
+    TDBEdit *name = edit("NOM_EMPL", 40);
+    auto *note = new TDBMemo(detail);
+    note->setGeometry(10, 70, 200, 50);
+    note->setDataSource(form.dtsFrm);
+    note->setDataField(QStringLiteral("NOTA"));
+    auto *active = new TDBCheckBox(detail);
+    active->setGeometry(10, 130, 100, 17);
+    active->SetValueChecked(QStringLiteral("S"));
+    active->setDataSource(form.dtsFrm);
+    active->setDataField(QStringLiteral("IND_ACTI"));
+    auto *companies = new TDBRadioGroup(detail);
+    companies->setGeometry(10, 160, 200, 40);
+    companies->SetItems({QStringLiteral("Uno"), QStringLiteral("Dos")}, {QStringLiteral("1"), QStringLiteral("2")}, 2);
+    companies->setDataSource(form.dtsFrm);
+    companies->setDataField(QStringLiteral("COD_EMPR"));
+    form.ShowGrid(false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // From the second record on, the navigator's buttons stay as they are.
+    bound.DataSet().Next();
+    QVERIFY(!name->text().isEmpty());
+
+    TEventCount events;
+    const QList<QWidget *> unchanged{company, note, active, companies, companies->Button(0), companies->Button(1)};
+    for (QWidget *widget : unchanged)
+        events.watch(widget);
+    events.watch(name);
+    events.watch(form.PnlStatus);
+    // Where a layout request would land: the form and the panels of its frame.
+    const QList<QWidget *> frame{&form, form.PnlFrmPrncpal, form.Panel2, form.PnlGrdFrm, form.pnlAuditor, detail};
+    for (QWidget *widget : frame)
+        events.watch(widget);
+    QSignalSpy companyText(company, &QLineEdit::textChanged);
+    QSignalSpy noteText(note, &QPlainTextEdit::textChanged);
+    const QRect statusPlace = form.PnlStatus->geometry();
+
+    const auto layoutRequests = [&] {
+        int requests = 0;
+        for (QWidget *widget : frame)
+            requests += events.count(widget, QEvent::LayoutRequest);
+        return requests;
+    };
+    for (const char *move : {"next", "prior"}) {
+        // What the form had still to lay out before this move (each level of
+        // the frame asks the one above it in a pass of its own) is done first.
+        do {
+            events.clear();
+            QCoreApplication::processEvents();
+        } while (layoutRequests() > 0);
+        events.clear();
+        const QString before = name->text();
+        if (qstrcmp(move, "next") == 0)
+            bound.DataSet().Next();
+        else
+            bound.DataSet().Prior();
+        QVERIFY2(name->text() != before, move);
+        // The name's repaint shows the window's update has been painted.
+        QTRY_VERIFY2(events.count(name, QEvent::Paint) > 0, move);
+        QTRY_VERIFY2(events.count(form.PnlStatus, QEvent::Paint) > 0, move);
+        for (QWidget *widget : unchanged) {
+            QVERIFY2(events.count(widget, QEvent::Paint) == 0, qPrintable(widget->metaObject()->className()));
+            QVERIFY2(events.count(widget, QEvent::ReadOnlyChange) == 0, qPrintable(widget->metaObject()->className()));
+        }
+        QCOMPARE(layoutRequests(), 0);
+    }
+    QCOMPARE(companyText.count(), 0);
+    QCOMPARE(noteText.count(), 0);
+    QCOMPARE(form.PnlStatus->geometry(), statusPlace);
+    QVERIFY(form.PnlStatus->text().contains(QStringLiteral("Registro 2 de")));
+
+    // The status panel still follows the strip's width.
+    form.resize(form.width() + 40, form.height());
+    QTRY_COMPARE(form.PnlStatus->width(), statusPlace.width() + 40);
 }
 
 QTEST_MAIN(tst_TfrmFormaMaestro)
