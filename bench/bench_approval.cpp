@@ -26,7 +26,13 @@
 // Beside Procesar stands the floor of its writes (RawDecision.h): the same
 // three writes of an approval in one raw SQLite transaction, on as many
 // other pending requests of the same database, and the ratio of the two
-// medians. The figures are printed as Markdown tables.
+// medians. Each raw transaction runs in the approval's own round, between the
+// viewing of the document and the click, so that both meet the process and
+// the file system as an approval leaves them (caches cold after the document
+// service's HTTP and PAM, the file system's journal busy with the files just
+// written). Procesar called directly and the raw transaction, each back to
+// back on further requests, are printed beside them: what an approval's
+// surroundings add to both. The figures are printed as Markdown tables.
 
 #include "BenchSupport.h"
 #include "RawDecision.h"
@@ -87,7 +93,7 @@ const char *const kSmtpPassword = "bench-clave";
 constexpr double kApplicant = 1032456789;
 constexpr double kResponsible = 79845123;
 // The goal for Procesar against the floor of its writes.
-constexpr double kProcessGoal = 2;
+constexpr double kProcessGoal = 1.5;
 
 // Runs again with pam_wrapper preloaded and a PAM service of its own that
 // accepts kUser and kServiceUser; the folder goes when the run ends. Once it
@@ -192,23 +198,6 @@ struct Marks
     int recordingOperations = 0;
 };
 
-// The floor of Procesar's writes, on the pending requests from firstCase on.
-std::vector<double> rawDecisions(const QString &dbFile, int firstCase, int runs)
-{
-    TRawDecision raw(dbFile);
-    std::vector<TRawDecision::TRequest> requests;
-    for (int i = 0; i < runs; ++i)
-        requests.push_back(raw.read(1, firstCase + i));
-    std::vector<double> times;
-    for (const TRawDecision::TRequest &request : requests) {
-        QElapsedTimer timer;
-        timer.start();
-        raw.approve(request, QStringLiteral("AGOMEZ"));
-        times.push_back(elapsedMs(timer));
-    }
-    return times;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -256,14 +245,16 @@ int main(int argc, char **argv)
     if (url.isEmpty() || !answers(smtpPort))
         benchFail(QStringLiteral("the document service or the SMTP server did not start"));
 
-    // The database: the demo data and 2 RUNS + 1 pending requests of the bulk
+    // The database: the demo data and 4 RUNS + 1 pending requests of the bulk
     // generator, decided by AGOMEZ (Windows user kUser) for the same applicant:
-    // the first RUNS + 1 through the module, the rest by the raw floor.
+    // the first RUNS + 1 approved through the form, the next RUNS by the raw
+    // floor in the same rounds, RUNS by Procesar called directly and the last
+    // RUNS by the raw floor back to back.
     const QString dbFile = root.filePath(QStringLiteral("bench.db"));
     const TDatabaseLocation location = TDatabaseLocation::sqlite(dbFile);
     TZelvanoDatabase::createSchema(location);
     TZelvanoDatabase::loadSeed(location);
-    const int firstCase = TBulkGenerator::generate(location, 2 * runs + 1, 1);
+    const int firstCase = TBulkGenerator::generate(location, 4 * runs + 1, 1);
     {
         TZelvanoServer server(location, 1);
         exec(server, QStringLiteral("UPDATE NM_TERET SET EST_SOLI = 'P', COD_EMPL = :E WHERE COD_EMPR = 1 AND CAS_CONT >= :C"),
@@ -352,16 +343,33 @@ int main(int argc, char **argv)
             ++marks.recordingOperations;
     });
 
-    std::vector<double> total, checks, filing, recording, composing, sending, deletion;
-    int recordingOperations = 0;
-    for (int i = 0; i <= runs; ++i) {
-        SClientDataSet *requests = DtmZelvano->QryNmTeret;
-        const int caseNumber = firstCase + i;
+    // The floor's requests, read before anything is timed.
+    TRawDecision rawWrites(dbFile);
+    std::vector<TRawDecision::TRequest> rawRequests, backToBackRequests;
+    for (int i = 0; i < runs; ++i) {
+        rawRequests.push_back(rawWrites.read(1, firstCase + runs + 1 + i));
+        backToBackRequests.push_back(rawWrites.read(1, firstCase + 3 * runs + 1 + i));
+    }
+    SClientDataSet *requests = DtmZelvano->QryNmTeret;
+    const auto goTo = [&](int caseNumber) {
         for (requests->First(); !requests->Eof() && DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber;)
             requests->Next();
         if (DtmZelvano->QryNmTeretCAS_CONT->AsInteger() != caseNumber)
             benchFail(QStringLiteral("request %1 not listed").arg(caseNumber));
+    };
+
+    std::vector<double> total, checks, filing, recording, composing, sending, deletion, floor;
+    int recordingOperations = 0;
+    for (int i = 0; i <= runs; ++i) {
+        const int caseNumber = firstCase + i;
+        goTo(caseNumber);
         FrmZelvano->SpdBttnDocumentos->click();
+        if (i > 0) {
+            QElapsedTimer timer;
+            timer.start();
+            rawWrites.approve(rawRequests[size_t(i - 1)], QStringLiteral("AGOMEZ"));
+            floor.push_back(elapsedMs(timer));
+        }
 
         marks = Marks();
         clock.start();
@@ -386,6 +394,23 @@ int main(int argc, char **argv)
         deletion.push_back(ms(marks.done - marks.logShown));
     }
 
+    // Procesar called directly, back to back, the window still showing the
+    // request; then the floor back to back.
+    std::vector<double> direct, floorBackToBack;
+    for (int i = 0; i < runs; ++i) {
+        goTo(firstCase + 2 * runs + 1 + i);
+        QElapsedTimer timer;
+        timer.start();
+        DtmZelvano->Procesar(QStringLiteral("A"));
+        direct.push_back(elapsedMs(timer));
+    }
+    for (const TRawDecision::TRequest &request : backToBackRequests) {
+        QElapsedTimer timer;
+        timer.start();
+        rawWrites.approve(request, QStringLiteral("AGOMEZ"));
+        floorBackToBack.push_back(elapsedMs(timer));
+    }
+
     // The log alone: created anew, one entry, closed, as the approval writes it.
     std::vector<double> logging;
     for (int i = 0; i < 200; ++i) {
@@ -400,8 +425,6 @@ int main(int argc, char **argv)
     const double logMs = statOf(logging).median;
     for (double &s : sending)
         s = std::max(0.0, s - logMs);
-
-    const std::vector<double> floor = rawDecisions(dbFile, firstCase + runs + 1, runs);
 
     const TStat whole = statOf(total);
     std::printf("Approval end to end, %d runs on SQLite, services on loopback: median %s ms, fastest %s ms, "
@@ -424,11 +447,17 @@ int main(int argc, char **argv)
     const TStat process = statOf(recording), raw = statOf(floor);
     const double ratio = process.median / raw.median;
     std::printf("\nProcesar (%d server operations) beside the floor of its writes (withdrawal, request update, "
-                "workflow row in one raw sqlite3 transaction), %d runs each, ms: median (spread).\n\n",
+                "workflow row in one raw sqlite3 transaction, in the same rounds), %d runs each, ms: median (spread).\n\n",
                 recordingOperations, runs);
     std::printf("| Procesar | Floor: raw transaction | Procesar / floor | Goal |\n| --- | --- | --- | --- |\n");
-    std::printf("| %s | %s | %.2f | <= %.0f x: %s |\n", qPrintable(formatStat(process)), qPrintable(formatStat(raw)),
+    std::printf("| %s | %s | %.2f | <= %.1f x: %s |\n", qPrintable(formatStat(process)), qPrintable(formatStat(raw)),
                 ratio, kProcessGoal, ratio <= kProcessGoal ? "met" : "**not met**");
+    const TStat called = statOf(direct), rawAlone = statOf(floorBackToBack);
+    std::printf("\nThe same back to back, outside an approval (Procesar called directly, the window showing its "
+                "request), ms: median (spread).\n\n");
+    std::printf("| Procesar called directly | Floor back to back | Procesar / floor |\n| --- | --- | --- |\n");
+    std::printf("| %s | %s | %.2f |\n", qPrintable(formatStat(called)), qPrintable(formatStat(rawAlone)),
+                called.median / rawAlone.median);
 
     server.setFailureInjector({});
     TShell::SetRecorder({});
