@@ -62,9 +62,10 @@ struct TProviderRead
 };
 
 // The texts a provider keeps prepared: a data set whose text goes back and
-// forth between a few (the scratch query of a calculated field and of a
-// decision's reads) prepares each one once.
-constexpr std::size_t kReadsKept = 4;
+// forth between a few (the scratch query of a calculated field, of a
+// decision's reads and of the mail service's, which run between two
+// decisions) prepares each one once.
+constexpr std::size_t kReadsKept = 8;
 
 } // namespace
 
