@@ -174,6 +174,12 @@ void measureOnce(TRequestList &list, TListFigures &figures, bool jump)
         figures.last.push_back(elapsedMs(timer));
     }
     list.close();
+    // What the list freed goes back to the system before the next list is
+    // timed. glibc keeps small freed blocks apart and gathers them all at the
+    // next large allocation: after QSqlQueryModel's jump (a record of
+    // QVariants per row) that took about 100 ms at 10^5 requests, in the
+    // first screen of whichever list came next.
+    malloc_trim(0);
 }
 
 // The memory run: the list made, then its first screen, scrolling and the
