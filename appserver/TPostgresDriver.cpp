@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
+#include "TPacketRows.h"
 #include "TPostgresSqlDriver.h"
 
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -109,6 +111,55 @@ QVariant TPostgresDriver::columnValue(const QSqlQuery &query, int column, const 
     if (PQgetisnull(result, row, column))
         return QVariant(QMetaType(type.type));
     return QVariant(NaiveFromText(QString::fromLatin1(PQgetvalue(result, row, column))));
+}
+
+// Rows are read from libpq's result itself, in the text form the server
+// sent: Qt's interface would make a QVariant of every value, and a QString
+// of every text, before the packet took them.
+bool TPostgresDriver::appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const
+{
+    const PGresult *result = resultOf(query);
+    const int row = query.at();
+    if (!result || row < 0 || row >= PQntuples(result))
+        return TDbDriver::appendRowAndNext(query, types, rows);
+    rows.startRow();
+    for (int i = 0; i < types.size(); ++i) {
+        const TColumnType &type = types.at(i);
+        if (!type.known) {
+            rows.append(columnValue(query, i, type));
+            continue;
+        }
+        if (PQgetisnull(result, row, i)) {
+            rows.appendNull(QMetaType::Type(type.type));
+            continue;
+        }
+        const char *text = PQgetvalue(result, row, i);
+        const int size = PQgetlength(result, row, i);
+        const QByteArray value = QByteArray::fromRawData(text, size);
+        bool ok = false;
+        if (type.type == QMetaType::Short || type.type == QMetaType::Int) {
+            const int number = value.toInt(&ok);
+            if (ok) {
+                rows.appendInt(number);
+                continue;
+            }
+        } else if (type.type == QMetaType::Double) {
+            const double number = value.toDouble(&ok);
+            if (ok) {
+                rows.appendDouble(number);
+                continue;
+            }
+        } else if (type.isDateTime()) {
+            rows.append(QVariant(NaiveFromText(QString::fromLatin1(text, size))));
+            continue;
+        } else if (type.type == QMetaType::QString && !(type.fixed && size < type.size)
+                   && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+            rows.appendLatin1(text, size);
+            continue;
+        }
+        rows.append(columnValue(query, i, type));
+    }
+    return query.next();
 }
 
 QList<TColumnType> TPostgresDriver::describe(const QSqlQuery &query) const

@@ -21,6 +21,7 @@ public:
     QString concat(const QString &left, const QString &right) const override;
 
     QVariant columnValue(const QSqlQuery &query, int column, const TColumnType &type) const override;
+    bool appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const override;
 
     QList<TColumnType> describe(const QSqlQuery &query) const override;
     QList<TTableColumn> tableColumns(QSqlDatabase &db, const QString &table) const override;
