@@ -91,9 +91,7 @@ QString TCursorConnection::declare(const QString &select, const QVariantList &va
         throw;
     }
     ++m_open;
-    // The declaration may have moved while the steps ran: find it by name.
-    for (TDeclaration &d : m_declarations)
-        d.open = d.open || d.name == name;
+    declaration.open = true;
     return name;
 }
 

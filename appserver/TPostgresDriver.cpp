@@ -6,7 +6,6 @@
 #include "TPacketRows.h"
 #include "TPostgresSqlDriver.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>

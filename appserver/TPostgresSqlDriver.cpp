@@ -317,17 +317,15 @@ std::vector<TPgResult> TPostgresSqlDriver::runSteps(const std::vector<TStep> &st
         for (const std::optional<QByteArray> &value : step.values)
             values.push_back(value ? value->constData() : nullptr);
         const int count = int(values.size());
-        bool sent = true;
         const bool prepare = !step.name.isEmpty() && !isPrepared(step.name);
         preparing.push_back(prepare);
-        if (prepare)
-            sent = PQsendPrepare(m_connection, step.name.constData(), step.text.constData(), 0, nullptr);
-        if (step.name.isEmpty())
-            sent = PQsendQueryParams(m_connection, step.text.constData(), count, nullptr, values.data(), nullptr,
-                                     nullptr, 0);
-        else
-            sent = sent && PQsendQueryPrepared(m_connection, step.name.constData(), count, values.data(), nullptr,
-                                               nullptr, 0);
+        bool sent = !prepare || PQsendPrepare(m_connection, step.name.constData(), step.text.constData(), 0, nullptr);
+        sent = sent
+            && (step.name.isEmpty()
+                    ? PQsendQueryParams(m_connection, step.text.constData(), count, nullptr, values.data(), nullptr,
+                                        nullptr, 0)
+                    : PQsendQueryPrepared(m_connection, step.name.constData(), count, values.data(), nullptr,
+                                          nullptr, 0));
         if (!sent)
             return fail();
     }
