@@ -196,16 +196,8 @@ QList<TTableColumn> TPostgresDriver::tableColumns(QSqlDatabase &db, const QStrin
 
 bool TPostgresDriver::connectionLost(QSqlDatabase &db) const
 {
-    // libpq marks the connection bad once a call found the server gone.
-    if (!db.isOpen())
-        return true;
-    // Qt names the handle after libpq's struct: "pg_conn*".
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return false;
-    const PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
-    return !connection || PQstatus(connection) == CONNECTION_BAD;
+    const auto *driver = dynamic_cast<const TPostgresSqlDriver *>(db.driver());
+    return !db.isOpen() || !driver || driver->broken();
 }
 
 void TPostgresDriver::runTogether(QSqlDatabase &db, const std::vector<TStep> &steps, std::size_t rowsStep,

@@ -237,6 +237,11 @@ QByteArray TPostgresSqlDriver::newName()
     return "zelvano_statement_" + QByteArray::number(++m_named);
 }
 
+bool TPostgresSqlDriver::broken() const
+{
+    return !m_connection || PQstatus(m_connection) == CONNECTION_BAD;
+}
+
 void TPostgresSqlDriver::forget(const QByteArray &name)
 {
     const auto kept = std::find(m_prepared.begin(), m_prepared.end(), name);

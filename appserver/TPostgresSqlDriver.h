@@ -86,6 +86,9 @@ public:
     int preparedCount() const { return int(m_prepared.size()); }
     // A name no other statement of this connection has.
     QByteArray newName();
+    // Whether the connection is gone: libpq marks it bad once a call found
+    // the server gone.
+    bool broken() const;
 
     // The error of a failed result (or of the connection when result is
     // null), as Qt's driver builds it: the server's text with its SQLSTATE.
