@@ -82,8 +82,6 @@ public:
     void post(const QByteArray &statement);
     // The name is deallocated with the next statement.
     void forget(const QByteArray &name);
-    // The statements prepared by name on the server now.
-    int preparedCount() const { return int(m_prepared.size()); }
     // A name no other statement of this connection has.
     QByteArray newName();
     // Whether the connection is gone: libpq marks it bad once a call found
