@@ -3,16 +3,22 @@
 #include "Exception.h"
 #include "TDbConnection.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+// Declarations kept prepared per connection: a list's text changes with the
+// approver's filter, and the server holds each one until it is let go of.
+constexpr std::size_t kDeclarationsKept = 16;
+
+const QString kSavepoint = QStringLiteral("zelvano_cursor_step");
+
+} // namespace
 
 TCursorConnection::TCursorConnection(const TDatabaseLocation &location)
     : m_connection(std::make_unique<TDbConnection>(location))
 {
-    // A cursor's plan is costed for every row of its result, which makes the
-    // server compile it to machine code (JIT) for a large list; a packet
-    // reads a hundred rows, and the compiling took most of its time.
-    execute(QStringLiteral("SET jit = off"));
 }
 
 TCursorConnection::~TCursorConnection() = default;
@@ -22,28 +28,86 @@ bool TCursorConnection::lost()
     return m_connection->lost();
 }
 
-void TCursorConnection::execute(const QString &statement)
+TCursorConnection::TDeclaration &TCursorConnection::declarationFor(const QString &select)
 {
-    QSqlQuery q(m_connection->db());
-    if (!q.exec(statement))
-        throw EDatabaseError(TDbDriver::errorText(q.lastError()));
+    auto kept = std::find_if(m_declarations.begin(), m_declarations.end(),
+                             [&select](const TDeclaration &d) { return !d.open && d.select == select; });
+    if (kept != m_declarations.end()) {
+        // The most recently used goes last, the next to be let go of first.
+        std::rotate(kept, kept + 1, m_declarations.end());
+        return m_declarations.back();
+    }
+    if (m_declarations.size() >= kDeclarationsKept) {
+        auto unused = std::find_if(m_declarations.begin(), m_declarations.end(),
+                                   [](const TDeclaration &d) { return !d.open; });
+        if (unused != m_declarations.end()) {
+            m_connection->driver().forgetPrepared(m_connection->db(), unused->name);
+            m_declarations.erase(unused);
+        }
+    }
+    m_declarations.push_back(TDeclaration{select, QStringLiteral("zelvano_cursor_%1").arg(++m_named), false});
+    return m_declarations.back();
 }
 
-QString TCursorConnection::open()
+void TCursorConnection::run(std::vector<TDbDriver::TStep> steps, bool othersOpen, QSqlQuery &batch)
 {
-    if (m_open == 0)
-        execute(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"));
+    const TDbDriver &driver = m_connection->driver();
+    QSqlDatabase &db = m_connection->db();
+    if (!othersOpen) {
+        driver.runTogether(db, steps, steps.size() - 1, batch);
+        return;
+    }
+    steps.insert(steps.begin(), TDbDriver::TStep{QStringLiteral("SAVEPOINT ") + kSavepoint, {}, {}});
+    steps.push_back(TDbDriver::TStep{QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint, {}, {}});
+    try {
+        driver.runTogether(db, steps, steps.size() - 2, batch);
+    } catch (const EDatabaseError &) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint))
+            throw EDatabaseError(TDbDriver::errorText(q.lastError()));
+        throw;
+    }
+}
+
+QString TCursorConnection::declare(const QString &select, const QVariantList &values, int count, QSqlQuery &batch)
+{
+    TDeclaration &declaration = declarationFor(select);
+    const QString name = declaration.name;
+    std::vector<TDbDriver::TStep> steps;
+    const bool first = m_open == 0;
+    if (first)
+        steps.push_back(TDbDriver::TStep{QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"), {}, {}});
+    steps.push_back(TDbDriver::TStep{QStringLiteral("DECLARE ") + name + QStringLiteral(" NO SCROLL CURSOR FOR ")
+                                         + select,
+                                     values, name});
+    steps.push_back(TDbDriver::TStep{QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(name), {}, {}});
+    try {
+        run(std::move(steps), !first, batch);
+    } catch (const EDatabaseError &) {
+        // The transaction the first cursor began failed with it; COMMIT ends
+        // it (as a rollback).
+        if (first)
+            m_connection->driver().send(m_connection->db(), QStringLiteral("COMMIT"));
+        throw;
+    }
     ++m_open;
-    return QStringLiteral("zelvano_cursor_%1").arg(++m_named);
+    declaration.open = true;
+    return name;
 }
 
-void TCursorConnection::close(const QString &name, bool declared)
+void TCursorConnection::fetch(const QString &name, int count, QSqlQuery &batch)
 {
+    const QString statement = count < 0 ? QStringLiteral("FETCH ALL FROM ") + name
+                                        : QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(name);
+    run({TDbDriver::TStep{statement, {}, {}}}, m_open > 1, batch);
+}
+
+void TCursorConnection::close(const QString &name)
+{
+    for (TDeclaration &d : m_declarations)
+        d.open = d.open && d.name != name;
     --m_open;
-    // Ending the transaction closes every cursor in it; COMMIT also ends
-    // one that a failed step aborted.
-    if (m_open == 0)
-        execute(QStringLiteral("COMMIT"));
-    else if (declared)
-        execute(QStringLiteral("CLOSE ") + name);
+    // Ending the transaction closes every cursor in it.
+    m_connection->driver().send(m_connection->db(), m_open == 0 ? QStringLiteral("COMMIT")
+                                                                : QStringLiteral("CLOSE ") + name);
 }

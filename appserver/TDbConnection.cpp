@@ -28,7 +28,7 @@ TDbConnection::TDbConnection(const TDatabaseLocation &location, OpenMode mode)
         if (mode == CreateIfMissing && location.file == TDatabaseLocation::defaultSqliteFile())
             QDir().mkpath(file.absolutePath());
     }
-    m_db = QSqlDatabase::addDatabase(m_driver->qtDriverName(), m_name);
+    m_db = m_driver->addDatabase(m_name);
     try {
         m_driver->open(m_db, location);
     } catch (...) {

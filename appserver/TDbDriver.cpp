@@ -146,9 +146,18 @@ bool TDbDriver::keepsResultsOnServer() const
     return false;
 }
 
-void TDbDriver::declareCursor(QSqlDatabase &, const QString &, const QString &, const QVariantList &) const
+void TDbDriver::runTogether(QSqlDatabase &, const std::vector<TStep> &, std::size_t, QSqlQuery &) const
 {
     throw EDatabaseError(QStringLiteral("Esta base de datos no guarda cursores en el servidor."));
+}
+
+void TDbDriver::send(QSqlDatabase &, const QString &) const
+{
+    throw EDatabaseError(QStringLiteral("Esta base de datos no guarda cursores en el servidor."));
+}
+
+void TDbDriver::forgetPrepared(QSqlDatabase &, const QString &) const
+{
 }
 
 bool TDbDriver::stepsPacketsApart() const

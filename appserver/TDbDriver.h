@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -42,7 +43,9 @@ public:
     virtual ~TDbDriver();
 
     virtual Kind kind() const = 0;
-    virtual QString qtDriverName() const = 0;
+    // Adds a connection of Qt's SQL module under connectionName, with the
+    // driver that speaks to this database.
+    virtual QSqlDatabase addDatabase(const QString &connectionName) const = 0;
 
     // Dialect. position counts from 1.
     virtual QString placeholder(int position) const = 0;
@@ -50,7 +53,7 @@ public:
     virtual QString truncSysdate() const = 0;
     virtual QString concat(const QString &left, const QString &right) const = 0;
 
-    // Opens db (already added with qtDriverName()) at location; throws
+    // Opens db (already added with addDatabase()) at location; throws
     // EDatabaseError with the driver's text, never with the password.
     void open(QSqlDatabase &db, const TDatabaseLocation &location) const;
 
@@ -89,12 +92,29 @@ public:
     // a cursor (see TServerCursor): PostgreSQL sends a statement's whole result
     // before its first row, SQLite steps its own result row by row.
     virtual bool keepsResultsOnServer() const;
-    // Declares name as a cursor over select (in the driver's dialect) with
-    // values bound to its placeholders, inside db's open transaction. Only for
-    // a driver that keeps results on the server. Throws EDatabaseError with
-    // the database's text.
-    virtual void declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
-                               const QVariantList &values) const;
+    // One statement of runTogether: its text in the driver's dialect and the
+    // values bound to its placeholders. With a name, the text is prepared on
+    // the server under that name once per connection, and runs by it.
+    struct TStep
+    {
+        QString text;
+        QVariantList values;
+        QString name;
+    };
+    // Runs steps on db in order, sent together without waiting for each
+    // one's answer (one round trip), and puts the rows of steps[rowsStep]
+    // into rows. A failed step stops the ones after it. Only for a driver
+    // that keeps results on the server. Throws EDatabaseError with the text
+    // of the first failure.
+    virtual void runTogether(QSqlDatabase &db, const std::vector<TStep> &steps, std::size_t rowsStep,
+                             QSqlQuery &rows) const;
+    // Sends statement on db and returns before its answer, which is read
+    // before the next statement's; what it says is not told (a cursor's
+    // CLOSE, the COMMIT of a read transaction: a lost connection shows at the
+    // next statement). Only for a driver that keeps results on the server.
+    virtual void send(QSqlDatabase &db, const QString &statement) const;
+    // The statement runTogether prepared under name is let go of on db.
+    virtual void forgetPrepared(QSqlDatabase &db, const QString &name) const;
     // Whether a result read a packet at a time is stepped on a connection of
     // its own, apart from the one that writes. SQLite's open statement holds
     // a snapshot of the file until its last row, and a connection holding a

@@ -3,8 +3,9 @@
 #include "Exception.h"
 #include "NaiveDateTime.h"
 #include "TDatabaseLocation.h"
+#include "TPacketRows.h"
+#include "TPostgresSqlDriver.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -13,6 +14,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -61,36 +63,20 @@ const PGresult *resultOf(const QSqlQuery &query)
     return isResult ? *static_cast<PGresult *const *>(handle.constData()) : nullptr;
 }
 
-// libpq's connection under db; nullptr when the driver holds none.
-PGconn *connectionOf(QSqlDatabase &db)
+// The driver of a connection that addDatabase() added.
+TPostgresSqlDriver &sqlDriverOf(QSqlDatabase &db)
 {
-    // Qt names the handle after libpq's struct: "pg_conn*".
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-
-// A bound value in libpq's text form, which the server reads by the type it
-// infers for the placeholder, as it does for the statements Qt prepares.
-QByteArray parameterText(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return "\\x" + value.toByteArray().toHex();
-    default:
-        return value.toString().toUtf8();
-    }
+    auto *driver = dynamic_cast<TPostgresSqlDriver *>(db.driver());
+    if (!driver || !db.isOpen())
+        throw EDatabaseError(QStringLiteral("No hay conexión con la base de datos."));
+    return *driver;
 }
 
 } // namespace
 
-QString TPostgresDriver::qtDriverName() const
+QSqlDatabase TPostgresDriver::addDatabase(const QString &connectionName) const
 {
-    return QStringLiteral("QPSQL");
+    return QSqlDatabase::addDatabase(new TPostgresSqlDriver, connectionName);
 }
 
 QString TPostgresDriver::placeholder(int position) const
@@ -120,12 +106,59 @@ QVariant TPostgresDriver::columnValue(const QSqlQuery &query, int column, const 
     const PGresult *result = type.isDateTime() ? resultOf(query) : nullptr;
     if (!result)
         return TDbDriver::columnValue(query, column, type);
-    // A forward-only query holds one row per result (libpq's single-row
-    // mode); any other holds them all.
-    const int row = PQntuples(result) == 1 ? 0 : query.at();
+    const int row = query.at();
     if (PQgetisnull(result, row, column))
         return QVariant(QMetaType(type.type));
     return QVariant(NaiveFromText(QString::fromLatin1(PQgetvalue(result, row, column))));
+}
+
+// Rows are read from libpq's result itself, in the text form the server
+// sent: Qt's interface would make a QVariant of every value, and a QString
+// of every text, before the packet took them.
+bool TPostgresDriver::appendRowAndNext(QSqlQuery &query, const QList<TColumnType> &types, TPacketRows &rows) const
+{
+    const PGresult *result = resultOf(query);
+    const int row = query.at();
+    if (!result || row < 0 || row >= PQntuples(result))
+        return TDbDriver::appendRowAndNext(query, types, rows);
+    rows.startRow();
+    for (int i = 0; i < types.size(); ++i) {
+        const TColumnType &type = types.at(i);
+        if (!type.known) {
+            rows.append(columnValue(query, i, type));
+            continue;
+        }
+        if (PQgetisnull(result, row, i)) {
+            rows.appendNull(QMetaType::Type(type.type));
+            continue;
+        }
+        const char *text = PQgetvalue(result, row, i);
+        const int size = PQgetlength(result, row, i);
+        const QByteArray value = QByteArray::fromRawData(text, size);
+        bool ok = false;
+        if (type.type == QMetaType::Short || type.type == QMetaType::Int) {
+            const int number = value.toInt(&ok);
+            if (ok) {
+                rows.appendInt(number);
+                continue;
+            }
+        } else if (type.type == QMetaType::Double) {
+            const double number = value.toDouble(&ok);
+            if (ok) {
+                rows.appendDouble(number);
+                continue;
+            }
+        } else if (type.isDateTime()) {
+            rows.append(QVariant(NaiveFromText(QString::fromLatin1(text, size))));
+            continue;
+        } else if (type.type == QMetaType::QString && !(type.fixed && size < type.size)
+                   && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+            rows.appendLatin1(text, size);
+            continue;
+        }
+        rows.append(columnValue(query, i, type));
+    }
+    return query.next();
 }
 
 QList<TColumnType> TPostgresDriver::describe(const QSqlQuery &query) const
@@ -163,42 +196,44 @@ QList<TTableColumn> TPostgresDriver::tableColumns(QSqlDatabase &db, const QStrin
 
 bool TPostgresDriver::connectionLost(QSqlDatabase &db) const
 {
-    // libpq marks the connection bad once a call found the server gone.
-    if (!db.isOpen())
-        return true;
-    // Qt names the handle after libpq's struct: "pg_conn*".
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return false;
-    const PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
-    return !connection || PQstatus(connection) == CONNECTION_BAD;
+    const auto *driver = dynamic_cast<const TPostgresSqlDriver *>(db.driver());
+    return !db.isOpen() || !driver || driver->broken();
 }
 
-void TPostgresDriver::declareCursor(QSqlDatabase &db, const QString &name, const QString &select,
-                                    const QVariantList &values) const
+void TPostgresDriver::runTogether(QSqlDatabase &db, const std::vector<TStep> &steps, std::size_t rowsStep,
+                                  QSqlQuery &rows) const
 {
-    // Qt prepares a statement with PREPARE, which takes no DECLARE, and binds
-    // by writing the values into EXECUTE: libpq binds them as parameters.
-    PGconn *connection = connectionOf(db);
-    if (!connection)
-        throw EDatabaseError(QStringLiteral("No hay conexión con la base de datos."));
-    std::vector<QByteArray> texts;
-    std::vector<const char *> pointers;
-    texts.reserve(values.size());
-    for (const QVariant &value : values) {
-        const bool null = value.isNull();
-        texts.push_back(null ? QByteArray() : parameterText(value));
-        pointers.push_back(null ? nullptr : texts.back().constData());
+    TPostgresSqlDriver &driver = sqlDriverOf(db);
+    std::vector<TPostgresSqlDriver::TStep> sent;
+    for (const TStep &step : steps) {
+        TPostgresSqlDriver::TStep out{step.text.toUtf8(), {}, step.name.toUtf8()};
+        for (const QVariant &value : step.values)
+            out.values.push_back(TPostgresSqlDriver::parameterText(value));
+        sent.push_back(std::move(out));
     }
-    const QByteArray text = (QStringLiteral("DECLARE ") + name + QStringLiteral(" NO SCROLL CURSOR FOR ") + select).toUtf8();
-    PGresult *result = PQexecParams(connection, text.constData(), int(pointers.size()), nullptr, pointers.data(),
-                                    nullptr, nullptr, 0);
-    const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
-    const QString reason = QString::fromUtf8(declared ? "" : PQresultErrorMessage(result)).trimmed();
-    PQclear(result);
-    if (!declared)
-        throw EDatabaseError(reason.isEmpty() ? QString::fromUtf8(PQerrorMessage(connection)).trimmed() : reason);
+    std::vector<TPgResult> results = driver.runSteps(sent);
+    for (const TPgResult &result : results) {
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw EDatabaseError(errorText(driver.errorOf(result.get(), QString(), QSqlError::StatementError)));
+    }
+    // The query's result is this driver's: a QSqlQuery hands it out const.
+    auto *into = dynamic_cast<TPostgresSqlResult *>(const_cast<QSqlResult *>(rows.result()));
+    if (!into)
+        throw EDatabaseError(QStringLiteral("No hay conexión con la base de datos."));
+    into->adopt(std::move(results.at(rowsStep)));
+}
+
+void TPostgresDriver::send(QSqlDatabase &db, const QString &statement) const
+{
+    if (auto *driver = dynamic_cast<TPostgresSqlDriver *>(db.driver()))
+        driver->post(statement.toUtf8());
+}
+
+void TPostgresDriver::forgetPrepared(QSqlDatabase &db, const QString &name) const
+{
+    if (auto *driver = dynamic_cast<TPostgresSqlDriver *>(db.driver()))
+        driver->forget(name.toUtf8());
 }
 
 void TPostgresDriver::beginTransaction(QSqlDatabase &db) const
@@ -214,8 +249,14 @@ void TPostgresDriver::configure(QSqlDatabase &db, const TDatabaseLocation &locat
     db.setDatabaseName(location.database);
     db.setUserName(location.user);
     db.setPassword(location.password);
-    // Notices (such as DROP TABLE IF EXISTS on a missing table) are not errors.
-    QString options = QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning%1'");
+    // Notices (such as DROP TABLE IF EXISTS on a missing table) are not
+    // errors; dates are read in ISO form. A cursor's plan is costed for every
+    // row of its result, which makes the server compile it to machine code
+    // (JIT) for a large list; a packet reads a hundred rows, and the
+    // compiling took most of its time; the module's other statements are
+    // small. All of it in the start-up packet, not as statements.
+    QString options = QStringLiteral(
+        "connect_timeout=10;options='-c client_min_messages=warning -c datestyle=ISO -c jit=off%1'");
     QString searchPath;
     // A plain name only: it goes into the connection string.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));

@@ -4,23 +4,12 @@
 #include "TCursorConnection.h"
 #include "TDbConnection.h"
 
-#include <QSqlError>
-
 TServerCursor::TServerCursor(TCursorConnection &connection, const QString &select, const QVariantList &values,
                              int count)
-    : m_connection(connection), m_name(connection.open()), m_batch(connection.connection().db())
+    : m_connection(connection), m_batch(connection.connection().db())
 {
-    try {
-        m_connection.run([&] {
-            TDbConnection &db = m_connection.connection();
-            db.driver().declareCursor(db.db(), m_name, select, values);
-        });
-        m_declared = true;
-        fetch(count);
-    } catch (...) {
-        close();
-        throw;
-    }
+    m_name = m_connection.declare(select, values, count, m_batch);
+    m_exhausted = m_batch.size() < count;
 }
 
 TServerCursor::~TServerCursor()
@@ -30,15 +19,10 @@ TServerCursor::~TServerCursor()
 
 void TServerCursor::fetch(int count)
 {
-    // A batch is read whole into memory (not forward-only): another cursor's
-    // statement may run before its rows are read.
-    const QString statement = count < 0 ? QStringLiteral("FETCH ALL FROM ") + m_name
-                                        : QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name);
+    // A batch is read whole into memory: another cursor's statement may run
+    // before its rows are read.
     try {
-        m_connection.run([&] {
-            if (!m_batch.exec(statement))
-                throw EDatabaseError(TDbDriver::errorText(m_batch.lastError()));
-        });
+        m_connection.fetch(m_name, count, m_batch);
     } catch (...) {
         close();
         throw;
@@ -48,12 +32,12 @@ void TServerCursor::fetch(int count)
 
 void TServerCursor::close() noexcept
 {
-    if (!m_open)
-        return;
-    m_open = false;
     m_exhausted = true;
+    m_batch.finish();
+    if (m_name.isEmpty())
+        return;
     try {
-        m_connection.close(m_name, m_declared);
+        m_connection.close(std::exchange(m_name, QString()));
     } catch (const EDatabaseError &) {
         // The connection is gone, and its cursors with it; the next call
         // finds it lost.

@@ -15,8 +15,8 @@ class TServerCursor
 {
 public:
     // Declares the cursor over select (in the driver's dialect) with values
-    // bound, and fetches its first batch of count rows. Throws EDatabaseError
-    // with the database's text.
+    // bound, and fetches its first batch of count rows, in one round trip.
+    // Throws EDatabaseError with the database's text.
     TServerCursor(TCursorConnection &connection, const QString &select, const QVariantList &values, int count);
     ~TServerCursor();
     TServerCursor(const TServerCursor &) = delete;
@@ -29,14 +29,12 @@ public:
     // The next count rows into batch(); count < 0: every row left. Throws
     // EDatabaseError, and the cursor is closed then.
     void fetch(int count);
-    // Closes the cursor once its last row is read.
+    // Closes the cursor once its last row is read, and lets its last batch go.
     void close() noexcept;
 
 private:
     TCursorConnection &m_connection;
-    QString m_name;
     QSqlQuery m_batch;
-    bool m_open = true;
-    bool m_declared = false;
+    QString m_name;   // empty once closed
     bool m_exhausted = false;
 };

@@ -54,9 +54,9 @@ QVariant qtValue(sqlite3_stmt *stmt, int column)
 
 } // namespace
 
-QString TSqliteDriver::qtDriverName() const
+QSqlDatabase TSqliteDriver::addDatabase(const QString &connectionName) const
 {
-    return QStringLiteral("QSQLITE");
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
 }
 
 QString TSqliteDriver::placeholder(int) const

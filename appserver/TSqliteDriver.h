@@ -14,7 +14,7 @@ class TSqliteDriver : public TDbDriver
 {
 public:
     Kind kind() const override { return Sqlite; }
-    QString qtDriverName() const override;
+    QSqlDatabase addDatabase(const QString &connectionName) const override;
 
     QString placeholder(int position) const override;
     QString sysdate() const override;

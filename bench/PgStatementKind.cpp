@@ -128,17 +128,47 @@ void TPgClientStream::message(char type, const QByteArray &body)
         statement(body.left(body.indexOf('\0')));
         break;
     case 'P': {   // Parse: the statement's name, then its text
-        const qsizetype name = body.indexOf('\0');
-        const QByteArray rest = body.mid(name + 1);
-        statement(rest.left(rest.indexOf('\0')));
+        const qsizetype end = body.indexOf('\0');
+        const QByteArray name = body.left(end);
+        const QByteArray rest = body.mid(end + 1);
+        const QByteArray sql = rest.left(rest.indexOf('\0'));
+        m_parsed = name;
+        if (name.isEmpty()) {
+            statement(sql);
+            break;
+        }
+        // Prepared by name on the protocol's level, run by Bind from then on.
+        m_prepared.insert(name, pgStatementKind(sql));
+        counted(QStringLiteral("PREPARE"), sql);
+        break;
+    }
+    case 'B': {   // Bind: the portal's name, then the statement's
+        const qsizetype end = body.indexOf('\0');
+        const QByteArray rest = body.mid(end + 1);
+        const QByteArray name = rest.left(rest.indexOf('\0'));
+        // The unnamed statement's, or a named one's just parsed: part of its Parse.
+        if (!name.isEmpty()) {
+            const QString kind = executedKind(m_prepared.value(name, QStringLiteral("other")));
+            if (name == m_parsed)
+                m_lastKind = kind;
+            else
+                counted(kind, "EXECUTE " + name);
+        }
+        m_parsed.clear();
         break;
     }
     case 'p':   // password, SASL
         m_lastKind = kStartupKind;
         break;
-    default:    // Bind, Execute, Sync...: part of the last Parse's statement
+    default:    // Describe, Execute, Sync...: part of the last Parse's or Bind's statement
         break;
     }
+}
+
+void TPgClientStream::counted(const QString &kind, const QByteArray &sql)
+{
+    m_lastKind = kind;
+    m_seen(kind, sql);
 }
 
 void TPgClientStream::statement(const QByteArray &sql)

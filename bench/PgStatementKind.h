@@ -14,7 +14,8 @@
 // server's pg_* tables), PREPARE, EXECUTE, DEALLOCATE, transactions and
 // cursors, SELECT, writes, other. The client stream adds the messages before
 // the first query ("connection start-up and login") and tells an EXECUTE by
-// the statement it runs (a lookup, a write, a catalog query).
+// the statement it runs (a lookup, a write, a catalog query), and so a Bind
+// of a statement prepared by name at the protocol's level.
 QString pgStatementKind(const QByteArray &sql);
 
 class TPgClientStream
@@ -38,6 +39,7 @@ private:
     void message(char type, const QByteArray &body);
     void startupMessage(const QByteArray &body);
     void statement(const QByteArray &sql);
+    void counted(const QString &kind, const QByteArray &sql);
 
     TStatementSeen m_seen;
     QByteArray m_pending;
@@ -45,7 +47,9 @@ private:
     bool m_awaitsTlsAnswer = false;
     bool m_encrypted = false;
     QString m_lastKind;
-    // Statements prepared by name (PREPARE name AS ...): an EXECUTE of one
-    // is told by the prepared statement's own kind.
+    // Statements prepared by name (PREPARE name AS ..., or a Parse with a
+    // name): an EXECUTE or a Bind of one is told by the prepared statement's
+    // own kind.
     QHash<QByteArray, QString> m_prepared;
+    QByteArray m_parsed;   // the name of the last Parse, until the next Bind
 };

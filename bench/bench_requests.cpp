@@ -27,8 +27,9 @@
 //
 //   bench_requests --memory LIST sqlite|postgres N [--cache DIR]
 //
-// is the process of its own for one list: it prints the peak above its start
-// and the time of the jump to the last row.
+// is the process of its own for one list: it prints the peak above its start,
+// the time of the jump to the last row, the rows it found and what stays
+// resident above the start once the list is closed after it.
 
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
@@ -75,6 +76,7 @@ struct TListFigures
 {
     std::vector<double> first, scroll, last;
     qint64 peakBytes = -1;
+    qint64 keptBytes = -1;   // resident above the start once the list is closed
     int rows = -1;   // as the jump to the last row found them
 };
 
@@ -172,6 +174,12 @@ void measureOnce(TRequestList &list, TListFigures &figures, bool jump)
         figures.last.push_back(elapsedMs(timer));
     }
     list.close();
+    // What the list freed goes back to the system before the next list is
+    // timed. glibc keeps small freed blocks apart and gathers them all at the
+    // next large allocation: after QSqlQueryModel's jump (a record of
+    // QVariants per row) that took about 100 ms at 10^5 requests, in the
+    // first screen of whichever list came next.
+    malloc_trim(0);
 }
 
 // The memory run: the list made, then its first screen, scrolling and the
@@ -195,7 +203,9 @@ int runMemory(const TOptions &options)
     timer.start();
     const int rows = list->showLastScreen();
     const double jumpMs = elapsedMs(timer);
-    std::printf("%lld %.3f %d\n", peakResidentBytes() - start, jumpMs, rows);
+    const qint64 peak = peakResidentBytes() - start;
+    list->close();
+    std::printf("%lld %.3f %d %lld\n", peak, jumpMs, rows, residentBytes() - start);
     return 0;
 }
 
@@ -211,9 +221,10 @@ void measureMemory(TListKind kind, const TCaseFigures &figures, const TOptions &
     if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         benchFail(QStringLiteral("the memory run of %1 failed").arg(listName(kind)));
     const QList<QByteArray> words = run.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 3)
+    if (words.size() != 4)
         benchFail(QStringLiteral("the memory run of %1 printed no figures").arg(listName(kind)));
     into.peakBytes = words[0].toLongLong();
+    into.keptBytes = words[3].toLongLong();
     into.last.push_back(words[1].toDouble());
     into.rows = words[2].toInt();
 }
@@ -267,15 +278,16 @@ QString ratioText(double ratio)
 void printListTable(const std::vector<TCaseFigures> &cases)
 {
     std::printf("\nRequest list, ms: median (spread = slowest - fastest); peak = the list's process at its peak "
-                "(first screen, scrolling and the jump) above its start.\n\n");
+                "(first screen, scrolling and the jump) above its start; kept = the same once the list is closed "
+                "after the jump.\n\n");
     printHeader({QStringLiteral("Database"), QStringLiteral("Requests"), QStringLiteral("List"),
                  QStringLiteral("First screen"), QStringLiteral("Scroll one screen"), QStringLiteral("Jump to last row"),
-                 QStringLiteral("Peak MB"), QStringLiteral("Rows")});
+                 QStringLiteral("Peak MB"), QStringLiteral("Kept MB"), QStringLiteral("Rows")});
     for (const TCaseFigures &c : cases)
         for (const auto &[kind, f] : c.lists)
             printLine({c.database.title, QString::number(c.database.requests), listTitle(kind, c.database),
                        formatStat(statOf(f.first)), formatStat(statOf(f.scroll)), formatStat(statOf(f.last)),
-                       megabytes(f.peakBytes), QString::number(f.rows)});
+                       megabytes(f.peakBytes), megabytes(f.keptBytes), QString::number(f.rows)});
 }
 
 void printHostTable(const std::vector<TCaseFigures> &cases)

@@ -631,7 +631,8 @@ void tst_ZelvanoServer::cursorHoldsOnlyWhatWasFetched()
     QCOMPARE(value(p, 24, "N").toInt(), 50);
     QCOMPARE(computedRows(), 51);
 
-    const QString cursors = QStringLiteral("SELECT NAME FROM pg_cursors ORDER BY NAME");
+    // The unnamed portal is the statement that runs the query.
+    const QString cursors = QStringLiteral("SELECT NAME FROM pg_cursors WHERE NAME <> '' ORDER BY NAME");
     QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true, cursors, {}).rows.size(), 2);
     // A cursor's plan is not compiled to machine code for the rows it never reads.
     p = m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true,
@@ -642,15 +643,17 @@ void tst_ZelvanoServer::cursorHoldsOnlyWhatWasFetched()
     p = m_server->AS_GetRecords(provider, 25, true, computed, {});
     QCOMPARE(value(p, 0, "N").toInt(), 1);
     QCOMPARE(computedRows(), 26);
-    // Closed: nothing is left on the server.
+    // Closed: nothing is left on the server. The close does not wait for
+    // the server's answer, so another session sees it once the server has
+    // read it.
     QCOMPARE(m_server->AS_GetRecords(provider, 0, true, QString(), {}).rows.size(), 0);
-    QCOMPARE(computedRows(), 0);
+    QTRY_COMPARE(computedRows(), 0);
     QCOMPARE(m_server->AS_GetRecords(QStringLiteral("DtsPTemporal"), 10, true, cursors, {}).rows.size(), 1);
     // Read to its end, the cursor goes at once.
     p = m_server->AS_GetRecords(provider, 2000, true, computed, {});
     QCOMPARE(p.rows.size(), 1000);
     QVERIFY(p.eof);
-    QCOMPARE(computedRows(), 0);
+    QTRY_COMPARE(computedRows(), 0);
 }
 
 void tst_ZelvanoServer::moduleStatements_data()

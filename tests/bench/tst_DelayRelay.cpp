@@ -108,11 +108,29 @@ QByteArray receive(int fd, qsizetype size)
 }
 
 // A simple query message of the client's half of the protocol.
-QByteArray queryMessage(const QByteArray &sql)
+QByteArray message(char type, const QByteArray &body)
 {
     QByteArray length(4, '\0');
-    qToBigEndian<quint32>(quint32(4 + sql.size() + 1), length.data());
-    return 'Q' + length + sql + '\0';
+    qToBigEndian<quint32>(quint32(4 + body.size()), length.data());
+    return type + length + body;
+}
+
+QByteArray queryMessage(const QByteArray &sql)
+{
+    return message('Q', sql + '\0');
+}
+
+// The extended protocol: Parse (a statement's name, its text, no types),
+// Bind (the unnamed portal, the statement's name, no values), Execute, Sync.
+QByteArray parseMessage(const QByteArray &name, const QByteArray &sql)
+{
+    return message('P', name + '\0' + sql + '\0' + QByteArray(2, '\0'));
+}
+
+QByteArray bindAndRun(const QByteArray &name)
+{
+    return message('B', '\0' + name + '\0' + QByteArray(6, '\0')) + message('E', QByteArray(5, '\0'))
+        + message('S', QByteArray());
 }
 
 } // namespace
@@ -181,8 +199,8 @@ void tst_DelayRelay::roundTripsCounted()
 }
 
 // A client's messages arrive in pieces of any size: fed a byte at a time,
-// the stream still finds each statement whole, and an EXECUTE by what its
-// name prepared.
+// the stream still finds each statement whole, and an EXECUTE (or a Bind of
+// a statement prepared by name) by what its name prepared.
 void tst_DelayRelay::statementsReadAcrossChunks()
 {
     QByteArray startup(8, '\0');
@@ -193,7 +211,12 @@ void tst_DelayRelay::statementsReadAcrossChunks()
     const QByteArray stream = startup + password + queryMessage("SET DATESTYLE TO 'ISO'")
         + queryMessage("PREPARE s1 AS SELECT NOM_RETI FROM NM_MRETI WHERE COD_RETI = $1")
         + queryMessage("EXECUTE s1 (10)") + queryMessage("SELECT relname FROM pg_class WHERE oid = 1")
-        + queryMessage("FETCH FORWARD 25 FROM c");
+        + queryMessage("FETCH FORWARD 25 FROM c")
+        // Unnamed: the Parse is the statement; named: the first Bind goes
+        // with its Parse, a later one is a statement of its own.
+        + parseMessage("", "SELECT COD_INTE FROM BI_EMPLE WHERE COD_EMPL = $1") + bindAndRun("")
+        + parseMessage("s2", "SELECT NOM_ENTI FROM NM_ENTID WHERE COD_ENTI = $1") + bindAndRun("s2")
+        + bindAndRun("s2");
     QStringList seen;
     TPgClientStream client([&](const QString &kind, const QByteArray &) { seen << kind; });
     for (char byte : stream)
@@ -201,7 +224,9 @@ void tst_DelayRelay::statementsReadAcrossChunks()
     QCOMPARE(seen, (QStringList{QStringLiteral("driver set-up: SET, SHOW, SELECT without FROM"), QStringLiteral("PREPARE"),
                                 QStringLiteral("EXECUTE: lookups (a prepared SELECT)"),
                                 QStringLiteral("catalog queries (pg_*)"),
-                                QStringLiteral("transactions and cursors: BEGIN, DECLARE, FETCH, CLOSE, COMMIT")}));
+                                QStringLiteral("transactions and cursors: BEGIN, DECLARE, FETCH, CLOSE, COMMIT"),
+                                QStringLiteral("SELECT"), QStringLiteral("PREPARE"),
+                                QStringLiteral("EXECUTE: lookups (a prepared SELECT)")}));
 }
 
 QTEST_GUILESS_MAIN(tst_DelayRelay)

@@ -306,7 +306,8 @@ void tst_SClientDataSet::closeLetsTheServerGo()
     cursors.setRemoteServer(m_connection.get());
     cursors.setProviderName(QStringLiteral("DtsPNmTeret"));
     cursors.setPacketRecords(10);
-    cursors.setCommandText(QStringLiteral("SELECT NAME FROM pg_cursors"));
+    // The unnamed portal is the statement that runs the query.
+    cursors.setCommandText(QStringLiteral("SELECT NAME FROM pg_cursors WHERE NAME <> ''"));
     ds.Open();
     cursors.Open();
     QCOMPARE(cursors.RecordCount(), 2);
