@@ -151,6 +151,16 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          [this](const QStringList &) { return readNotices(QStringLiteral("resend"), QStringLiteral("MniReenviarAvisos")); }},
         {QStringLiteral("history"), 0, 0, QStringLiteral("history (the current request's, through the menu)"), false,
          [this](const QStringList &) { return printHistory(); }},
+        {QStringLiteral("export"), 1, 1, QStringLiteral("export FILE.csv|FILE.pdf (the list as the grid shows it)"), false,
+         [this](const QStringList &args) {
+             TfrmFormaMaestro *f = form(QStringLiteral("export"));
+             if (!f)
+                 return false;
+             const std::optional<int> rows = f->ExportList(args[0]);
+             m_report(rows ? QStringLiteral("export: %1, %2 rows written").arg(args[0]).arg(*rows)
+                           : QStringLiteral("export: %1 cancelled, nothing written").arg(args[0]));
+             return true;
+         }},
         {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"), false,
          [this](const QStringList &) { m_host.Unload(); return true; }},
         {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"), false,
