@@ -130,7 +130,7 @@ void TPdfListWriter::Row(const QStringList &cells)
         const double width = m_width[i] - 2 * kPadding;
         const Qt::Alignment alignment = m_columns[i].text ? Qt::AlignLeft : Qt::AlignRight;
         m_painter->drawText(QRectF(m_left[i] + kPadding, m_y, width, m_rowHeight), alignment | Qt::AlignVCenter,
-                            metrics.elidedText(cells[i].trimmed(), Qt::ElideRight, width));
+                            metrics.elidedText(cells[i].simplified(), Qt::ElideRight, width));
     }
     m_y += m_rowHeight;
 }

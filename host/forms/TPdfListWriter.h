@@ -4,8 +4,8 @@
 // heading (title, company, filter, order, when and by whom it was exported);
 // every page has the column titles on top and its number at the foot, and
 // holds as many rows as fit. Columns share the page's width as they share the
-// grid's; a cell too long for its column is cut with an ellipsis, a title
-// wraps. Each page goes to the device when the next begins, so the report
+// grid's; a cell goes on one line (its line breaks as blanks) and is cut
+// with an ellipsis when too long for its column; a title wraps. Each page goes to the device when the next begins, so the report
 // keeps no more than a page.
 
 #include "TListWriter.h"
