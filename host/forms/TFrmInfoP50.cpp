@@ -58,8 +58,10 @@ void TFrmInfoP50::Inicializar(int count, bool show)
     m_message->clear();
     m_employee->clear();
     m_error->clear();
-    if (show)
+    if (show) {
+        m_previousActive = QApplication::activeWindow();
         this->show();
+    }
     refresh();
 }
 
