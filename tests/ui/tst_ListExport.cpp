@@ -8,8 +8,9 @@
 //   last rows;
 // - a cancel half-way, through the progress window's own button, leaves
 //   nothing under the name, and a file that stood there as it was;
-// - a folder that cannot be written, or a disk that fills, is told in the
-//   system's words and loses nothing;
+// - a folder that cannot be written, a disk that fills, or the database
+//   server going away half-way (the fault cluster, ZELVANO_PG_CONTROL), is
+//   told in the system's words and loses nothing;
 // - the list on screen stays as it was: its current request and its rows.
 
 #include "DZelvano.h"
@@ -153,6 +154,36 @@ TRows readCsv(const QString &path)
     return rows;
 }
 
+// The server of the fault cluster goes away or comes back (postgres.sh).
+void control(const char *action)
+{
+    const QStringList words = qEnvironmentVariable("ZELVANO_PG_CONTROL").split(u' ');
+    QVERIFY2(words.size() == 2, "ZELVANO_PG_CONTROL not set: run this test through ctest");
+    QProcess process;
+    process.start(words[0], {QString::fromLatin1(action), words[1]});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+}
+
+// Runs then in the export's progress window, once it tells that at least
+// half of total rows are written.
+void whenHalfWritten(QTimer &watcher, QObject *form, int total, const std::function<void(TFrmInfoP50 &)> &then)
+{
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, form, [&watcher, form, total, then] {
+        auto *progress = form->findChild<TFrmInfoP50 *>();
+        if (!progress || !progress->isVisible())
+            return;
+        const QRegularExpressionMatch written =
+            QRegularExpression(QStringLiteral(": ([0-9.]+) registros escritos")).match(progress->Mensaje());
+        if (written.hasMatch() && written.captured(1).remove(u'.').toInt() * 2 >= total) {
+            watcher.stop();
+            then(*progress);
+        }
+    });
+    watcher.start();
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -176,6 +207,7 @@ private slots:
     void folderFaultsLoseNothing_data();
     void folderFaultsLoseNothing();
     void refusesOtherFormats();
+    void serverGoneHalfWay();
 
 private:
     QList<QVariantMap> ownRows(const QString &condition, const QString &order);
@@ -381,21 +413,14 @@ void tst_ListExport::cancelHalfWayLeavesNothing()
         int seen = 0;
         bool clicked = false;
         QTimer watcher;
-        watcher.setInterval(0);
-        connect(&watcher, &QTimer::timeout, this, [&] {
-            auto *progress = m_form->findChild<TFrmInfoP50 *>();
-            if (!progress || !progress->isVisible() || clicked)
-                return;
-            const QRegularExpressionMatch written =
-                QRegularExpression(QStringLiteral(": ([0-9.]+) registros escritos")).match(progress->Mensaje());
-            seen = written.hasMatch() ? written.captured(1).remove(u'.').toInt() : 0;
-            auto *cancel = progress->findChild<QPushButton *>(QStringLiteral("BtnCancelar"));
-            if (seen * 2 >= total && cancel && cancel->isVisible()) {
-                clicked = true;
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            }
+        whenHalfWritten(watcher, m_form, total, [&](TFrmInfoP50 &progress) {
+            seen = QRegularExpression(QStringLiteral(": ([0-9.]+) registros"))
+                       .match(progress.Mensaje()).captured(1).remove(u'.').toInt();
+            auto *cancel = progress.findChild<QPushButton *>(QStringLiteral("BtnCancelar"));
+            QVERIFY(cancel && cancel->isVisible());
+            clicked = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
         });
-        watcher.start();
         const std::optional<int> written = m_form->ExportList(path);
         watcher.stop();
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
@@ -470,6 +495,44 @@ void tst_ListExport::refusesOtherFormats()
     QCOMPARE(list->RecNo(), 3);
     QCOMPARE(list->FetchedCount(), fetched);
     QCOMPARE(m_dataModule->QryNmTeretCAS_CONT->AsInteger(), current);
+}
+
+// On the fault cluster: its server crashes once half of the list is
+// written; the export fails with the connection's loss, leaves the file that
+// stood under the name as it was, and runs whole once the server is back.
+void tst_ListExport::serverGoneHalfWay()
+{
+    if (!qEnvironmentVariableIsSet("ZELVANO_PG_CONTROL"))
+        QSKIP("the server going away is the fault cluster's (ZELVANO_PG_CONTROL)");
+    const QString path = exportPath(QStringLiteral("caida.csv"));
+    const QByteArray before("Caso\r\n1001\r\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    }
+    const int total = int(ownRows(QString(), QStringLiteral("A.CAS_CONT")).size());
+    bool crashed = false;
+    QTimer watcher;
+    whenHalfWritten(watcher, m_form, total, [&crashed](TFrmInfoP50 &) {
+        control("crash");
+        crashed = true;
+    });
+    QString lost;
+    try {
+        m_form->ExportList(path);
+    } catch (const EDatabaseError &e) {
+        lost = e.Message();
+    }
+    control("resume");
+    QVERIFY(crashed);
+    QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos")), qPrintable(lost));
+    QVERIFY(!lost.contains(Globals().gStParPas));
+    QCOMPARE(contents(path), before);
+    QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+
+    m_errors.clear();
+    QCOMPARE(m_form->ExportList(path), std::optional<int>(total));
+    QCOMPARE(int(readCsv(path).size()), total + 1);
 }
 
 QTEST_MAIN(tst_ListExport)
