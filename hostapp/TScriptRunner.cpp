@@ -573,6 +573,13 @@ bool TScriptRunner::pressKeys(const QStringList &names)
             key = QKeyCombination(key.keyboardModifiers(), Qt::Key_Backtab);
         keys << key;
     }
+    // A person types into the window in front of them, which is then the
+    // active one, whose shortcuts work (not a window beside it, such as the
+    // document preview, that was active before).
+    if (QWidget *window = keyboardWindow(); !window->isActiveWindow()) {
+        window->activateWindow();
+        settle();
+    }
     for (const QKeyCombination key : std::as_const(keys)) {
         // Each key goes where the focus is when it comes: a window the
         // previous key opened takes the next.

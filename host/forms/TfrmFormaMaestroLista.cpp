@@ -51,7 +51,7 @@ void TfrmFormaMaestro::buildListCommands(QMenu *records, QMenu *data)
     MniOrdenar = command(data, "MniOrdenar", QStringLiteral("&Ordenar por la columna"),
                          QKeySequence(Qt::CTRL | Qt::Key_O),
                          [this] { orderByColumn(qMax(0, DBGFrm->currentIndex().column())); });
-    MniQuitarOrden = command(data, "MniQuitarOrden", QStringLiteral("Quitar el &orden"),
+    MniQuitarOrden = command(data, "MniQuitarOrden", QStringLiteral("Qui&tar el orden"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { SetOrder(QString()); });
     connect(DBGFrm, &TVelborDBgrid::TitleClick, this,
             [this](int column) { TApplication::Guarded([this, column] { orderByColumn(column); }); });
