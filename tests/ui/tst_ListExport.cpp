@@ -26,11 +26,13 @@
 #include "TField.h"
 #include "TFrmInfoP50.h"
 #include "TVSDBQbe.h"
+#include "TVelborDBgrid.h"
 #include "UZelvano.h"
 #include "WinPath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPdfDocument>
@@ -38,6 +40,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -207,6 +210,7 @@ private slots:
     void folderFaultsLoseNothing_data();
     void folderFaultsLoseNothing();
     void refusesOtherFormats();
+    void followsTheGridsColumns();
     void serverGoneHalfWay();
 
 private:
@@ -495,6 +499,28 @@ void tst_ListExport::refusesOtherFormats()
     QCOMPARE(list->RecNo(), 3);
     QCOMPARE(list->FetchedCount(), fetched);
     QCOMPARE(m_dataModule->QryNmTeretCAS_CONT->AsInteger(), current);
+}
+
+// A column the grid hides is left out, one the user moved is where the grid shows it.
+void tst_ListExport::followsTheGridsColumns()
+{
+    QHeaderView *header = m_form->DBGFrm->horizontalHeader();
+    const int company = int(kTitles.indexOf(QStringLiteral("Empresa")));
+    m_form->DBGFrm->setColumnHidden(company, true);
+    header->moveSection(header->visualIndex(kMoney), 0);
+    const auto restore = qScopeGuard([&] {
+        m_form->DBGFrm->setColumnHidden(company, false);
+        header->moveSection(header->visualIndex(kMoney), kMoney);
+    });
+    const QString path = exportPath(QStringLiteral("columnas.csv"));
+    QVERIFY(m_form->ExportList(path));
+    QStringList titles = kTitles;
+    titles.removeAt(company);
+    titles.move(int(titles.indexOf(QStringLiteral("Valor Monto"))), 0);
+    const TRows rows = readCsv(path);
+    QVERIFY(rows.size() > 1);
+    QCOMPARE(rows.first(), titles);
+    QVERIFY(!std::isnan(valueOfMoney(rows[1][0])));
 }
 
 // On the fault cluster: its server crashes once half of the list is
