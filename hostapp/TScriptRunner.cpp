@@ -151,6 +151,16 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
          [this](const QStringList &) { return readNotices(QStringLiteral("resend"), QStringLiteral("MniReenviarAvisos")); }},
         {QStringLiteral("history"), 0, 0, QStringLiteral("history (the current request's, through the menu)"), false,
          [this](const QStringList &) { return printHistory(); }},
+        {QStringLiteral("export"), 1, 1, QStringLiteral("export FILE.csv|FILE.pdf (the list as the grid shows it)"), false,
+         [this](const QStringList &args) {
+             TfrmFormaMaestro *f = form(QStringLiteral("export"));
+             if (!f)
+                 return false;
+             const std::optional<int> rows = f->ExportList(args[0]);
+             m_report(rows ? QStringLiteral("export: %1, %2 rows written").arg(args[0]).arg(*rows)
+                           : QStringLiteral("export: %1 cancelled, nothing written").arg(args[0]));
+             return true;
+         }},
         {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"), false,
          [this](const QStringList &) { m_host.Unload(); return true; }},
         {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"), false,
@@ -562,6 +572,13 @@ bool TScriptRunner::pressKeys(const QStringList &names)
         if (key.key() == Qt::Key_Tab && (key.keyboardModifiers() & Qt::ShiftModifier))
             key = QKeyCombination(key.keyboardModifiers(), Qt::Key_Backtab);
         keys << key;
+    }
+    // A person types into the window in front of them, which is then the
+    // active one, whose shortcuts work (not a window beside it, such as the
+    // document preview, that was active before).
+    if (QWidget *window = keyboardWindow(); !window->isActiveWindow()) {
+        window->activateWindow();
+        settle();
     }
     for (const QKeyCombination key : std::as_const(keys)) {
         // Each key goes where the focus is when it comes: a window the

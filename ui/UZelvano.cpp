@@ -272,6 +272,16 @@ void TFrmZelvano::bindDataModule()
     m_dataModule.setUserCode(CodiUsua());
     connect(&m_dataModule, &TDtmZelvano::decisionAllowed, BitBtnAprobar, &QWidget::setEnabled);
     connect(&m_dataModule, &TDtmZelvano::decisionAllowed, BitBtnRechazar, &QWidget::setEnabled);
+    // An export reads the list through a data module of its own, whose
+    // request data set has the same fields and calculations.
+    OnListCopy = [this](SDCOMConnection &connection) {
+        auto module = std::make_unique<TDtmZelvano>();
+        module->setRemoteServer(&connection);
+        module->setUserCode(CodiUsua());
+        module->DataModuleCreate(module.get());
+        SClientDataSet *list = module->QryNmTeret;
+        return TListCopy{std::move(module), list};
+    };
     FrmHistorial = new TFrmHistorial(m_dataModule, this);
     MniHistorial = command(MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer")), "MniHistorial",
                            QStringLiteral("&Historial de la solicitud"), QKeySequence(Qt::CTRL | Qt::Key_H),

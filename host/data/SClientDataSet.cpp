@@ -291,6 +291,22 @@ bool SClientDataSet::FetchMore()
     return m_fetched.size() > before;
 }
 
+bool SClientDataSet::FetchNextPacketOnly()
+{
+    checkActive();
+    checkBrowseMode();
+    m_fetched.clear();
+    m_records.clear();
+    m_current = -1;
+    m_lookups->Clear();
+    if (m_fetchedAll)
+        return false;
+    fetchPacket(false, false);
+    m_bof = true;
+    m_eof = m_fetched.size() == 0;
+    return !m_eof;
+}
+
 void SClientDataSet::Edit()
 {
     checkActive();

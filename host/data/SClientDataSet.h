@@ -128,6 +128,12 @@ public:
     bool CanFetchMore() const { return Active() && !m_fetchedAll; }
     // Fetches the next packet; false when nothing was left.
     bool FetchMore();
+    // Reads a list once, front to back, in memory that does not grow with
+    // it: forgets every row fetched so far (and the lookups their
+    // calculations kept) and fetches the next packet in their place, its
+    // rows numbered from 1 and none of them current. False when no row was
+    // left; the data set then holds none. A pending edit is posted first.
+    bool FetchNextPacketOnly();
 
     // Editing the current row. Edit throws on an empty or closed data set.
     void Edit();

@@ -1,8 +1,11 @@
 #include "TFrmInfoP50.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -31,19 +34,34 @@ TFrmInfoP50::TFrmInfoP50(QWidget *parent) : TForm(parent)
     layout->addWidget(m_employee);
     layout->addWidget(m_progress);
     layout->addWidget(m_error);
+    m_cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+    m_cancel->setObjectName(QStringLiteral("BtnCancelar"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancelar"));
+    m_cancel->setAccessibleDescription(QStringLiteral("Detiene el proceso en curso"));
+    m_cancel->hide();
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        m_cancel->setEnabled(false);
+    });
 }
 
 TFrmInfoP50::~TFrmInfoP50() = default;
 
 void TFrmInfoP50::Inicializar(int count, bool show)
 {
+    m_cancelled = false;
+    m_cancel->hide();
+    setWindowModality(Qt::NonModal);
     m_progress->setRange(0, count > 0 ? count : 1);
     m_progress->setValue(0);
     m_message->clear();
     m_employee->clear();
     m_error->clear();
-    if (show)
+    if (show) {
+        m_previousActive = QApplication::activeWindow();
         this->show();
+    }
     refresh();
 }
 
@@ -80,8 +98,36 @@ void TFrmInfoP50::UltimoError(const QString &message)
 void TFrmInfoP50::Finalizar()
 {
     m_progress->setValue(m_progress->maximum());
+    m_cancel->hide();
     refresh();
     hide();
+    setWindowModality(Qt::NonModal);
+    // The window that had the keyboard before takes it back, its shortcuts with it.
+    if (m_previousActive)
+        m_previousActive->activateWindow();
+    m_previousActive = nullptr;
+}
+
+void TFrmInfoP50::StartCancellable(int count)
+{
+    Inicializar(count, false);
+    m_previousActive = QApplication::activeWindow();
+    // Modality holds from the showing on.
+    setWindowModality(Qt::ApplicationModal);
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+    show();
+    m_cancel->setFocus(Qt::OtherFocusReason);
+    refresh();
+}
+
+void TFrmInfoP50::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_cancel->isVisible() && m_cancel->isEnabled()) {
+        m_cancel->click();
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 QString TFrmInfoP50::Mensaje() const { return m_message->text(); }
@@ -92,6 +138,10 @@ QString TFrmInfoP50::Error() const { return m_error->text(); }
 
 void TFrmInfoP50::refresh()
 {
-    if (isVisible())
-        repaint();
+    if (!isVisible())
+        return;
+    repaint();
+    // Only this window takes input meanwhile: it is modal.
+    if (m_cancel->isVisible())
+        QApplication::processEvents();
 }

@@ -4,15 +4,23 @@
 // the employee being processed, a progress bar and the last error. The
 // process runs on the user-interface thread without returning to the event
 // loop, so each operation repaints the window at once.
+//
+// A process that may be stopped starts with StartCancellable: the window
+// then shows a "Cancelar" button and is modal, and each operation also lets
+// the window take the events that came meanwhile, so that a click on the
+// button (or Escape) reaches it while no other window takes input; the
+// process asks Cancelled() between its steps.
 
 #include "VelborFormsExport.h"
 
 #include "TComponent.h"
 
+#include <QPointer>
 #include <QString>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class VELBORFORMS_EXPORT TFrmInfoP50 : public TForm
 {
@@ -30,6 +38,10 @@ public:
     void UltimoError(const QString &message);
     // The process is over: the bar is full and the window hides.
     void Finalizar();
+    // As Inicializar(count, true), with the "Cancelar" button offered.
+    void StartCancellable(int count);
+    // The user asked to stop the process since it started.
+    bool Cancelled() const { return m_cancelled; }
 
     // What the window shows.
     QString Mensaje() const;
@@ -38,6 +50,9 @@ public:
     int Total() const;
     QString Error() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refresh();
 
@@ -45,4 +60,7 @@ private:
     QLabel *m_employee = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_error = nullptr;
+    QPushButton *m_cancel = nullptr;
+    bool m_cancelled = false;
+    QPointer<QWidget> m_previousActive;
 };

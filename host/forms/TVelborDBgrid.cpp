@@ -60,6 +60,26 @@ TVelborDBgrid::TVelborDBgrid(QWidget *parent) : QTableView(parent)
                 }
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit RecordActivated(); });
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { emit TitleClick(column); });
+}
+
+void TVelborDBgrid::ShowOrder(int column, bool descending)
+{
+    horizontalHeader()->setSortIndicatorShown(column >= 0);
+    horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+QList<int> TVelborDBgrid::VisibleColumns() const
+{
+    QList<int> columns;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            columns << column;
+    }
+    return columns;
 }
 
 TVelborDBgrid::~TVelborDBgrid() = default;

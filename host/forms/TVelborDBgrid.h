@@ -35,12 +35,18 @@ public:
     int ColumnWidth(int column) const { return columnWidth(column); }
     QString ColumnTitle(int column) const;
     void SetTitleFont(const QFont &font);
+    // Marks the column the list is ordered by (-1: none) in its title.
+    void ShowOrder(int column, bool descending);
+    // The columns as shown, left to right, hidden ones left out.
+    QList<int> VisibleColumns() const;
 
     TDBGridModel *GridModel() const { return m_model; }
 
 signals:
     // Enter or a double click on a record.
     void RecordActivated();
+    // A click on a column's title.
+    void TitleClick(int column);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

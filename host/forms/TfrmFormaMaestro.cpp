@@ -291,6 +291,7 @@ void TfrmFormaMaestro::buildMenus()
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { DBQbe1->Clear(); });
     MniRefrescar = command(data, "MniRefrescar", QStringLiteral("&Refrescar"), QKeySequence(Qt::Key_F5),
                            [this] { Refresh(); });
+    buildListCommands(records, data);
 
     QMenu *view = MMnFrm->addMenu(QStringLiteral("&Ver"));
     view->setObjectName(QStringLiteral("MnuVer"));
@@ -357,6 +358,7 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
         statement = conditions.isEmpty()
             ? m_moduleQuery
             : TConditionClause::AppendCondition(m_moduleQuery, conditions.join(QStringLiteral(" AND ")));
+        statement += orderClause(columns);
     } catch (const Exception &e) {
         TApplication::Report(e);
         return;

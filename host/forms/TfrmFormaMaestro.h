@@ -28,6 +28,9 @@
 
 #include <QList>
 #include <QPair>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -43,6 +46,7 @@ class QScrollArea;
 class QGridLayout;
 class QToolBar;
 class QToolButton;
+class SClientDataSet;
 class SDCOMConnection;
 class TDBEdit;
 class TDataSource;
@@ -85,6 +89,34 @@ public:
     // The text of the status panel's record position ("3 de 10", "3 de 50+"
     // while more rows can be fetched, "0 de 0").
     QString RecordPosition() const;
+
+    // The list's order: by the field's column (one the query selects as a
+    // plain column), ties in the order of the data set's primary index;
+    // re-queries with the filter last applied. An empty field name gives
+    // back the query's own order. A click on a grid title orders by its
+    // column, again the other way; so does "Datos" > "Ordenar por la
+    // columna" (Ctrl+O) for the grid's current column.
+    void SetOrder(const QString &fieldName, bool descending = false);
+    const QString &OrderField() const { return m_orderField; }
+    bool OrderDescending() const { return m_orderDescending; }
+
+    // What a data set of the list's own needs to read what dtsFrm's reads:
+    // its fields, with their calculations, on connection (a connection of
+    // its own, so that reading it leaves the list's rows on the server as
+    // they are). The derived form sets it; without it no export is offered.
+    struct TListCopy
+    {
+        std::unique_ptr<QObject> owner;
+        SClientDataSet *dataSet = nullptr;
+    };
+    std::function<TListCopy(SDCOMConnection &connection)> OnListCopy;
+
+    // Writes the list as the grid shows it (the filter and order applied,
+    // every row, the grid's visible columns in their order) to path, as CSV
+    // or PDF by its extension (TListExport), with the progress window, which
+    // can cancel: the rows written, or none when cancelled. "Registro" >
+    // "Exportar..." (Ctrl+E) asks for the file and says how it went.
+    std::optional<int> ExportList(const QString &path);
 
     // The derived form's default (Enter) and cancel (Escape) buttons.
     QPointer<QPushButton> DefaultButton;
@@ -142,6 +174,9 @@ public:
     QAction *MniUltimo = nullptr;
     QAction *MniGrilla = nullptr;
     QAction *MniNotas = nullptr;
+    QAction *MniExportar = nullptr;
+    QAction *MniOrdenar = nullptr;
+    QAction *MniQuitarOrden = nullptr;
 
     TNotifyEvent OnNew;
     TNotifyEvent OnDelete;
@@ -161,11 +196,21 @@ private:
     void buildGridArea();
     void buildAuditStrip();
     void buildMenus();
+    void buildListCommands(QMenu *records, QMenu *data);
     void updateStatus();
+    // The ORDER BY of the order set, for a query selecting columns; empty
+    // for the query's own order.
+    QString orderClause(const QStringList &columns) const;
+    void orderByColumn(int column);
+    void ExportarClick();
+    // What the report's heading says of the filter applied.
+    QString filterText() const;
 
     // The data set's command text when FormCreate ran, before any restriction.
     QString m_moduleQuery;
     QString m_filterCondition;
     QList<QPair<QString, QVariant>> m_filterParams;
+    QString m_orderField;
+    bool m_orderDescending = false;
     QGridLayout *m_gridArea = nullptr;
 };

@@ -80,6 +80,14 @@ walkthrough)
   in_order "> preview $run/screenshots/05-vista-previa-1010.png" \
            "preview: pdf cotizacion-1010.pdf, page 1 of 1, zoom 100%" \
            "preview: screenshot $run/screenshots/05-vista-previa-1010.png"
+  # The list exported newest case first, as the grid shows it after the
+  # decisions: the CSV's titles, its rows in that order, and the PDF.
+  in_order "> key Home Ctrl+O Ctrl+O" "key: Home Ctrl+O Ctrl+O -> DBGFrm" \
+           "export: $run/exportes/lista.csv, 8 rows written" "export: $run/exportes/lista.pdf, 8 rows written"
+  [ "$(head -c 3 "$run/exportes/lista.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "the CSV has no byte order mark"
+  [ "$(/usr/bin/python3 -c 'import csv, sys; print(" ".join(r[0] + r[7] for r in csv.reader(open(sys.argv[1], newline="", encoding="utf-8-sig"))))' "$run/exportes/lista.csv")" \
+    = "CasoEstado Solicitud 1010R 1009P 1008P 1007P 1004R 1003A 1002R 1001A" ] || fail "the CSV is not the list newest case first"
+  [ "$(head -c 5 "$run/exportes/lista.pdf")" = "%PDF-" ] || fail "lista.pdf is not a PDF"
   # The report: rows, mail, the document service, the screenshots.
   expect_re "^   CAS_CONT 1001, COD_EMPL 1032456789, EST_SOLI A, ACT_USUA AGOMEZ, "
   expect_re "^   CAS_CONT 1010, COD_EMPL 1032456789, EST_SOLI R, ACT_USUA AGOMEZ, .*MOT_RECH La cotización no trae el NIT del contratista; adjúntela de nuevo, por favor\.$"

@@ -1,8 +1,10 @@
 // The framework's progress window through one decision's sequence of calls,
-// on the offscreen display.
+// and through a process that the user may cancel, on the offscreen display.
 
 #include "TFrmInfoP50.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 
 class tst_TFrmInfoP50 : public QObject
@@ -11,6 +13,8 @@ class tst_TFrmInfoP50 : public QObject
 private slots:
     void decisionSequence();
     void startsHiddenWhenAsked();
+    void cancellable_data();
+    void cancellable();
 };
 
 void tst_TFrmInfoP50::decisionSequence()
@@ -54,6 +58,44 @@ void tst_TFrmInfoP50::startsHiddenWhenAsked()
     QVERIFY(!window.isVisible());
     window.EmpleadoActual(15.5L, QStringLiteral("X"));
     QCOMPARE(window.Empleado(), QStringLiteral("15.5 - X"));
+}
+
+void tst_TFrmInfoP50::cancellable_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("its button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// A process that may be stopped: the window is modal and offers
+// "Cancelar"; what the user does reaches it while the process goes on
+// (each operation lets it take the events that came meanwhile).
+void tst_TFrmInfoP50::cancellable()
+{
+    QFETCH(bool, byEscape);
+    TFrmInfoP50 window;
+    window.StartCancellable(1);
+    auto *cancel = window.findChild<QPushButton *>(QStringLiteral("BtnCancelar"));
+    QVERIFY(cancel && cancel->isVisible() && cancel->isEnabled());
+    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    QVERIFY(!window.Cancelled());
+
+    if (byEscape)
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    else
+        cancel->animateClick();
+    // The process's next step.
+    QTRY_VERIFY_WITH_TIMEOUT((window.MensajeDelProceso(QStringLiteral("Exportando...")), window.Cancelled()), 10000);
+    QVERIFY(!cancel->isEnabled());
+
+    window.Finalizar();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.windowModality(), Qt::NonModal);
+    // A process without a cancel starts as before: no button, not cancelled.
+    window.Inicializar(1, true);
+    QVERIFY(!window.Cancelled());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(window.windowModality(), Qt::NonModal);
 }
 
 QTEST_MAIN(tst_TFrmInfoP50)
