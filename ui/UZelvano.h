@@ -48,6 +48,7 @@ class TDBRadioGroup;
 class TDtmZelvano;
 class TFrmVistaPrevia;
 class TFrmHistorial;
+class TFrmResumen;
 class THTTPrioClientObject;
 struct TPeticion;
 
@@ -132,6 +133,10 @@ public:
     // The current request's history (Ver > Historial, Ctrl+H), beside the form.
     TFrmHistorial *FrmHistorial = nullptr;
     QAction *MniHistorial = nullptr;
+    // The summary of the company's requests (Ver > Resumen de solicitudes,
+    // Ctrl+Shift+S), beside the form (ui/UZelvanoResumen.cpp).
+    TFrmResumen *FrmResumen = nullptr;
+    QAction *MniResumen = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -146,6 +151,9 @@ private:
     void buildDetail(QWidget *detail);
     void buildGridColumns();
     void buildPreviewCommand();
+    void buildSummaryCommand();
+    // Makes the request of this case current in the list and shows the list.
+    void selectRequest(int caseNumber);
     // Fetches the current request's document into the integration folder
     // and marks it viewed; returns its file name.
     QString downloadDocument();
