@@ -39,7 +39,6 @@ unload
 SCRIPT
 run_host
 cat "$out"
-cp "$work/summary.png" /tmp/sum/summary.png
 [ "$status" -eq 0 ] || { cat "$work/err"; fail "the host ended with status $status"; }
 
 states='^summary:   Estado [|] Solicitudes$'
