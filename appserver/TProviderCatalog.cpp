@@ -84,18 +84,21 @@ const TProviderDef kProviders[] = {
     // the database in one statement: the requests by state; the pending
     // ones by days waiting (the bounds are the first moments of the days
     // that end each range, given by the caller, so that one text serves every
-    // database and reads the request date's index) and by withdrawal type;
+    // database; one row a type, one column a range, so that the few groups
+    // are counted as the rows go by) and by withdrawal type;
     // and the oldest pending one.
     {"DtsPNmTeretEstados", "",
      "SELECT EST_SOLI, COUNT(*) AS NUM_SOLI FROM NM_TERET WHERE COD_EMPR = :EMPRESA_CONEXION"
      " GROUP BY EST_SOLI ORDER BY EST_SOLI",
      false},
     {"DtsPNmTeretEspera", "",
-     "SELECT P.RAN_ESPE, P.TIP_RETI, COUNT(*) AS NUM_SOLI FROM"
-     " (SELECT CASE WHEN FEC_INIC >= :P_FEC_DIAS2 THEN 1 WHEN FEC_INIC >= :P_FEC_DIAS5 THEN 2"
-     " WHEN FEC_INIC >= :P_FEC_DIAS10 THEN 3 WHEN FEC_INIC >= :P_FEC_DIAS20 THEN 4 ELSE 5 END AS RAN_ESPE,"
-     " TIP_RETI FROM NM_TERET WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_SOLI = 'P') P"
-     " GROUP BY P.RAN_ESPE, P.TIP_RETI ORDER BY P.RAN_ESPE, P.TIP_RETI",
+     "SELECT TIP_RETI,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS2 THEN 1 ELSE 0 END) AS NUM_RANGO1,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS2 THEN 0 WHEN FEC_INIC >= :P_FEC_DIAS5 THEN 1 ELSE 0 END) AS NUM_RANGO2,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS5 THEN 0 WHEN FEC_INIC >= :P_FEC_DIAS10 THEN 1 ELSE 0 END) AS NUM_RANGO3,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS10 THEN 0 WHEN FEC_INIC >= :P_FEC_DIAS20 THEN 1 ELSE 0 END) AS NUM_RANGO4,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS20 THEN 0 ELSE 1 END) AS NUM_RANGO5"
+     " FROM NM_TERET WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_SOLI = 'P' GROUP BY TIP_RETI",
      false},
     // Of requests dated the same moment, the lowest case comes first.
     {"DtsPNmTeretAntigua", "",

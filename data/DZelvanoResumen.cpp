@@ -52,9 +52,10 @@ TRequestSummary TDtmZelvano::readSummary(const QDate &today)
     for (int i = 0; i < bounds.size(); ++i)
         QryNmTeretEspera->Params().ParamByName(kBoundParams[i].toString()).setAsDateTime(bounds.at(i));
     readAll(*QryNmTeretEspera, [&summary](const SClientDataSet &rows) {
-        const int range = rows.FieldByName(QStringLiteral("RAN_ESPE"))->AsInteger() - 1;
-        summary.waiting.append({range, nullableText(rows.FieldByName(QStringLiteral("TIP_RETI"))),
-                                rows.FieldByName(QStringLiteral("NUM_SOLI"))->AsInteger()});
+        const QString type = nullableText(rows.FieldByName(QStringLiteral("TIP_RETI")));
+        for (int range = 0; range < kWaitingRangeCount; ++range)
+            summary.waiting.append(
+                {range, type, rows.FieldByName(QStringLiteral("NUM_RANGO%1").arg(range + 1))->AsInteger()});
     });
 
     readAll(*QryNmTeretAntigua, [&summary, today](const SClientDataSet &rows) {

@@ -60,7 +60,7 @@ struct TRequestSummary
 
     QDate today;
     QList<TStateCount> states;   // ordered by state
-    QList<TWaitingCount> waiting; // ordered by range, then type
+    QList<TWaitingCount> waiting; // every range of each type that has pending requests
     std::optional<TOldest> oldest;
 
     int requestsInState(QStringView state) const;

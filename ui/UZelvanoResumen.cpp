@@ -44,6 +44,7 @@ void TFrmZelvano::selectRequest(int caseNumber)
             return;
         }
     }
-    throw Exception(QStringLiteral("La solicitud del caso %1 no está en la lista de solicitudes; revise el filtro.")
+    throw Exception(QStringLiteral("La solicitud del caso %1 no está en la lista de solicitudes: el filtro no la "
+                                   "muestra, o su caso no tiene la primera tarea del flujo.")
                         .arg(caseNumber));
 }

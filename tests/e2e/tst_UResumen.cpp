@@ -312,8 +312,8 @@ void tst_UResumen::oldestIsSelectedInTheList()
     openSummary();
     QCOMPARE(tableRow(oldest, 0).first(), QStringLiteral("1005"));
     QTest::keyClick(oldest, Qt::Key_Return);
-    QCOMPARE(m_env.errors, QStringList{QStringLiteral(
-                               "La solicitud del caso 1005 no está en la lista de solicitudes; revise el filtro.")});
+    QCOMPARE(m_env.errors, QStringList{QStringLiteral("La solicitud del caso 1005 no está en la lista de solicitudes: el "
+                                                      "filtro no la muestra, o su caso no tiene la primera tarea del flujo.")});
     QCOMPARE(DtmZelvano->QryNmTeretCAS_CONT->AsInteger(), kOldest);
 }
 

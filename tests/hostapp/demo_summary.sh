@@ -46,7 +46,7 @@ ranges='^summary:   Días en espera [|] Parcial [|] Definitivo [|] Sin tipo [|] 
 oldest='^summary:   Caso [|] Identificación [|] Nombre Empleado [|] Fecha de Solicitud [|] Días en espera [|] Tipo Retiro$'
 # What the seed holds for company 1, as its own statements count it.
 db=$run/zelvano.db
-count() { sqlite3 "$db" "$1"; }
+count() { /usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])' "$db" "$1"; }
 pending=$(count "SELECT COUNT(*) FROM NM_TERET WHERE COD_EMPR = 1 AND EST_SOLI = 'P'")
 approved=$(count "SELECT COUNT(*) FROM NM_TERET WHERE COD_EMPR = 1 AND EST_SOLI = 'A'")
 in_order '^> summary ' '^summary: Solicitudes por estado$' "$states" \
