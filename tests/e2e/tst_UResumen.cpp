@@ -22,6 +22,7 @@
 #include "UZelvano.h"
 
 #include <QAbstractBarSeries>
+#include <QAccessible>
 #include <QAction>
 #include <QBarSet>
 #include <QChart>
@@ -119,6 +120,7 @@ private slots:
     void oldestIsSelectedInTheList_data();
     void oldestIsSelectedInTheList();
     void followsADecisionAndF5();
+    void keyboardAndNames();
 
 private:
     void setUpAged();
@@ -353,6 +355,44 @@ void tst_UResumen::followsADecisionAndF5()
     // Closed, it reads nothing.
     QTest::keyClick(FrmZelvano->FrmResumen->GrdEspera, Qt::Key_Escape);
     QVERIFY(!FrmZelvano->FrmResumen->isVisible());
+}
+
+// Its own keys, the Tab order through its tables and buttons, and what a
+// screen reader tells of each control.
+void tst_UResumen::keyboardAndNames()
+{
+    m_env.setUp();
+    openSummary();
+    for (const QAction *action : FrmZelvano->findChildren<QAction *>())
+        if (action != FrmZelvano->MniResumen)
+            QVERIFY2(action->shortcut() != FrmZelvano->MniResumen->shortcut(), qPrintable(action->objectName()));
+
+    const TFrmResumen *summary = FrmZelvano->FrmResumen;
+    const QList<QWidget *> order{summary->GrdAntigua, summary->BitBtnActualizar, summary->BitBtnCerrar,
+                                 summary->GrdEstados, summary->GrdEspera, summary->GrdAntigua};
+    QCOMPARE(QApplication::focusWidget(), order.first());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order.at(i));
+    }
+
+    const QList<QPair<QWidget *, QString>> names{
+        {summary->GrdEstados, QStringLiteral("Solicitudes por estado")},
+        {summary->ChvEspera, QStringLiteral("Gráfico de solicitudes pendientes por días en espera")},
+        {summary->GrdEspera, QStringLiteral("Solicitudes pendientes por días en espera")},
+        {summary->GrdAntigua, QStringLiteral("Solicitud pendiente más antigua")},
+        {summary->BitBtnActualizar, QStringLiteral("Actualizar")},
+        {summary->BitBtnCerrar, QStringLiteral("Cerrar")},
+    };
+    for (const auto &[widget, name] : names) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QVERIFY2(!accessible->text(QAccessible::Description).isEmpty(), qPrintable(name));
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!summary->isVisible());
 }
 
 QTEST_MAIN(tst_UResumen)
