@@ -20,10 +20,11 @@
 // "confirm:", "error:" lines as they happen), the mail log, the state of
 // the decision buttons, the module's notices that could not be sent
 // ("outbox", "resend": one line per notice), the current request's
-// history and the summary of the company's requests. Texts that span lines are printed on one, with CR and LF written
-// as \r and \n. Passwords are never printed. An error that an action runs
-// into (a database gone away) goes to the application's exception display,
-// as in the window, and the script goes on.
+// history and the summary of the company's requests. Texts that span lines
+// are printed on one, with CR and LF written as \r and \n. Passwords are
+// never printed. An error that an action runs into (a database gone away)
+// goes to the application's exception display, as in the window, and the
+// script goes on.
 
 #include <QList>
 #include <QString>

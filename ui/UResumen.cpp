@@ -20,6 +20,7 @@
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace {
 

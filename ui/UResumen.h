@@ -36,8 +36,6 @@ public:
     // Reads the figures again while the window shows; a failure is told
     // once the caller's event is done, as the window's own refresh tells it.
     void Refresh();
-    // The figures shown; as of the last reading.
-    const TRequestSummary &Summary() const { return m_summary; }
 
     QLabel *LblFecha = nullptr;
     QTableWidget *GrdEstados = nullptr;

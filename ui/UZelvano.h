@@ -24,7 +24,9 @@
 // or the progress window's event processing) starts none. A notice that cannot be sent is kept in the
 // outbox; the menu Avisos lists the pending ones and sends them again.
 //
-// Its Ver menu opens the current request's history beside it (TFrmHistorial).
+// Its Ver menu opens the current request's history beside it (TFrmHistorial),
+// and the summary of the company's requests (TFrmResumen), whose oldest
+// pending request the approver may choose to make current in the list.
 // A decision works from the keyboard alone: every control tells a screen
 // reader its name and description (UZelvanoAccesible.h) and the focused one
 // is framed (TMarcoFoco).
