@@ -39,7 +39,7 @@ constexpr TAccessibleControl kControls[] = {
     {u"BitBtnCerrar", u"Cerrar", u"Cierra el resumen"},
 };
 
-const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+constexpr QStringView kDateFormat = u"dd/MM/yyyy";
 
 QString stateCaption(const QString &state)
 {
