@@ -82,8 +82,8 @@ const TProviderDef kProviders[] = {
      false},
     // The summary of the call's company's requests, each figure counted by
     // the database in one statement: the requests by state; the pending
-    // ones by days waiting (the bounds are the first moments of the days
-    // that end each range, given by the caller, so that one text serves every
+    // ones by days waiting (the bounds are the earliest days of each range,
+    // given by the caller as text, so that one text serves every
     // database; one row a type, one column a range, so that the few groups
     // are counted as the rows go by) and by withdrawal type;
     // and the oldest pending one.

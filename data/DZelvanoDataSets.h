@@ -60,8 +60,9 @@ inline constexpr TParamDefinition kGnInfnoParams[] = {
 inline constexpr TParamDefinition kNmPlacaParams[] = {{ftSmallint, u"COD_EMPR"}};
 inline constexpr TParamDefinition kNmProarParams[] = {{ftSmallint, u"COD_EMPR"}, {ftFloat, u"COD_RESP"}};
 inline constexpr TParamDefinition kNmAvpenParams[] = {{ftString, u"P_TOK_RECL"}};
+// The days that bound the summary's ranges of days waiting, as text (DZelvanoResumen.cpp).
 inline constexpr TParamDefinition kWaitingParams[] = {
-    {ftDateTime, u"P_FEC_DIAS2"}, {ftDateTime, u"P_FEC_DIAS5"}, {ftDateTime, u"P_FEC_DIAS10"}, {ftDateTime, u"P_FEC_DIAS20"}};
+    {ftString, u"P_FEC_DIAS2"}, {ftString, u"P_FEC_DIAS5"}, {ftString, u"P_FEC_DIAS10"}, {ftString, u"P_FEC_DIAS20"}};
 
 inline constexpr TFieldDefinition kNmTeretFields[] = {
     {&D::QryNmTeretACT_USUA, u"ACT_USUA", ftString, 8, true, u"Usuario"},

@@ -48,9 +48,15 @@ TRequestSummary TDtmZelvano::readSummary(const QDate &today)
                                rows.FieldByName(QStringLiteral("NUM_SOLI"))->AsInteger()});
     });
 
-    const QList<QDateTime> bounds = WaitingBounds(today);
+    // Each bound goes as the day's text, "YYYY-MM-DD": on SQLite it sorts
+    // before every text of the day (a request written "2024-05-02 00:00:00"
+    // as well as one written with milliseconds), and PostgreSQL reads it as
+    // the day's first moment.
+    const QList<QDate> bounds = WaitingBounds(today);
     for (int i = 0; i < bounds.size(); ++i)
-        QryNmTeretEspera->Params().ParamByName(kBoundParams[i].toString()).setAsDateTime(bounds.at(i));
+        QryNmTeretEspera->Params()
+            .ParamByName(kBoundParams[i].toString())
+            .setAsString(bounds.at(i).toString(Qt::ISODate));
     readAll(*QryNmTeretEspera, [&summary](const SClientDataSet &rows) {
         const QString type = nullableText(rows.FieldByName(QStringLiteral("TIP_RETI")));
         for (int range = 0; range < kWaitingRangeCount; ++range)

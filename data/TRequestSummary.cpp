@@ -1,7 +1,5 @@
 #include "TRequestSummary.h"
 
-#include "NaiveDateTime.h"
-
 #include <algorithm>
 
 int TRequestSummary::requestsInState(QStringView state) const
@@ -27,12 +25,12 @@ int TRequestSummary::pending(int range, const QString &type) const
     return 0;
 }
 
-QList<QDateTime> WaitingBounds(const QDate &today)
+QList<QDate> WaitingBounds(const QDate &today)
 {
-    QList<QDateTime> bounds;
+    QList<QDate> bounds;
     for (const TWaitingRange &range : kWaitingRanges)
         if (range.toDays >= 0)
-            bounds.append(NaiveDateTime(today.addDays(-range.toDays), QTime(0, 0)));
+            bounds.append(today.addDays(-range.toDays));
     return bounds;
 }
 

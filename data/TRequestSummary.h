@@ -69,8 +69,8 @@ struct TRequestSummary
 };
 
 // The bounds that the server's statement compares request dates with: for
-// each range but the last, the first moment of the earliest day whose
-// requests still fall in it (today minus toDays, at midnight).
-QList<QDateTime> WaitingBounds(const QDate &today);
+// each range but the last, the earliest day whose requests still fall in it
+// (today minus toDays).
+QList<QDate> WaitingBounds(const QDate &today);
 // Whole days from the request date to today, never less than 0.
 int DaysWaiting(const QDateTime &requestDate, const QDate &today);

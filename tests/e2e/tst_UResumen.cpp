@@ -148,6 +148,12 @@ void tst_UResumen::setUpAged()
                        .arg(type),
                    {date, aged.caseNumber, aged.company, QString::fromLatin1(aged.state), date});
     }
+    // One as the employees' portal may write it on SQLite, in whole seconds,
+    // at the first moment of the range's earliest day: it waited 5 days.
+    m_env.exec(QStringLiteral("INSERT INTO NM_TERET (ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT, COD_EMPR, RMT_TIPO,"
+                              " EST_SOLI, COD_EMPL, NRO_CONT, TIP_RETI, FEC_INIC) VALUES ('PORTAL', '%1', 'A', 1915, 1,"
+                              " 700, 'P', 1032456789, 'CT-PRUEBA', 'D', '%1')")
+                   .arg(today.addDays(-5).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))));
     m_env.exec(QStringLiteral("UPDATE NM_TERET SET FEC_INIC = :F WHERE COD_EMPR = 1 AND CAS_CONT = :C"),
                {NaiveDateTime(today.addDays(-kOldestDays), QTime(9, 15)), kOldest});
     m_env.exec(QStringLiteral("UPDATE NM_TERET SET FEC_INIC = :F WHERE COD_EMPR = 2 AND CAS_CONT = 2001"),
@@ -259,7 +265,7 @@ void tst_UResumen::barsAreTheCompanysCounts()
     // seed falls within 20 days.
     const TBars bars = chartBars();
     QCOMPARE(bars.at(QStringLiteral("Parcial")), (QList<qreal>{2, 2, 1, 0, 1 + 6}));
-    QCOMPARE(bars.at(QStringLiteral("Definitivo")), (QList<qreal>{1, 0, 1, 1, 0}));
+    QCOMPARE(bars.at(QStringLiteral("Definitivo")), (QList<qreal>{1, 1, 1, 1, 0}));
     QCOMPARE(bars.at(QStringLiteral("Sin tipo")), (QList<qreal>{1, 0, 0, 1, 1}));
     checkDrawnBars();
 
