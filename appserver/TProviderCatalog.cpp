@@ -80,6 +80,35 @@ const TProviderDef kProviders[] = {
      " WHERE W.COD_EMPR = :EMPRESA_CONEXION AND W.CAS_CONT = :P_CAS_CONT"
      " ORDER BY W.FEC_REGI DESC, W.RMT_CONT DESC",
      false},
+    // The summary of the call's company's requests, each figure counted by
+    // the database in one statement: the requests by state; the pending
+    // ones by days waiting (the bounds are the earliest days of each range,
+    // given by the caller as text, so that one text serves every
+    // database; one row a type, one column a range, so that the few groups
+    // are counted as the rows go by) and by withdrawal type;
+    // and the oldest pending one.
+    {"DtsPNmTeretEstados", "",
+     "SELECT EST_SOLI, COUNT(*) AS NUM_SOLI FROM NM_TERET WHERE COD_EMPR = :EMPRESA_CONEXION"
+     " GROUP BY EST_SOLI ORDER BY EST_SOLI",
+     false},
+    {"DtsPNmTeretEspera", "",
+     "SELECT TIP_RETI,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS2 THEN 1 ELSE 0 END) AS NUM_RANGO1,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS2 THEN 0 WHEN FEC_INIC >= :P_FEC_DIAS5 THEN 1 ELSE 0 END) AS NUM_RANGO2,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS5 THEN 0 WHEN FEC_INIC >= :P_FEC_DIAS10 THEN 1 ELSE 0 END) AS NUM_RANGO3,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS10 THEN 0 WHEN FEC_INIC >= :P_FEC_DIAS20 THEN 1 ELSE 0 END) AS NUM_RANGO4,"
+     " SUM(CASE WHEN FEC_INIC >= :P_FEC_DIAS20 THEN 0 ELSE 1 END) AS NUM_RANGO5"
+     " FROM NM_TERET WHERE COD_EMPR = :EMPRESA_CONEXION AND EST_SOLI = 'P' GROUP BY TIP_RETI",
+     false},
+    // Of requests dated the same moment, the lowest case comes first.
+    {"DtsPNmTeretAntigua", "",
+     "SELECT A.CAS_CONT, A.FEC_INIC, A.TIP_RETI, A.COD_EMPL,"
+     " CONCAT(CONCAT(E.NOM_EMPL, ' '), E.APE_EMPL) AS NOM_EMPL FROM NM_TERET A"
+     " LEFT JOIN BI_EMPLE E ON E.COD_EMPR = A.COD_EMPR AND E.COD_EMPL = A.COD_EMPL"
+     " WHERE A.COD_EMPR = :EMPRESA_CONEXION AND A.EST_SOLI = 'P' AND A.FEC_INIC ="
+     " (SELECT MIN(O.FEC_INIC) FROM NM_TERET O WHERE O.COD_EMPR = :EMPRESA_CONEXION AND O.EST_SOLI = 'P')"
+     " ORDER BY A.CAS_CONT",
+     false},
 };
 
 } // namespace

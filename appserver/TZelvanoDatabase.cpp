@@ -46,7 +46,10 @@ void TZelvanoDatabase::analyze(const TDatabaseLocation &location)
     static const QRegularExpression created(QStringLiteral("CREATE TABLE ([A-Z_]+)"));
     for (const QRegularExpressionMatch &table : created.globalMatch(QString::fromUtf8(kSchemaSql))) {
         QSqlQuery q(connection.db());
-        if (!q.exec(QStringLiteral("ANALYZE ") + table.captured(1)))
+        // VACUUM too, as autovacuum does after a load: a table's visibility
+        // map starts empty, and until it is made every read from an index
+        // alone (the summary's counts) visits the table's rows as well.
+        if (!q.exec(QStringLiteral("VACUUM (ANALYZE) ") + table.captured(1)))
             throw EDatabaseError(QStringLiteral("No se pudieron calcular las estadísticas de %1: %2")
                                      .arg(table.captured(1), q.lastError().text()));
     }

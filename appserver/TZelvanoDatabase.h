@@ -20,9 +20,10 @@ public:
     static void createSchema(const TDatabaseLocation &location);
     static void loadSeed(const TConnectionParams &params);
     static void loadSeed(const TDatabaseLocation &location);
-    // Gathers the planner's statistics of the schema's tables where the
-    // database plans by them (see TDbDriver::plansNeedStatistics), so that
-    // its plans fit the rows loaded. Throws EDatabaseError.
+    // Gathers the planner's statistics of the schema's tables, and makes
+    // their visibility maps, where the database plans by them (see
+    // TDbDriver::plansNeedStatistics), so that its plans fit the rows
+    // loaded. Throws EDatabaseError.
     static void analyze(const TConnectionParams &params);
     static void analyze(const TDatabaseLocation &location);
 

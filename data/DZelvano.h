@@ -20,6 +20,8 @@ class SClientDataSet;
 class SDCOMConnection;
 class TField;
 class TfrxPDFExport;
+class QDate;
+struct TRequestSummary;
 namespace ZelvanoDataSets {
 struct TDataSetDefinition;
 }
@@ -70,6 +72,10 @@ public:
     // request into gStAsunto and gStMensaje. When the template cannot be read
     // both keep their previous texts.
     void ArmarCorreo(const QString &pStTipMail);
+    // Reads the summary of the host's current company's requests as of
+    // today (the day the days waiting are counted to); raises what the
+    // server raises.
+    TRequestSummary readSummary(const QDate &today);
 
     // The notice composed by ArmarCorreo.
     QString gStAsunto;
@@ -186,6 +192,13 @@ public:
     TField *QryWfHistorialDES_ESTA;
     TField *QryWfHistorialMOT_RECH;
     TField *QryWfHistorialACT_USUA;
+
+    // The summary of the company's requests, one statement each: the
+    // requests by state, the pending ones by days waiting and type, the
+    // oldest pending one (DZelvanoResumen.cpp).
+    SClientDataSet *QryNmTeretEstados;
+    SClientDataSet *QryNmTeretEspera;
+    SClientDataSet *QryNmTeretAntigua;
 
     TfrxPDFExport *frxPDFExport1;
 

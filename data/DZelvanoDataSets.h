@@ -60,6 +60,9 @@ inline constexpr TParamDefinition kGnInfnoParams[] = {
 inline constexpr TParamDefinition kNmPlacaParams[] = {{ftSmallint, u"COD_EMPR"}};
 inline constexpr TParamDefinition kNmProarParams[] = {{ftSmallint, u"COD_EMPR"}, {ftFloat, u"COD_RESP"}};
 inline constexpr TParamDefinition kNmAvpenParams[] = {{ftString, u"P_TOK_RECL"}};
+// The days that bound the summary's ranges of days waiting, as text (DZelvanoResumen.cpp).
+inline constexpr TParamDefinition kWaitingParams[] = {
+    {ftString, u"P_FEC_DIAS2"}, {ftString, u"P_FEC_DIAS5"}, {ftString, u"P_FEC_DIAS10"}, {ftString, u"P_FEC_DIAS20"}};
 
 inline constexpr TFieldDefinition kNmTeretFields[] = {
     {&D::QryNmTeretACT_USUA, u"ACT_USUA", ftString, 8, true, u"Usuario"},
@@ -196,6 +199,10 @@ inline constexpr TDataSetDefinition kDataSets[] = {
     {&D::QryNmAvpenPend, u"QryNmAvpenPend", u"DtsPNmAvpenPend", false, false, {}, {}},
     // Read only: the history is opened for the case alone, as the workflow task is.
     {&D::QryWfHistorial, u"QryWfHistorial", u"DtsPWfHistorial", true, false, kWfNhtarParams, kWfHistorialFields},
+    // The summary's figures, counted by the server: read by column name.
+    {&D::QryNmTeretEstados, u"QryNmTeretEstados", u"DtsPNmTeretEstados", false, false, {}, {}},
+    {&D::QryNmTeretEspera, u"QryNmTeretEspera", u"DtsPNmTeretEspera", false, false, kWaitingParams, {}},
+    {&D::QryNmTeretAntigua, u"QryNmTeretAntigua", u"DtsPNmTeretAntigua", false, false, {}, {}},
 };
 
 } // namespace ZelvanoDataSets

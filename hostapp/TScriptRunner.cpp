@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QAbstractItemView>
+#include <QTableView>
 #include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
@@ -161,6 +162,9 @@ TScriptRunner::TScriptRunner(THostWindow &host, TReport report)
                            : QStringLiteral("export: %1 cancelled, nothing written").arg(args[0]));
              return true;
          }},
+        {QStringLiteral("summary"), 0, 1,
+         QStringLiteral("summary [SCREENSHOT.png] (the company's requests at a glance, through the menu)"), false,
+         [this](const QStringList &args) { return printSummary(args.value(0)); }},
         {QStringLiteral("unload"), 0, 0, QStringLiteral("unload"), false,
          [this](const QStringList &) { m_host.Unload(); return true; }},
         {QStringLiteral("quit"), 0, 0, QStringLiteral("quit"), false,
@@ -769,15 +773,56 @@ bool TScriptRunner::printHistory()
                  .arg(caseLabel ? caseLabel->text() : QString())
                  .arg(model->rowCount())
                  .arg(model->rowCount() == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
+    printTable(QStringLiteral("history: "), *model);
+    return true;
+}
+
+// The column titles on one line, then one row a line.
+void TScriptRunner::printTable(const QString &prefix, const QAbstractItemModel &model)
+{
     QStringList titles;
-    for (int column = 0; column < model->columnCount(); ++column)
-        titles << model->headerData(column, Qt::Horizontal).toString();
-    m_report(QStringLiteral("history: ") + titles.join(QStringLiteral(" | ")));
-    for (int row = 0; row < model->rowCount(); ++row) {
+    for (int column = 0; column < model.columnCount(); ++column)
+        titles << model.headerData(column, Qt::Horizontal).toString();
+    m_report(prefix + titles.join(QStringLiteral(" | ")));
+    for (int row = 0; row < model.rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells << model->index(row, column).data().toString().trimmed();
-        m_report(QStringLiteral("history: ") + oneLine(cells.join(QStringLiteral(" | "))));
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString().trimmed();
+        m_report(prefix + oneLine(cells.join(QStringLiteral(" | "))));
     }
+}
+
+// Opens the summary as the approver does, through its menu item, and prints
+// each of its tables (the chart's figures among them) under its accessible
+// name; PATH: a picture of the window.
+bool TScriptRunner::printSummary(const QString &path)
+{
+    TfrmFormaMaestro *f = form(QStringLiteral("summary"));
+    if (!f)
+        return false;
+    auto *command = f->findChild<QAction *>(QStringLiteral("MniResumen"));
+    if (!command || !command->isEnabled()) {
+        m_report(QStringLiteral("summary: the module offers no summary"));
+        return false;
+    }
+    command->trigger();
+    settle();
+    auto *window = f->findChild<QWidget *>(QStringLiteral("FrmResumen"));
+    if (!window || !window->isVisible()) {
+        m_report(QStringLiteral("summary: no summary window shows"));
+        return false;
+    }
+    for (const QTableView *table : window->findChildren<QTableView *>()) {
+        m_report(QStringLiteral("summary: ") + table->accessibleName());
+        printTable(QStringLiteral("summary:   "), *table->model());
+    }
+    if (path.isEmpty())
+        return true;
+    const QPixmap image = window->grab();
+    if (!image.save(path, "PNG")) {
+        m_report(QStringLiteral("summary: cannot write %1").arg(path));
+        return false;
+    }
+    m_report(QStringLiteral("summary: screenshot %1 %2").arg(path, sizeText(image.size())));
     return true;
 }

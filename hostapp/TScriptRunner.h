@@ -19,11 +19,12 @@
 // reads what the approver would see: the message boxes and errors ("message:",
 // "confirm:", "error:" lines as they happen), the mail log, the state of
 // the decision buttons, the module's notices that could not be sent
-// ("outbox", "resend": one line per notice) and the current request's
-// history. Texts that span lines are printed on one, with CR and LF written
-// as \r and \n. Passwords are never printed. An error that an action runs
-// into (a database gone away) goes to the application's exception display,
-// as in the window, and the script goes on.
+// ("outbox", "resend": one line per notice), the current request's
+// history and the summary of the company's requests. Texts that span lines
+// are printed on one, with CR and LF written as \r and \n. Passwords are
+// never printed. An error that an action runs into (a database gone away)
+// goes to the application's exception display, as in the window, and the
+// script goes on.
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,7 @@
 class TCredentialResponder;
 class THostWindow;
 class TfrmFormaMaestro;
+class QAbstractItemModel;
 class QWidget;
 struct TDialogRequest;
 
@@ -92,6 +94,8 @@ private:
     void printMailLog();
     bool readNotices(const QString &action, const QString &item);
     bool printHistory();
+    bool printSummary(const QString &path);
+    void printTable(const QString &prefix, const QAbstractItemModel &model);
     int answerDialog(const TDialogRequest &request);
     void reportRecord(const QString &action);
     void printGlobals();

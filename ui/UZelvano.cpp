@@ -39,6 +39,7 @@
 #include "UHistorial.h"
 #include "UMarcoFoco.h"
 #include "UOutbox.h"
+#include "UResumen.h"
 #include "UUsuario.h"
 #include "WinPath.h"
 #include "ZelvanoStatements.h"
@@ -286,6 +287,7 @@ void TFrmZelvano::bindDataModule()
     MniHistorial = command(MMnFrm->findChild<QMenu *>(QStringLiteral("MnuVer")), "MniHistorial",
                            QStringLiteral("&Historial de la solicitud"), QKeySequence(Qt::CTRL | Qt::Key_H),
                            [this] { FrmHistorial->ShowHistory(); });
+    buildSummaryCommand();
 }
 
 void TFrmZelvano::buildGridColumns()
@@ -613,8 +615,10 @@ void TFrmZelvano::processDecision(const TDecision &decision)
     // A request whose decision was not recorded stays pending, with no
     // filing: it keeps its document, here and in the service, to be decided
     // again. A document that could not be filed is kept as well.
-    if (recorded)
+    if (recorded) {
         FrmHistorial->Refresh();
+        FrmResumen->Refresh();
+    }
     const bool done = recorded && (!decision.filesDocument || fileDocument());
     if (escaped)
         std::rethrow_exception(escaped);

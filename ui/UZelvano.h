@@ -24,7 +24,9 @@
 // or the progress window's event processing) starts none. A notice that cannot be sent is kept in the
 // outbox; the menu Avisos lists the pending ones and sends them again.
 //
-// Its Ver menu opens the current request's history beside it (TFrmHistorial).
+// Its Ver menu opens the current request's history beside it (TFrmHistorial),
+// and the summary of the company's requests (TFrmResumen), whose oldest
+// pending request the approver may choose to make current in the list.
 // A decision works from the keyboard alone: every control tells a screen
 // reader its name and description (UZelvanoAccesible.h) and the focused one
 // is framed (TMarcoFoco).
@@ -48,6 +50,7 @@ class TDBRadioGroup;
 class TDtmZelvano;
 class TFrmVistaPrevia;
 class TFrmHistorial;
+class TFrmResumen;
 class THTTPrioClientObject;
 struct TPeticion;
 
@@ -132,6 +135,10 @@ public:
     // The current request's history (Ver > Historial, Ctrl+H), beside the form.
     TFrmHistorial *FrmHistorial = nullptr;
     QAction *MniHistorial = nullptr;
+    // The summary of the company's requests (Ver > Resumen de solicitudes,
+    // Ctrl+Shift+S), beside the form (ui/UZelvanoResumen.cpp).
+    TFrmResumen *FrmResumen = nullptr;
+    QAction *MniResumen = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -146,6 +153,9 @@ private:
     void buildDetail(QWidget *detail);
     void buildGridColumns();
     void buildPreviewCommand();
+    void buildSummaryCommand();
+    // Makes the request of this case current in the list and shows the list.
+    void selectRequest(int caseNumber);
     // Fetches the current request's document into the integration folder
     // and marks it viewed; returns its file name.
     QString downloadDocument();

@@ -267,3 +267,9 @@ CREATE INDEX NM_TERET_EMPL ON NM_TERET (COD_EMPR, COD_EMPL);
 CREATE INDEX NM_AVPEN_ESTA ON NM_AVPEN (COD_EMPR, EST_AVIS);
 -- Users are looked up by their code in any letter case.
 CREATE INDEX GN_USUAR_CODIGO ON GN_USUAR (UPPER(COD_USUA));
+-- The summary counts the company's requests by state from the first index
+-- alone (the narrower, the fewer pages it reads), and its pending ones by
+-- request date and type from the second; the oldest pending request is the
+-- second's first entry of the state.
+CREATE INDEX NM_TERET_ESTA ON NM_TERET (COD_EMPR, EST_SOLI);
+CREATE INDEX NM_TERET_ESPERA ON NM_TERET (COD_EMPR, EST_SOLI, FEC_INIC, TIP_RETI);

@@ -1137,7 +1137,8 @@ void tst_ZelvanoServer::bulkRequests()
 }
 
 // After loading, zelvano-dbinit gathers every table's statistics on
-// PostgreSQL, so that it plans for the rows the tables hold (in the
+// PostgreSQL, so that it plans for the rows the tables hold, and vacuums it,
+// so that counts read from an index alone need not visit the rows (in the
 // database's own schema, where the program creates them).
 void tst_ZelvanoServer::dbinitAnalyzesAfterLoading()
 {
@@ -1159,7 +1160,8 @@ void tst_ZelvanoServer::dbinitAnalyzesAfterLoading()
     TDbConnection connection(ownSchema);
     QSqlQuery q(connection.db());
     QVERIFY(q.exec(QStringLiteral("SELECT upper(relname) FROM pg_stat_user_tables"
-                                  " WHERE schemaname = current_schema() AND last_analyze IS NOT NULL")));
+                                  " WHERE schemaname = current_schema() AND last_analyze IS NOT NULL"
+                                  " AND last_vacuum IS NOT NULL")));
     QSet<QString> analyzed;
     while (q.next())
         analyzed.insert(q.value(0).toString());

@@ -125,7 +125,11 @@ walkthrough)
   cmp -s "$run/docservice/store/integracion/1/1032456789/1001/VNmRetce/promesa-compraventa-1001.pdf" \
          "$source_dir/hostapp/demo/promesa-compraventa-1001.pdf" || fail "case 1001's document was not filed"
   expect 'Left in C:\Integracion: (nothing)'
-  for shot in 01-solicitud-1001 02-confirmacion 02-credenciales 03-aprobada-1001 04-lista 05-vista-previa-1010; do
+  # The summary after the three decisions: what is still waiting, and its picture.
+  in_order "> summary $run/screenshots/06-resumen.png" "summary: Solicitudes por estado" \
+           "summary:   Pendientes | " "summary: Solicitudes pendientes por días en espera" \
+           "summary: Solicitud pendiente más antigua" "summary: screenshot $run/screenshots/06-resumen.png"
+  for shot in 01-solicitud-1001 02-confirmacion 02-credenciales 03-aprobada-1001 04-lista 05-vista-previa-1010 06-resumen; do
     expect "   $run/screenshots/$shot.png"
     [ "$(od -An -tx1 -N8 "$run/screenshots/$shot.png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$shot is not a PNG"
   done

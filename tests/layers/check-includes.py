@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""check-includes.py ARCHITECTURE SOURCES [LIBRARY=FILE ...]
+"""check-includes.py ARCHITECTURE SOURCES [LIBRARY=FILE ...] [qt:MODULE=FOLDER ...]
 No product source includes a header of a layer above its own. The layers are
 the table of docs/architecture.md whose columns are Library, Folder and May
 include: a library may include its own headers, those of the libraries it
@@ -10,7 +10,11 @@ separated by semicolons, relative to the source tree). Every #include of
 every source, in quotes or in brackets, counts when it names a product file;
 a library the table leaves out, and a source in a folder of the table that
 no library lists, are refused too. Each LIBRARY=FILE adds a file
-to a library's sources, as the check's own fixture plants one."""
+to a library's sources, as the check's own fixture plants one. Each
+qt:MODULE=FOLDER names a Qt module that only the libraries whose rows name it
+(`Qt Charts`) may include, and the folder of its headers: an include of one
+of them (<QChartView>, <QtCharts/QChartView>) by any other library is
+refused."""
 import os
 import re
 import sys
@@ -57,7 +61,15 @@ def allowed(table, library, seen=None):
 
 
 def main():
-    architecture, listing, planted = sys.argv[1], sys.argv[2], sys.argv[3:]
+    architecture, listing = sys.argv[1], sys.argv[2]
+    planted = [a for a in sys.argv[3:] if not a.startswith("qt:")]
+    qt_headers = {}   # header name: the Qt module it belongs to
+    for item in sys.argv[3:]:
+        if item.startswith("qt:"):
+            module, _, folder = item[3:].partition("=")
+            for name in os.listdir(folder):
+                qt_headers[name] = module
+                qt_headers[f"{os.path.basename(folder)}/{name}"] = module
     root = os.path.dirname(os.path.dirname(os.path.abspath(architecture)))
     table = layer_table(architecture)
     sources = defaultdict(list)   # library: [path relative to the root, or absolute]
@@ -96,6 +108,7 @@ def main():
                 faults.append(f"{path}: a source that no product library lists")
 
     upward = 0
+    qt_faults = 0
     for library, files in sorted(sources.items()):
         if library not in table:
             continue
@@ -109,6 +122,11 @@ def main():
                 match = INCLUDE.match(line)
                 if not match:
                     continue
+                module = qt_headers.get(match.group(1))
+                if module is not None and module not in may:
+                    qt_faults += 1
+                    faults.append(f"{shown}:{number}: {library} includes {match.group(1)} of {module}")
+                    continue
                 header = resolve(match.group(1), shown)
                 if header is None or owner[header] in may or header in may:
                     continue
@@ -117,6 +135,8 @@ def main():
     if faults:
         print("\n".join(faults))
         print(f"{upward} upward includes")
+        if qt_faults:
+            print(f"{qt_faults} includes of a Qt module that the layer does not name")
         sys.exit(1)
     print(f"no upward include in {sum(len(f) for f in sources.values())} sources of {len(sources)} libraries")
 

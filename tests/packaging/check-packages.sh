@@ -82,9 +82,11 @@ depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 for package in zelvano-docservice zelvano-dbinit zelvano-common zelvano-appserver; do
   ! grep -q libqt6widgets <<<"$(depends "$package")" || fail "$package depends on the widgets: $(depends "$package")"
   ! grep -q libqt6pdf <<<"$(depends "$package")" || fail "$package depends on Qt PDF: $(depends "$package")"
+  ! grep -q libqt6charts <<<"$(depends "$package")" || fail "$package depends on Qt Charts: $(depends "$package")"
 done
 grep -q libqt6widgets <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on the widgets"
 grep -q libqt6pdf <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on Qt PDF"
+grep -q libqt6charts <<<"$(depends zelvano-host)" || fail "zelvano-host does not depend on Qt Charts"
 grep -q 'zelvano-common (= ' <<<"$(depends zelvano-docservice)" || fail "zelvano-docservice does not depend on zelvano-common"
 for package in zelvano-host zelvano-docservice; do
   grep -q 'qt6-translations-l10n' <<<"$(depends "$package")" \
