@@ -61,4 +61,12 @@ inline constexpr QLatin1StringView kRecordKept(
     "UPDATE NM_RECOR SET EST_RECO = 'G', NUM_AVIS = :P_NUM_AVIS, ERR_ENVI = :P_ERR_ENVI"
     " WHERE COD_EMPR = :P_COD_EMPR AND COD_RESP = :P_COD_RESP AND FEC_RECO = :P_FEC_RECO");
 
+// Reminders of earlier days that a run took and never marked become this
+// run's to report: whether they went out is not known.
+inline constexpr QLatin1StringView kRecordAbandon(
+    "UPDATE NM_RECOR SET EST_RECO = 'N', TOK_RECO = :P_TOK_RECO WHERE EST_RECO = 'T' AND FEC_RECO < :P_FEC_RECO");
+inline constexpr QLatin1StringView kRecordAbandoned(
+    "SELECT COD_EMPR, COD_RESP, FEC_RECO, DIR_PARA FROM NM_RECOR WHERE EST_RECO = 'N' AND TOK_RECO = :P_TOK_RECO"
+    " ORDER BY FEC_RECO, COD_EMPR, COD_RESP");
+
 } // namespace ReminderStatements

@@ -68,3 +68,20 @@ void TReminderRecord::MarkKept(const TReminder &reminder, qint32 notice, const Q
     values.insert(QStringLiteral("P_ERR_ENVI"), error);
     m_database.Execute(kRecordKept, values);
 }
+
+QList<TAbandonedReminder> TReminderRecord::TakeAbandoned()
+{
+    const QVariantMap token{{QStringLiteral("P_TOK_RECO"), m_token}};
+    m_database.Execute(kRecordAbandon, {{QStringLiteral("P_TOK_RECO"), m_token},
+                                        {QStringLiteral("P_FEC_RECO"), NaiveDateTime(m_day)}});
+    QList<TAbandonedReminder> abandoned;
+    for (const QVariantMap &row : m_database.Select(kRecordAbandoned, token)) {
+        TAbandonedReminder reminder;
+        reminder.company = qint16(row.value(QStringLiteral("COD_EMPR")).toInt());
+        reminder.responsible = row.value(QStringLiteral("COD_RESP")).toDouble();
+        reminder.day = row.value(QStringLiteral("FEC_RECO")).toDateTime().date();
+        reminder.address = row.value(QStringLiteral("DIR_PARA")).toString();
+        abandoned.append(reminder);
+    }
+    return abandoned;
+}

@@ -12,7 +12,8 @@
 // later run of the same day takes it again and sends it. The responsible may
 // then get that day's reminder twice, never not at all; a run meanwhile
 // reports it as being sent by another run. A taken row of an earlier day is
-// not sent again: the next day's reminder lists what still waits.
+// not sent again (the day's reminder lists what still waits): the next run
+// reports it once, as a reminder that may not have gone out, and marks it so.
 
 #include "TPendingReminders.h"
 
@@ -23,6 +24,15 @@
 #include <chrono>
 
 class TReminderDatabase;
+
+// A reminder of an earlier day that its run took and never marked.
+struct TAbandonedReminder
+{
+    qint16 company = 0;
+    double responsible = 0;
+    QDate day;
+    QString address;
+};
 
 class TReminderRecord
 {
@@ -43,6 +53,9 @@ public:
     void MarkSent(const TReminder &reminder);
     // The reminder was kept in the outbox as notice, with the failure.
     void MarkKept(const TReminder &reminder, qint32 notice, const QString &error);
+    // The reminders of earlier days left taken, each given to one run once
+    // (marked 'N').
+    QList<TAbandonedReminder> TakeAbandoned();
 
 private:
     QVariantMap key(const TReminder &reminder) const;

@@ -110,6 +110,13 @@ TReminderRun::TExit send(TReminderDatabase &database, const QList<TReminder> &re
     TReminderComposer composer(database);
     int sent = 0;
     int notSent = 0;
+    for (const TAbandonedReminder &abandoned : record.TakeAbandoned()) {
+        err << "El recordatorio del " << abandoned.day.toString(QStringLiteral("dd/MM/yyyy")) << " para el responsable "
+            << QString::number(abandoned.responsible, 'f', 0) << " de la empresa " << abandoned.company << " ("
+            << abandoned.address << ") quedó tomado por una ejecución que terminó antes de anotar su envío: "
+            << "puede no haberse enviado.\n";
+        ++notSent;
+    }
     for (const TReminder &reminder : reminders) {
         const QString fault = addressFault(reminder);
         if (!fault.isEmpty()) {

@@ -262,8 +262,9 @@ CREATE TABLE NM_AVPEN (
 -- reminder is sent, so that a day's reminder is sent once. EST_RECO: 'T'
 -- taken by the run that wrote TOK_RECO at FEC_TOMA; 'E' sent at FEC_ENVI; 'G'
 -- kept in the outbox as notice NUM_AVIS, with the failure ERR_ENVI. A row
--- left taken (its run ended before the mark) is taken again once its taking
--- lapses.
+-- left taken (its run ended before the mark) is taken again the same day once
+-- its taking lapses; one of an earlier day becomes 'N' when a run reports it
+-- as possibly not sent.
 CREATE TABLE NM_RECOR (
   COD_EMPR smallint         NOT NULL,
   COD_RESP double precision NOT NULL,

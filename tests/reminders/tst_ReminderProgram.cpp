@@ -322,6 +322,25 @@ private slots:
         QCOMPARE(recordCount(QStringLiteral("COD_RESP = 52345678 AND EST_RECO = 'E'")), sent ? 1 : 0);
     }
 
+    // A run of an earlier day that ended between taking and marking: the next
+    // run reports that reminder once, and sends the day's as usual.
+    void earlierDayLeftTakenIsReportedOnce()
+    {
+        m_env.exec(QStringLiteral("INSERT INTO NM_RECOR (COD_EMPR, COD_RESP, FEC_RECO, EST_RECO, TOK_RECO, FEC_TOMA,"
+                                  " NUM_SOLI, DIR_PARA) VALUES (1, 52345678, :A, 'T', 'otra', :B, 1, :C)"),
+                   {NaiveDateTime(QDate::currentDate().addDays(-1)), NaiveNow().addDays(-1), kLucia});
+        const TRunResult first = run();
+        QCOMPARE(first.exitCode, 3);
+        QVERIFY2(first.err.contains(QStringLiteral("El recordatorio del %1 para el responsable 52345678 de la empresa 1 (%2)"
+                                                   " quedó tomado por una ejecución que terminó antes de anotar su envío")
+                                        .arg(day(1), kLucia)),
+                 qPrintable(first.err));
+        verifyEachOnce({kAndres, kLucia, kHernan});
+        const TRunResult second = run();
+        QVERIFY2(second.exitCode == 0 && !second.err.contains(QStringLiteral("quedó tomado")),
+                 qPrintable(second.out + second.err));
+    }
+
     // A bad setting stops the run before anything is sent or recorded, with
     // a message that says where it is.
     void badSettings_data()
