@@ -5,7 +5,7 @@
 // TTextosIni is made; what is read before a change keeps the old values, so
 // a changed file counts from the next reading on. The sections are named
 // here and nowhere else, and each is read by one settings type of the layer
-// that uses it: CORREO by TMailSettings (mail/), DOCUMENTOS by
+// that uses it: CORREO by TMailSettings (mail/smtp/), DOCUMENTOS by
 // TDocumentLimits (host/docclient/) and, for the approval form's own
 // preference, TFormPreferences (ui/), RECORDATORIOS by TReminderSettings
 // (reminders/). A setting is one member of its type.
