@@ -100,61 +100,91 @@ TReminderRun::TExit simulate(TReminderDatabase &database, const QList<TReminder>
     return TReminderRun::kDone;
 }
 
-TReminderRun::TExit send(TReminderDatabase &database, const QList<TReminder> &reminders, QDate today,
-                         const QString &sender, const TMailSettings &mailSettings, QTextStream &out,
-                         QTextStream &err)
+// The sending run: each reminder addressed, taken, sent, or kept.
+class TSending
 {
-    TReminderMailer mailer(database, sender, mailSettings);
-    TReminderOutbox outbox(database, sender);
-    TReminderRecord record(database, today);
-    TReminderComposer composer(database);
-    int sent = 0;
-    int notSent = 0;
-    for (const TAbandonedReminder &abandoned : record.TakeAbandoned()) {
-        err << "El recordatorio del " << abandoned.day.toString(QStringLiteral("dd/MM/yyyy")) << " para el responsable "
-            << QString::number(abandoned.responsible, 'f', 0) << " de la empresa " << abandoned.company << " ("
-            << abandoned.address << ") quedó tomado por una ejecución que terminó antes de anotar su envío: "
-            << "puede no haberse enviado.\n";
-        ++notSent;
+public:
+    TSending(TReminderDatabase &database, QDate today, const QString &sender, const TMailSettings &mailSettings,
+             QTextStream &out, QTextStream &err)
+        : m_database(database), m_mailer(database, sender, mailSettings), m_outbox(database, sender),
+          m_record(database, today), m_composer(database), m_out(out), m_err(err)
+    {
     }
-    for (const TReminder &reminder : reminders) {
+
+    // Earlier days' reminders whose run ended between taking and marking.
+    void reportAbandoned()
+    {
+        for (const TAbandonedReminder &abandoned : m_record.TakeAbandoned()) {
+            m_err << "El recordatorio del " << abandoned.day.toString(QStringLiteral("dd/MM/yyyy"))
+                  << " para el responsable " << QString::number(abandoned.responsible, 'f', 0) << " de la empresa "
+                  << abandoned.company << " (" << abandoned.address
+                  << ") quedó tomado por una ejecución que terminó antes de anotar su envío: "
+                  << "puede no haberse enviado.\n";
+            ++m_notSent;
+        }
+    }
+
+    void send(const TReminder &reminder)
+    {
         const QString fault = addressFault(reminder);
         if (!fault.isEmpty()) {
-            err << "El " << whom(reminder) << ' ' << fault << ": su recordatorio no se envió.\n";
-            ++notSent;
-            continue;
+            m_err << "El " << whom(reminder) << ' ' << fault << ": su recordatorio no se envió.\n";
+            ++m_notSent;
+            return;
         }
-        if (!record.Take(reminder)) {
-            const bool elsewhere = record.State(reminder) == TReminderRecord::TState::Taken;
-            out << (elsewhere ? "Lo envía otra ejecución: " : "Ya enviado hoy: ") << whom(reminder) << ".\n";
-            continue;
+        if (!m_record.Take(reminder)) {
+            const bool elsewhere = m_record.State(reminder) == TReminderRecord::TState::Taken;
+            m_out << (elsewhere ? "Lo envía otra ejecución: " : "Ya enviado hoy: ") << whom(reminder) << ".\n";
+            return;
         }
-        const TReminderText text = composer.Compose(reminder);
+        const TReminderText text = m_composer.Compose(reminder);
         QString failure;
         try {
-            mailer.Send(reminder.company, reminder.address, text);
+            m_mailer.Send(reminder.company, reminder.address, text);
         } catch (const std::exception &e) {
             failure = exceptionMessage(e);
         }
         if (failure.isEmpty()) {
-            record.MarkSent(reminder);
-            out << "Enviado a " << reminder.address << ": " << whom(reminder) << ", " << requestCount(reminder)
-                << ".\n";
-            ++sent;
-            continue;
+            m_record.MarkSent(reminder);
+            m_out << "Enviado a " << reminder.address << ": " << whom(reminder) << ", " << requestCount(reminder)
+                  << ".\n";
+            ++m_sent;
+        } else {
+            keep(reminder, text, failure);
         }
-        const qint32 notice = outbox.NextNumber(reminder.company);
-        TReminderDatabase::TTransaction transaction(database);
-        outbox.Keep(notice, reminder, text, failure);
-        record.MarkKept(reminder, notice, failure);
-        transaction.Commit();
-        err << "No se pudo enviar el recordatorio del " << whom(reminder) << ": " << failure
-            << "\nQuedó en los avisos pendientes con el número " << notice << ".\n";
-        ++notSent;
     }
-    out << "Recordatorios enviados: " << sent << "; sin enviar: " << notSent << ".\n";
-    return notSent == 0 ? TReminderRun::kDone : TReminderRun::kSomeNotSent;
-}
+
+    TReminderRun::TExit finish()
+    {
+        m_out << "Recordatorios enviados: " << m_sent << "; sin enviar: " << m_notSent << ".\n";
+        return m_notSent == 0 ? TReminderRun::kDone : TReminderRun::kSomeNotSent;
+    }
+
+private:
+    // The notice and its record in one transaction; its number is drawn
+    // before, outside it.
+    void keep(const TReminder &reminder, const TReminderText &text, const QString &failure)
+    {
+        const qint32 notice = m_outbox.NextNumber(reminder.company);
+        TReminderDatabase::TTransaction transaction(m_database);
+        m_outbox.Keep(notice, reminder, text, failure);
+        m_record.MarkKept(reminder, notice, failure);
+        transaction.Commit();
+        m_err << "No se pudo enviar el recordatorio del " << whom(reminder) << ": " << failure
+              << "\nQuedó en los avisos pendientes con el número " << notice << ".\n";
+        ++m_notSent;
+    }
+
+    TReminderDatabase &m_database;
+    TReminderMailer m_mailer;
+    TReminderOutbox m_outbox;
+    TReminderRecord m_record;
+    TReminderComposer m_composer;
+    QTextStream &m_out;
+    QTextStream &m_err;
+    int m_sent = 0;
+    int m_notSent = 0;
+};
 
 } // namespace
 
@@ -171,5 +201,9 @@ TReminderRun::TExit TReminderRun::Run(const TReminderOptions &options, QTextStre
     const QList<TReminder> reminders = ReadPendingReminders(database, options.company, today, days);
     if (options.dryRun)
         return simulate(database, reminders, today, out);
-    return send(database, reminders, today, sender, mailSettings, out, err);
+    TSending sending(database, today, sender, mailSettings, out, err);
+    sending.reportAbandoned();
+    for (const TReminder &reminder : reminders)
+        sending.send(reminder);
+    return sending.finish();
 }
