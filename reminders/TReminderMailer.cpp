@@ -6,8 +6,6 @@
 #include "TMailMessage.h"
 #include "TReminderComposer.h"
 #include "TReminderDatabase.h"
-#include "TSmtpClient.h"
-#include "TTlsHandler.h"
 #include "ZelvanoStatements.h"
 
 TReminderMailer::TReminderMailer(TReminderDatabase &database, const QString &senderCode,
@@ -24,12 +22,12 @@ TReminderMailer::TReminderMailer(TReminderDatabase &database, const QString &sen
     }
     if (m_account.isEmpty() && m_password.isEmpty())
         throw Exception(MailboxMissing(senderCode));
+    ConfigureSmtp(m_smtp, m_ssl, m_settings, m_account, m_password);
 }
 
 TReminderMailer::~TReminderMailer()
 {
-    if (m_smtp)
-        m_smtp->Disconnect();
+    m_smtp.Disconnect();
 }
 
 QString TReminderMailer::displayName(qint16 company)
@@ -46,22 +44,13 @@ QString TReminderMailer::displayName(qint16 company)
     return name;
 }
 
-void TReminderMailer::connect()
-{
-    m_smtp.reset();
-    m_ssl = std::make_unique<TTlsHandler>();
-    m_smtp = std::make_unique<TSmtpClient>();
-    ConfigureSmtp(*m_smtp, *m_ssl, m_settings, m_account, m_password);
-    m_smtp->Connect();
-}
-
 void TReminderMailer::Send(qint16 company, const QString &to, const TReminderText &text)
 {
     if (!m_ended.isEmpty())
         throw Exception(m_ended);
     try {
-        if (!m_smtp || !m_smtp->Connected())
-            connect();
+        if (!m_smtp.Connected())
+            m_smtp.Connect();
     } catch (const std::exception &e) {
         m_ended = QStringLiteral("No se pudo conectar al servidor de correos: ") + exceptionMessage(e);
         throw Exception(m_ended);
@@ -73,9 +62,9 @@ void TReminderMailer::Send(qint16 company, const QString &to, const TReminderTex
     message.SetRecipientsText(to);
     message.SetBodyText(text.body);
     try {
-        m_smtp->Send(message);
+        m_smtp.Send(message);
     } catch (const std::exception &e) {
-        if (!m_smtp->Connected())
+        if (!m_smtp.Connected())
             m_ended = exceptionMessage(e);
         throw;
     }

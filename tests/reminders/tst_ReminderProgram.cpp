@@ -112,11 +112,15 @@ private:
 
     TRunResult run(const QStringList &extra = {}) const { return finish(*start(extra)); }
 
-    void writeSettings(const QString &reminderKeys)
+    // Section CORREO on the server's plain listener, with TIMEOUT and
+    // SERVIDOR as given (a null one: the default, the listener's host).
+    void writeSettings(const QString &reminderKeys, const QString &timeout = QString(),
+                       const QString &server = QString())
     {
-        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()},
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", server.isNull() ? m_env.host() : server},
                                                        {"PORT", m_env.port(QStringLiteral("PLAIN"))},
-                                                       {"USEAEXCHANGE", "N"}})
+                                                       {"USEAEXCHANGE", "N"},
+                                                       {"TIMEOUT", timeout}})
                        + QStringLiteral("\r\n[RECORDATORIOS]\r\n") + reminderKeys);
     }
 
@@ -346,21 +350,30 @@ private slots:
     void badSettings_data()
     {
         QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("timeout");
+        QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("message");
+        const QString none;
         const QString user = QStringLiteral("USUARIO=BUZON\r\n");
-        QTest::newRow("days not a number") << user + "DIAS=cinco\r\n"
+        QTest::newRow("days not a number") << user + "DIAS=cinco\r\n" << none << none
             << "El valor «cinco» de DIAS de la sección RECORDATORIOS de C:\\VELBOR\\Version\\Textos.ini no es válido";
-        QTest::newRow("days negative") << user + "DIAS=-1\r\n" << "El valor «-1» de DIAS";
-        QTest::newRow("no sender") << QString("DIAS=5\r\n")
+        QTest::newRow("days negative") << user + "DIAS=-1\r\n" << none << none << "El valor «-1» de DIAS";
+        QTest::newRow("no sender") << QString("DIAS=5\r\n") << none << none
             << "Falta USUARIO de la sección RECORDATORIOS de C:\\VELBOR\\Version\\Textos.ini";
-        QTest::newRow("sender without mailbox") << QString("USUARIO=NADIE\r\n")
+        QTest::newRow("sender without mailbox") << QString("USUARIO=NADIE\r\n") << none << none
             << "El Usuario NADIE no tiene asignados los datos de Mail Box.";
+        QTest::newRow("mail time-out") << user << "pronto" << none
+            << "El valor TIMEOUT=pronto de Textos.ini no es válido";
+        QTest::newRow("no mail server") << user << none << " "
+            << "No se encontró el Servidor de Correos, Verificar Textos.ini";
     }
     void badSettings()
     {
         QFETCH(QString, ini);
+        QFETCH(QString, timeout);
+        QFETCH(QString, server);
         QFETCH(QString, message);
-        writeSettings(ini);
+        writeSettings(ini, timeout, server);
         const TRunResult result = run();
         QCOMPARE(result.exitCode, 1);
         QVERIFY2(result.err.startsWith(QStringLiteral("zelvano-recordatorios: ") + message), qPrintable(result.err));
