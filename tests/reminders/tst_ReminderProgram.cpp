@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <memory>
 
@@ -324,6 +325,39 @@ private slots:
         QCOMPARE(result.out.contains(QStringLiteral("Lo envía otra ejecución: responsable 52345678")), !sent);
         QCOMPARE(messagesByRecipient().contains(kLucia), sent);
         QCOMPARE(recordCount(QStringLiteral("COD_RESP = 52345678 AND EST_RECO = 'E'")), sent ? 1 : 0);
+    }
+
+    // A run killed (SIGKILL) while it waits on a mail server that accepted and
+    // never greets, after it took its first reminder: that reminder stays
+    // taken, another run's while the taking holds, and is sent by the run
+    // after it lapsed (the test ages the taking, as it ages the requests).
+    void killedBetweenTakingAndSending()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_env.writeIni(MailServiceFixture::mailSection({{"SERVIDOR", m_env.host()},
+                                                       {"PORT", QString::number(silent.serverPort())},
+                                                       {"USEAEXCHANGE", "N"}})
+                       + QStringLiteral("\r\n[RECORDATORIOS]\r\nUSUARIO=%1\r\n").arg(MailServiceFixture::senderCode()));
+        const auto killed = start();
+        QTRY_VERIFY_WITH_TIMEOUT(recordCount(QStringLiteral("EST_RECO = 'T'")) == 1, 60000);
+        killed->kill();
+        QVERIFY(killed->waitForFinished(60000));
+        QCOMPARE(recordCount(), 1);
+        const QList<QVariantMap> taken = m_env.rows(QStringLiteral("SELECT COD_RESP FROM NM_RECOR"));
+        QCOMPARE(taken.first().value(QStringLiteral("COD_RESP")).toDouble(), 52345678.0);
+
+        writeSettings(QStringLiteral("USUARIO=%1\r\n").arg(MailServiceFixture::senderCode()));
+        const TRunResult held = run();
+        QCOMPARE(held.exitCode, 0);
+        QVERIFY2(held.out.contains(QStringLiteral("Lo envía otra ejecución: responsable 52345678")), qPrintable(held.out));
+        verifyEachOnce({kAndres, kHernan});
+
+        m_env.exec(QStringLiteral("UPDATE NM_RECOR SET FEC_TOMA = :A WHERE EST_RECO = 'T'"),
+                   {NaiveNow().addSecs(-61 * 60)});
+        const TRunResult after = run();
+        QVERIFY2(after.exitCode == 0, qPrintable(after.out + after.err));
+        verifyEachOnce({kAndres, kLucia, kHernan});
     }
 
     // A run of an earlier day that ended between taking and marking: the next
