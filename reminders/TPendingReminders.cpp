@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace {
 

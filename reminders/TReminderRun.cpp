@@ -65,6 +65,21 @@ QString requestCount(const TReminder &reminder)
                                          : QStringLiteral("%1 solicitudes").arg(reminder.requests.size());
 }
 
+// A reminder another run took, or the day's record already holds.
+const char *recordedState(TReminderRecord::TState state)
+{
+    switch (state) {
+    case TReminderRecord::TState::Taken:
+        return "Lo envía otra ejecución: ";
+    case TReminderRecord::TState::Kept:
+        return "Ya guardado hoy en los avisos pendientes: ";
+    case TReminderRecord::TState::Sent:
+    case TReminderRecord::TState::Free:
+        break;
+    }
+    return "Ya enviado hoy: ";
+}
+
 void printMessage(QTextStream &out, const TReminder &reminder, const TReminderText &text)
 {
     out << "Para: " << reminder.address << " (" << whom(reminder) << ", " << requestCount(reminder) << ")\n"
@@ -83,18 +98,11 @@ TReminderRun::TExit simulate(TReminderDatabase &database, const QList<TReminder>
             out << "Sin enviar: el " << whom(reminder) << ' ' << fault << ".\n\n";
             continue;
         }
-        switch (record.State(reminder)) {
-        case TReminderRecord::TState::Sent:
-        case TReminderRecord::TState::Kept:
-            out << "Ya enviado hoy: " << whom(reminder) << ".\n\n";
-            break;
-        case TReminderRecord::TState::Taken:
-            out << "Lo envía otra ejecución: " << whom(reminder) << ".\n\n";
-            break;
-        case TReminderRecord::TState::Free:
+        const TReminderRecord::TState state = record.State(reminder);
+        if (state == TReminderRecord::TState::Free)
             printMessage(out, reminder, composer.Compose(reminder));
-            break;
-        }
+        else
+            out << recordedState(state) << whom(reminder) << ".\n\n";
     }
     out << "Simulación: no se envió ni se anotó nada.\n";
     return TReminderRun::kDone;
@@ -133,8 +141,7 @@ public:
             return;
         }
         if (!m_record.Take(reminder)) {
-            const bool elsewhere = m_record.State(reminder) == TReminderRecord::TState::Taken;
-            m_out << (elsewhere ? "Lo envía otra ejecución: " : "Ya enviado hoy: ") << whom(reminder) << ".\n";
+            m_out << recordedState(m_record.State(reminder)) << whom(reminder) << ".\n";
             return;
         }
         const TReminderText text = m_composer.Compose(reminder);

@@ -268,7 +268,7 @@ private slots:
         QVERIFY2(down.err.contains(QStringLiteral("No se pudo conectar al servidor de correos")), qPrintable(down.err));
         QCOMPARE(down.err.count(QStringLiteral("Quedó en los avisos pendientes")), 3);
         QCOMPARE(recordCount(QStringLiteral("EST_RECO = 'G' AND NUM_AVIS IS NOT NULL")), 3);
-        QVERIFY2(rerun.exitCode == 0 && rerun.out.count(QStringLiteral("Ya enviado hoy")) == 3,
+        QVERIFY2(rerun.exitCode == 0 && rerun.out.count(QStringLiteral("Ya guardado hoy en los avisos pendientes")) == 3,
                  qPrintable(rerun.out + rerun.err));
         const QList<QVariantMap> kept = m_env.rows(QStringLiteral(
             "SELECT COD_EMPR, DIR_PARA, ASU_NTOM FROM NM_AVPEN WHERE TIP_MAIL = 'RP' AND EST_AVIS = 'P' ORDER BY COD_EMPR, DIR_PARA"));
