@@ -62,9 +62,11 @@ inline constexpr QLatin1StringView kRecordKept(
     " WHERE COD_EMPR = :P_COD_EMPR AND COD_RESP = :P_COD_RESP AND FEC_RECO = :P_FEC_RECO");
 
 // Reminders of earlier days that a run took and never marked become this
-// run's to report: whether they went out is not known.
+// run's to report (of every company when P_TODAS is 1): whether they went
+// out is not known.
 inline constexpr QLatin1StringView kRecordAbandon(
-    "UPDATE NM_RECOR SET EST_RECO = 'N', TOK_RECO = :P_TOK_RECO WHERE EST_RECO = 'T' AND FEC_RECO < :P_FEC_RECO");
+    "UPDATE NM_RECOR SET EST_RECO = 'N', TOK_RECO = :P_TOK_RECO WHERE EST_RECO = 'T' AND FEC_RECO < :P_FEC_RECO"
+    " AND (:P_TODAS = 1 OR COD_EMPR = :P_COD_EMPR)");
 inline constexpr QLatin1StringView kRecordAbandoned(
     "SELECT COD_EMPR, COD_RESP, FEC_RECO, DIR_PARA FROM NM_RECOR WHERE EST_RECO = 'N' AND TOK_RECO = :P_TOK_RECO"
     " ORDER BY FEC_RECO, COD_EMPR, COD_RESP");

@@ -69,11 +69,13 @@ void TReminderRecord::MarkKept(const TReminder &reminder, qint32 notice, const Q
     m_database.Execute(kRecordKept, values);
 }
 
-QList<TAbandonedReminder> TReminderRecord::TakeAbandoned()
+QList<TAbandonedReminder> TReminderRecord::TakeAbandoned(std::optional<qint16> company)
 {
     const QVariantMap token{{QStringLiteral("P_TOK_RECO"), m_token}};
     m_database.Execute(kRecordAbandon, {{QStringLiteral("P_TOK_RECO"), m_token},
-                                        {QStringLiteral("P_FEC_RECO"), NaiveDateTime(m_day)}});
+                                        {QStringLiteral("P_FEC_RECO"), NaiveDateTime(m_day)},
+                                        {QStringLiteral("P_TODAS"), company ? 0 : 1},
+                                        {QStringLiteral("P_COD_EMPR"), int(company.value_or(0))}});
     QList<TAbandonedReminder> abandoned;
     for (const QVariantMap &row : m_database.Select(kRecordAbandoned, token)) {
         TAbandonedReminder reminder;

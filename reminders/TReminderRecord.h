@@ -22,6 +22,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <chrono>
+#include <optional>
 
 class TReminderDatabase;
 
@@ -53,9 +54,9 @@ public:
     void MarkSent(const TReminder &reminder);
     // The reminder was kept in the outbox as notice, with the failure.
     void MarkKept(const TReminder &reminder, qint32 notice, const QString &error);
-    // The reminders of earlier days left taken, each given to one run once
-    // (marked 'N').
-    QList<TAbandonedReminder> TakeAbandoned();
+    // The reminders of earlier days left taken, of company or of every
+    // company, each given to one run once (marked 'N').
+    QList<TAbandonedReminder> TakeAbandoned(std::optional<qint16> company);
 
 private:
     QVariantMap key(const TReminder &reminder) const;

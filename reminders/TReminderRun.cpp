@@ -120,9 +120,9 @@ public:
     }
 
     // Earlier days' reminders whose run ended between taking and marking.
-    void reportAbandoned()
+    void reportAbandoned(std::optional<qint16> company)
     {
-        for (const TAbandonedReminder &abandoned : m_record.TakeAbandoned()) {
+        for (const TAbandonedReminder &abandoned : m_record.TakeAbandoned(company)) {
             m_err << "El recordatorio del " << abandoned.day.toString(QStringLiteral("dd/MM/yyyy"))
                   << " para el responsable " << QString::number(abandoned.responsible, 'f', 0) << " de la empresa "
                   << abandoned.company << " (" << abandoned.address
@@ -209,7 +209,7 @@ TReminderRun::TExit TReminderRun::Run(const TReminderOptions &options, QTextStre
     if (options.dryRun)
         return simulate(database, reminders, today, out);
     TSending sending(database, today, sender, mailSettings, out, err);
-    sending.reportAbandoned();
+    sending.reportAbandoned(options.company);
     for (const TReminder &reminder : reminders)
         sending.send(reminder);
     return sending.finish();

@@ -361,12 +361,17 @@ private slots:
     }
 
     // A run of an earlier day that ended between taking and marking: the next
-    // run reports that reminder once, and sends the day's as usual.
+    // run of its company reports that reminder once, and sends the day's as
+    // usual; a run of another company leaves it alone.
     void earlierDayLeftTakenIsReportedOnce()
     {
         m_env.exec(QStringLiteral("INSERT INTO NM_RECOR (COD_EMPR, COD_RESP, FEC_RECO, EST_RECO, TOK_RECO, FEC_TOMA,"
                                   " NUM_SOLI, DIR_PARA) VALUES (1, 52345678, :A, 'T', 'otra', :B, 1, :C)"),
                    {NaiveDateTime(QDate::currentDate().addDays(-1)), NaiveNow().addDays(-1), kLucia});
+        const TRunResult otherCompany = run({QStringLiteral("--empresa"), QStringLiteral("2")});
+        QVERIFY2(otherCompany.exitCode == 0 && !otherCompany.err.contains(QStringLiteral("quedó tomado")),
+                 qPrintable(otherCompany.out + otherCompany.err));
+        verifyEachOnce({kHernan});
         const TRunResult first = run();
         QCOMPARE(first.exitCode, 3);
         QVERIFY2(first.err.contains(QStringLiteral("El recordatorio del %1 para el responsable 52345678 de la empresa 1 (%2)"
