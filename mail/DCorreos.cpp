@@ -1,25 +1,7 @@
 // The mail service of the decision notices.
 //
-// The Exchange flag of Textos.ini (USEAEXCHANGE) drives the client's
-// authentication setting, the two-valued setting of the SMTP layer that
-// adapts it to such a server: flag 0 ("S" or an empty value: an Exchange
-// connector that relays for the site's hosts without a login) gives
-// TSmtpAuthType::None, flag 1 (anything else) TSmtpAuthType::Default, the
-// login with the mailbox account when the server offers AUTH.
-//
-// The optional key TIMEOUT of the same section bounds, in whole seconds,
-// every wait on the server (the connection and each reply), so a server that
-// accepts and then stays silent ends the notice with a message instead of
-// holding the approver's screen; absent or empty, the client's own time-outs
-// stand (30 s to connect, 60 s per reply).
-//
-// USEASSL=S asks for TLS (from the first byte on port 465, by STARTTLS
-// elsewhere). Otherwise the session still starts TLS when the server offers
-// STARTTLS, with the certificate verified, so the login and the notice are
-// not sent in clear to a server that could take them encrypted; a
-// certificate that fails ends the notice rather than falling back to plain.
-// The optional key SINCIFRAR names the one server off loopback that may get
-// the login over plain text (a LAN server with no TLS at all).
+// The client is set up from Textos.ini and the mailbox as every sender of
+// the system sets it up (SmtpSetup.h, where the keys' meanings are written).
 //
 // The client logs in when it sends, not when it connects: ConfigurarSmtp
 // stands for reaching the server, and a mailbox the server refuses is an
@@ -31,6 +13,7 @@
 #include "Exception.h"
 #include "FloatToStr.h"
 #include "SClientDataSet.h"
+#include "SmtpSetup.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TField.h"
@@ -43,9 +26,7 @@
 #include "TTlsHandler.h"
 #include "ZelvanoStatements.h"
 
-#include <QRegularExpression>
 #include <QStringView>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -53,33 +34,6 @@ namespace {
 using ZelvanoStatements::kAddressQuery;
 using ZelvanoStatements::kMailboxQuery;
 using ZelvanoStatements::kMailNameQuery;
-
-constexpr int kMaxTimeoutSeconds = 3600;
-
-constexpr char16_t kAddressPattern[] = uR"(^\w+([-+.'']\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*$)";
-static_assert(std::size(kAddressPattern) - 1 == 47);
-
-QString mailboxMissing(const QString &userCode)
-{
-    return QStringLiteral("El Usuario ") + userCode + QStringLiteral(" no tiene asignados los datos de Mail Box.");
-}
-
-// TIMEOUT of Textos.ini on the client; a value that is no whole number of
-// seconds in range stops the notice rather than waiting on a guess.
-void applyTimeout(TSmtpClient &smtp, const QString &value)
-{
-    if (value.isEmpty())
-        return;
-    bool ok = false;
-    const int seconds = value.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > kMaxTimeoutSeconds)
-        throw Exception(QStringLiteral("El valor TIMEOUT=%1 de Textos.ini no es válido: indique los segundos de "
-                                       "espera del servidor de correos, un número entero de 1 a %2.")
-                            .arg(value)
-                            .arg(kMaxTimeoutSeconds));
-    smtp.SetConnectTimeout(seconds * 1000);
-    smtp.SetReadTimeout(seconds * 1000);
-}
 
 // One notice from the user's mailbox to the employee and, for the rejection,
 // in blind copy to the responsible; the rejection's addresses are validated.
@@ -107,31 +61,16 @@ bool TDtmCorreo::ConfigurarSmtp(const QString &pStCodUsua, std::unique_ptr<TSmtp
 
     try {
         const TMailSettings settings{TTextosIni()};
-        if (Trim(settings.Server).isEmpty())
-            throw Exception(QStringLiteral("No se encontró el Servidor de Correos, Verificar Textos.ini"));
+        RequireMailServer(settings);
 
         QString lStNombre;
         QString lStCuenta;
         QString lStClave;
         LeerMailBox(pStCodUsua, lStNombre, lStCuenta, lStClave);
         if (lStCuenta.isEmpty() && lStClave.isEmpty())
-            throw Exception(mailboxMissing(pStCodUsua));
+            throw Exception(MailboxMissing(pStCodUsua));
 
-        Smtp->SetHost(settings.Server);
-        // The port setting is 16 bits wide; a wider number keeps its low 16 bits.
-        Smtp->SetPort(static_cast<quint16>(settings.Port));
-        applyTimeout(*Smtp, settings.Timeout);
-        Smtp->SetUsername(lStCuenta);
-        if (!lStClave.isEmpty())
-            Smtp->SetPassword(lStClave);
-        // TLS 1.2 or later, client role, chain and name verified: the
-        // handler's own settings.
-        Smtp->SetIOHandler(Ssl.get());
-        if (settings.UseSsl != u"S")
-            Smtp->SetTlsMode(TSmtpTlsMode::IfOffered);
-        Smtp->SetPlainTextServer(Trim(settings.PlainTextServer));
-        const int lInExchange = (settings.UseExchange == u"S" || settings.UseExchange.isEmpty()) ? 0 : 1;
-        Smtp->SetAuthType(lInExchange == 0 ? TSmtpAuthType::None : TSmtpAuthType::Default);
+        ConfigureSmtp(*Smtp, *Ssl, settings, lStCuenta, lStClave);
         Smtp->Connect();
         return true;
     } catch (const std::exception &e) {
@@ -188,18 +127,7 @@ SClientDataSet &TDtmCorreo::scratch() const
 
 bool TDtmCorreo::ValidarCorreo(const QString &pStCorreo)
 {
-    try {
-        // PCRE2 without Unicode properties: \w is [A-Za-z0-9_] only.
-        static const QRegularExpression pattern(QString::fromUtf16(kAddressPattern));
-        QString lower = pStCorreo;
-        for (QChar &c : lower) {
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(c.unicode() + (u'a' - u'A'));
-        }
-        return pattern.isValid() && pattern.match(lower).hasMatch();
-    } catch (...) {
-        return false;
-    }
+    return IsMailAddress(pStCorreo);
 }
 
 QString TDtmCorreo::ReadAddress(qint16 pInCodEmpr, double pDbCodEmpl, bool pBoValidar)
@@ -249,7 +177,7 @@ TMailSession::TMailSession(TDtmCorreo &service, const QString &pStCodUsua) : m_o
     service.ConfigurarSmtp(pStCodUsua, m_objects->Smtp, m_objects->Mensaje, m_objects->Ssl);
     QString password;
     if (!service.LeerMailBox(pStCodUsua, m_displayName, m_account, password))
-        throw Exception(mailboxMissing(pStCodUsua));
+        throw Exception(MailboxMissing(pStCodUsua));
 }
 
 TMailSession::~TMailSession() = default;

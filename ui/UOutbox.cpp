@@ -20,6 +20,16 @@ QString onOneLine(const QString &text)
     return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
 }
 
+// What a notice is about, by its kind (TIP_MAIL).
+QString noticeKind(const QString &kind)
+{
+    if (kind == QLatin1String("RZ"))
+        return QStringLiteral("rechazo");
+    if (kind == QLatin1String("RP"))
+        return QStringLiteral("recordatorio de solicitudes pendientes");
+    return QStringLiteral("aprobación");
+}
+
 QString line(qint32 caseNumber, const QString &text)
 {
     return QStringLiteral("\nCaso %1: %2").arg(caseNumber).arg(text);
@@ -34,8 +44,7 @@ QString PendingNoticesText(const QList<TPendingNotice> &notices)
     QString text = QStringLiteral("Avisos pendientes de envío:");
     for (const TPendingNotice &notice : notices)
         text += line(notice.caseNumber, QStringLiteral("aviso de %1 sin enviar desde el %2. Último error: %3")
-                                       .arg(notice.kind == QLatin1String("RZ") ? QStringLiteral("rechazo")
-                                                                              : QStringLiteral("aprobación"),
+                                       .arg(noticeKind(notice.kind),
                                             notice.firstFailedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                                             onOneLine(notice.error)));
     return text;

@@ -30,5 +30,7 @@ BEGIN
     EXECUTE format('GRANT SELECT, INSERT, UPDATE ON GN_CONSE TO %I', app);
     -- A notice that failed is kept, and a resend takes and marks it.
     EXECUTE format('GRANT SELECT, INSERT, UPDATE ON NM_AVPEN TO %I', app);
+    -- The reminders of pending requests record each day's reminder.
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE ON NM_RECOR TO %I', app);
 END
 $$;

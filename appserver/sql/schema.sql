@@ -19,6 +19,7 @@ DROP TABLE IF EXISTS NM_VARIG;
 DROP TABLE IF EXISTS NM_RETCE;
 DROP TABLE IF EXISTS GN_CONSE;
 DROP TABLE IF EXISTS NM_AVPEN;
+DROP TABLE IF EXISTS NM_RECOR;
 
 -- Withdrawal requests of severance savings.
 CREATE TABLE NM_TERET (
@@ -254,6 +255,29 @@ CREATE TABLE NM_AVPEN (
   USU_ENVI varchar(30),
   FEC_ENVI timestamp(3),
   PRIMARY KEY (COD_EMPR, NUM_AVIS)
+);
+
+-- The reminders of pending requests (zelvano-recordatorios): one row per
+-- company, responsible and day (FEC_RECO, at midnight), written before the
+-- reminder is sent, so that a day's reminder is sent once. EST_RECO: 'T'
+-- taken by the run that wrote TOK_RECO at FEC_TOMA; 'E' sent at FEC_ENVI; 'G'
+-- kept in the outbox as notice NUM_AVIS, with the failure ERR_ENVI. A row
+-- left taken (its run ended before the mark) is taken again the same day once
+-- its taking lapses; one of an earlier day becomes 'N' when a run reports it
+-- as possibly not sent.
+CREATE TABLE NM_RECOR (
+  COD_EMPR smallint         NOT NULL,
+  COD_RESP double precision NOT NULL,
+  FEC_RECO timestamp(3)     NOT NULL,
+  EST_RECO char(1)          NOT NULL,
+  TOK_RECO varchar(40)      NOT NULL,
+  FEC_TOMA timestamp(3)     NOT NULL,
+  NUM_SOLI integer          NOT NULL,
+  DIR_PARA varchar(255)     NOT NULL,
+  FEC_ENVI timestamp(3),
+  NUM_AVIS integer,
+  ERR_ENVI text,
+  PRIMARY KEY (COD_EMPR, COD_RESP, FEC_RECO)
 );
 
 -- Every join and lookup of the module's statements reads by a leading part of

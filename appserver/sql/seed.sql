@@ -129,6 +129,14 @@ INSERT INTO GN_INFNO (COD_EMPR, COD_PROG, TIP_MAIL, ASU_NTOM, CUE_RPOM, COR_EMPL
 'Señor(a) <<NOMEMPL>>, su solicitud <<NumSoli>> de retiro de cesantías quedó aprobada. Atentamente, Cesantías del Norte Ltda.', 'N');
 INSERT INTO GN_INFNO (COD_EMPR, COD_PROG, TIP_MAIL, ASU_NTOM, CUE_RPOM, COR_EMPL) VALUES (2, 'VZelvano', 'RZ', 'Solicitud rechazada',
 'Señor(a) <<nomempl>>, su solicitud <<numsoli>> fue rechazada: <<motrech>>. Atentamente, Cesantías del Norte Ltda.', 'N');
+-- The reminder of the pending requests (zelvano-recordatorios): <<nomempl>>
+-- is the responsible, <<numsoli>> how many requests wait; the list follows the body.
+INSERT INTO GN_INFNO (COD_EMPR, COD_PROG, TIP_MAIL, ASU_NTOM, CUE_RPOM, COR_EMPL) VALUES (1, 'VZelvano', 'RP', 'Solicitudes de retiro de cesantías pendientes de su aprobación',
+'Apreciado(a) <<nomempl>>:
+
+Tiene <<numsoli>> solicitud(es) de retiro de cesantías pendiente(s) de su aprobación desde hace varios días:', 'N');
+INSERT INTO GN_INFNO (COD_EMPR, COD_PROG, TIP_MAIL, ASU_NTOM, CUE_RPOM, COR_EMPL) VALUES (2, 'VZelvano', 'RP', 'Solicitudes pendientes',
+'Señor(a) <<nomempl>>, tiene <<numsoli>> solicitud(es) pendiente(s):', 'N');
 INSERT INTO GN_INFNO (COD_EMPR, COD_PROG, TIP_MAIL, ASU_NTOM, CUE_RPOM, COR_EMPL) VALUES (1, 'VNomina', 'AP', 'Desprendible de nómina', 'Adjunto encontrará su desprendible de pago.', 'N');
 
 -- Web-service settings: company 1 reaches the document service over HTTP,

@@ -12,6 +12,8 @@ QString sectionName(TTextosIni::TSectionName section)
         return QStringLiteral("CORREO");
     case TTextosIni::TSectionName::Documentos:
         return QStringLiteral("DOCUMENTOS");
+    case TTextosIni::TSectionName::Recordatorios:
+        return QStringLiteral("RECORDATORIOS");
     }
     Q_UNREACHABLE();
 }

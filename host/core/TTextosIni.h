@@ -5,9 +5,10 @@
 // TTextosIni is made; what is read before a change keeps the old values, so
 // a changed file counts from the next reading on. The sections are named
 // here and nowhere else, and each is read by one settings type of the layer
-// that uses it: CORREO by TMailSettings (mail/), DOCUMENTOS by
+// that uses it: CORREO by TMailSettings (mail/smtp/), DOCUMENTOS by
 // TDocumentLimits (host/docclient/) and, for the approval form's own
-// preference, TFormPreferences (ui/). A setting is one member of its type.
+// preference, TFormPreferences (ui/), RECORDATORIOS by TReminderSettings
+// (reminders/). A setting is one member of its type.
 
 #include "TIniFile.h"
 #include "VelborBaseExport.h"
@@ -18,7 +19,7 @@
 class VELBORBASE_EXPORT TTextosIni
 {
 public:
-    enum class TSectionName { Correo, Documentos };
+    enum class TSectionName { Correo, Documentos, Recordatorios };
 
     // One section's keys, the private base of its settings type. A base is
     // made before any member, so each member of the type reads its own key

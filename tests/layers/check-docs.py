@@ -20,7 +20,7 @@ source, build = sys.argv[1], sys.argv[2]
 faults = []
 
 TEST_FOLDERS = ("appserver", "bench", "data", "docservice", "e2e", "failures", "host", "hostapp", "layers",
-                "mail", "module", "packaging", "service", "ui")
+                "mail", "module", "packaging", "reminders", "service", "ui")
 
 
 def code(text):

@@ -90,6 +90,11 @@ void MailServiceFixture::reset()
     QVERIFY(m_drive->isValid());
     SetDriveRoot(u'C', m_drive->path());
 
+    forgetRecords();
+}
+
+void MailServiceFixture::forgetRecords()
+{
     m_firstRecord = 0;
     for (const QString &name : QDir(m_output + QStringLiteral("/connections")).entryList(QDir::Files))
         m_firstRecord = qMax(m_firstRecord, recordId(name));
@@ -118,6 +123,11 @@ void MailServiceFixture::verifyClosed(bool quitExpected)
 void MailServiceFixture::exec(const QString &sql, const QVariantList &values)
 {
     m_server.exec(*m_connection, sql, values);
+}
+
+QList<QVariantMap> MailServiceFixture::rows(const QString &sql) const
+{
+    return m_server.rows(*m_connection, sql);
 }
 
 void MailServiceFixture::writeIni(const QString &text)

@@ -39,6 +39,8 @@ public:
     void finish();
 
     void exec(const QString &sql, const QVariantList &values = {});
+    // The rows of a query, each a map from upper-case column name to value.
+    QList<QVariantMap> rows(const QString &sql) const;
     // C:\VELBOR\Version\Textos.ini with this text.
     void writeIni(const QString &text);
     // A "[CORREO]" section with the keys in this order; a null value leaves
@@ -47,6 +49,8 @@ public:
 
     // The mail service under test, on the fixture's data module.
     TDtmCorreo &mail() const { return *m_mail; }
+    // The data module it works through.
+    TDtmZelvano &dataModule() const { return *m_dataModule; }
 
     QString host() const { return m_host; }
     QString port(const QString &listener) const;   // "PLAIN", "STARTTLS", "HELOONLY"
@@ -59,6 +63,9 @@ public:
     static QString senderCode() { return QStringLiteral("BUZON"); }
     void addSender(const QString &name);
 
+    // The sessions recorded so far are left out of what follows (a restarted
+    // server's own probes of its listeners).
+    void forgetRecords();
     // The server's records of the sessions opened since reset(), oldest first.
     QList<QJsonObject> connections() const;
     QList<QJsonObject> messages() const;

@@ -5,7 +5,8 @@
 # installed unit does (ExecStart=, User=, Group=, StateDirectory=,
 # LogsDirectory=, UMask=, NoNewPrivileges=), in a network namespace of its
 # own (nothing is sent anywhere else). Checks that the database tool has
-# its drivers, that a read endpoint answers and a filing is checked through PAM; that every endpoint answers 401
+# its drivers, that the reminders' program lists the demo data's reminders
+# with its unit and timer installed and the timer not enabled, that a read endpoint answers and a filing is checked through PAM; that every endpoint answers 401
 # without credentials and 200 with them; that off loopback the service
 # listens only with TLS.
 #
@@ -228,7 +229,23 @@ check_database_tool() {
   echo "ok: the installed zelvano-dbinit opens SQLite and PostgreSQL"
 }
 
+# The reminders: the program runs on the database the tool made (a dry run:
+# no mail server here), its unit and timer are installed, and installing
+# enabled nothing.
+check_reminders() {
+  inroot zelvano-recordatorios --sqlite /tmp/zelvano.db --simular >"$work/reminders.log" 2>&1 \
+    || { cat "$work/reminders.log"; fail "the installed zelvano-recordatorios cannot read the demo database"; }
+  grep -q '^Para: ' "$work/reminders.log" || { cat "$work/reminders.log"; fail "zelvano-recordatorios lists no reminder"; }
+  for file in zelvano-recordatorios.service zelvano-recordatorios.timer; do
+    [ -f "$root/lib/systemd/system/$file" ] || fail "$file is not installed"
+  done
+  enabled=$(find "$root/etc/systemd" -name 'zelvano-recordatorios*' 2>/dev/null)
+  [ -z "$enabled" ] || fail "installing enabled the reminders: $enabled"
+  echo "ok: the installed zelvano-recordatorios reads the database; its timer is installed and not enabled"
+}
+
 check_database_tool
+check_reminders
 start_service || fail "the installed service does not start with the unit's command line"
 check_service_answers
 check_credentials_demanded

@@ -7,7 +7,9 @@
 # builds the Debian packages and checks them with lintian (no error, no
 # program without its manual page), their split (the document service and
 # the database tool without the widgets), their dependencies and the
-# conffile; rates the installed document service's unit with systemd-analyze.
+# conffile, the reminders' program, unit and timer in the application
+# server's package with nothing that enables the timer; rates the installed
+# units with systemd-analyze.
 set -euo pipefail
 build=$1 privatedir=$2 cxx=$3
 
@@ -24,7 +26,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR=$work/root cmake --install "$build" >/dev/null
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root=$work/root$prefix
-for program in bin/zelvano-docservice bin/zelvano-dbinit bin/zelvano-host "$privatedir/CZelvano.so"; do
+for program in bin/zelvano-docservice bin/zelvano-dbinit bin/zelvano-recordatorios bin/zelvano-host "$privatedir/CZelvano.so"; do
   [ -e "$root/$program" ] || fail "$program is not installed"
   ldd "$(realpath "$root/$program")" > "$work/ldd"
   ! grep -q 'not found' "$work/ldd" || fail "$program misses libraries: $(grep 'not found' "$work/ldd")"
@@ -44,7 +46,16 @@ unit=$(ls "$work"/root/{lib,usr/lib}/systemd/system/zelvano-docservice.service 2
 grep -qx "ExecStart=$prefix/bin/zelvano-docservice serve --config /etc/zelvano/docservice.conf" "$unit" \
   || fail "the installed unit starts $(grep '^ExecStart=' "$unit")"
 [ -f "$work/root/etc/zelvano/docservice.conf" ] || fail "the settings are not installed in /etc/zelvano"
-for program in zelvano-host zelvano-docservice zelvano-dbinit; do
+# The reminders' unit names the installed program and its environment file;
+# its timer is installed beside it.
+reminders_unit=$(dirname "$unit")/zelvano-recordatorios.service
+[ -f "$reminders_unit" ] || fail "the reminders' unit is not installed beside the document service's"
+[ -f "$(dirname "$unit")/zelvano-recordatorios.timer" ] || fail "the reminders' timer is not installed"
+grep -qx "ExecStart=$prefix/bin/zelvano-recordatorios \$ZELVANO_RECORDATORIOS_OPCIONES" "$reminders_unit" \
+  || fail "the reminders' unit starts $(grep '^ExecStart=' "$reminders_unit")"
+grep -qx "EnvironmentFile=-/etc/default/zelvano-recordatorios" "$reminders_unit" \
+  || fail "the reminders' unit reads $(grep '^EnvironmentFile=' "$reminders_unit")"
+for program in zelvano-host zelvano-docservice zelvano-dbinit zelvano-recordatorios; do
   [ -f "$root/share/man/man1/$program.1.gz" ] || fail "the manual page of $program is not installed"
 done
 
@@ -58,6 +69,10 @@ opt_unit=$work/opt/opt/zelvano/lib/systemd/system/zelvano-docservice.service
 grep -qx "ExecStart=/opt/zelvano/bin/zelvano-docservice serve --config /opt/zelvano/etc/zelvano/docservice.conf" "$opt_unit" \
   || fail "with the prefix /opt/zelvano the unit starts $(grep '^ExecStart=' "$opt_unit")"
 [ -f "$work/opt/opt/zelvano/etc/zelvano/docservice.conf" ] || fail "with the prefix /opt/zelvano the settings are not below it"
+opt_reminders=$work/opt/opt/zelvano/lib/systemd/system/zelvano-recordatorios.service
+grep -qx "ExecStart=/opt/zelvano/bin/zelvano-recordatorios \$ZELVANO_RECORDATORIOS_OPCIONES" "$opt_reminders" \
+  && grep -qx "EnvironmentFile=-/opt/zelvano/etc/default/zelvano-recordatorios" "$opt_reminders" \
+  || fail "with the prefix /opt/zelvano the reminders' unit is not below it or names what is not"
 echo "ok: installed with the prefix /opt/zelvano, everything is below it"
 
 # A host that loads the module compiles against the installed headers alone.
@@ -98,13 +113,24 @@ grep -qx /etc/zelvano/docservice.conf <<<"$conffiles" \
 contents=$(dpkg-deb --contents "$(deb zelvano-docservice)")
 grep -q '/systemd/system/zelvano-docservice.service$' <<<"$contents" \
   || fail "the document service's unit is not in its package"
+contents=$(dpkg-deb --contents "$(deb zelvano-appserver)")
+for file in /bin/zelvano-recordatorios /systemd/system/zelvano-recordatorios.service \
+    /systemd/system/zelvano-recordatorios.timer; do
+  grep -q "$file\$" <<<"$contents" || fail "$file is not in the application server's package"
+done
+# Disabled by default: no maintainer script of the package enables the timer.
+control=$(dpkg-deb --info "$(deb zelvano-appserver)")
+! grep -qE '^ *[0-9]+ bytes, +[0-9]+ lines +[*]? *(postinst|preinst)' <<<"$control" \
+  || fail "the application server's package has a maintainer script that may enable the timer: $control"
 
-# The unit's exposure, where systemd-analyze can rate a unit file offline.
-if systemd-analyze security --offline=true --threshold=20 "$unit" > "$work/security.log" 2>&1; then
-  tail -n 1 "$work/security.log"
-elif grep -q 'Overall exposure' "$work/security.log"; then
-  cat "$work/security.log"; fail "the document service's unit is exposed above 2.0"
-else
-  echo "systemd-analyze cannot rate the unit here: $(tail -n 1 "$work/security.log")"
-fi
+# The units' exposure, where systemd-analyze can rate a unit file offline.
+for rated in "$unit" "$reminders_unit"; do
+  if systemd-analyze security --offline=true --threshold=20 "$rated" > "$work/security.log" 2>&1; then
+    tail -n 1 "$work/security.log"
+  elif grep -q 'Overall exposure' "$work/security.log"; then
+    cat "$work/security.log"; fail "$(basename "$rated") is exposed above 2.0"
+  else
+    echo "systemd-analyze cannot rate $(basename "$rated") here: $(tail -n 1 "$work/security.log")"
+  fi
+done
 echo "packages: $(cd "$work/packages" && echo *.deb)"
