@@ -323,14 +323,18 @@ TDtmZelvano::TLookupRow TDtmZelvano::lookUp(const SClientDataSet &lookup, QLatin
 
 // A server that offers it lists the requests with what their calculated
 // fields look up; from another the list is the request query alone, and each
-// row's calculation looks its values up.
+// row's calculation looks its values up. So is a list whose lookups cannot be
+// read (a lookup table damaged): each row's lookup then fails on its own and
+// is told once, and the requests are still listed.
 void TDtmZelvano::QryNmTeretBeforeOpen(SClientDataSet *DataSet)
 {
     SDCOMConnection *connection = DataSet->RemoteServer();
     if (!connection)
         return;
     const QString lookups = kRequestLookupsProvider.toString();
-    DataSet->setProviderName(connection->OffersProvider(lookups) ? lookups : m_requestProvider);
+    const bool offered = connection->OffersProvider(lookups);
+    DataSet->setProviderName(offered ? lookups : m_requestProvider);
+    DataSet->setFallbackProvider(offered ? m_requestProvider : QString());
 }
 
 void TDtmZelvano::QryNmTeretAfterScroll(SClientDataSet *)

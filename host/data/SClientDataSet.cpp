@@ -164,7 +164,7 @@ void SClientDataSet::Open()
             m_dynamicFields = false;
         }
     });
-    fetchPacket(true, false);
+    fetchFirstPacket();
     m_calcReads = QBitArray(m_dataCount);
     m_current = m_fetched.size() == 0 ? -1 : 0;
     m_bof = true;
@@ -547,6 +547,18 @@ void SClientDataSet::setState(TDataSetState state)
         return;
     m_state = state;
     emit StateChanged();
+}
+
+void SClientDataSet::fetchFirstPacket()
+{
+    try {
+        fetchPacket(true, false);
+    } catch (const EDatabaseError &) {
+        if (m_fallbackProvider.isEmpty() || m_fallbackProvider == m_providerName)
+            throw;
+        m_providerName = m_fallbackProvider;
+        fetchPacket(true, false);
+    }
 }
 
 void SClientDataSet::fetchPacket(bool reset, bool all)

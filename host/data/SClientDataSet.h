@@ -88,6 +88,11 @@ public:
     // The fields whose values as read identify a row when it is posted.
     const QStringList &PrimaryIndex() const { return m_primaryIndex; }
     void setPrimaryIndex(const QStringList &fieldNames) { m_primaryIndex = fieldNames; }
+    // The provider an Open reads through when ProviderName cannot answer its
+    // query (one that adds columns from a table that is damaged, say): the
+    // data set is then read without them. Empty: none.
+    const QString &FallbackProvider() const { return m_fallbackProvider; }
+    void setFallbackProvider(const QString &name) { m_fallbackProvider = name; }
     int PacketRecords() const { return m_packetRecords; }
     void setPacketRecords(int count) { m_packetRecords = count; }
 
@@ -215,6 +220,7 @@ private:
     void rebuildParams();
     void syncFromSQL();
 
+    void fetchFirstPacket();
     void fetchPacket(bool reset, bool all);
     TDataPacket requestPacket(int count, bool reset);
     bool fetchTo(int rowIndex);
@@ -233,6 +239,7 @@ private:
     void checkRequired() const;
 
     QString m_providerName;
+    QString m_fallbackProvider;
     QPointer<SDCOMConnection> m_remoteServer;
     QMetaObject::Connection m_disconnecting;
     int m_company = 0;

@@ -109,6 +109,7 @@ private slots:
     void calculatesAgainOnlyForAFieldACalculationRead();
     void calculationLookupsAreAskedOncePerOpen();
     void packetColumnsBesideTheFields();
+    void fallbackProviderReadsWhatTheProviderCannot();
     void lookupCacheKeepsOnlyExactlyTheSameQuery_data();
     void lookupCacheKeepsOnlyExactlyTheSameQuery();
     void readsStoredValuesOfEveryType_data();
@@ -573,6 +574,35 @@ void tst_SClientDataSet::packetColumnsBesideTheFields()
     ds.Cancel();
     QCOMPARE(label->AsString(), QStringLiteral("Compra de vivienda 10->40"));
     QCOMPARE(ds.DisplayText(2, label), QStringLiteral("Educación superior 20->20"));
+}
+
+// An Open whose provider cannot answer its query reads through the fallback
+// provider, where there is one; without one, or when that one cannot either,
+// the open fails with the provider's own error.
+void tst_SClientDataSet::fallbackProviderReadsWhatTheProviderCannot()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPNoExiste"));
+    ds.setCommandText(QStringLiteral("SELECT COD_RETI FROM NM_MRETI WHERE COD_EMPR = 1 ORDER BY COD_RETI"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Open());
+    QVERIFY(!ds.Active());
+
+    ds.setFallbackProvider(QStringLiteral("DtsPTemporal"));
+    ds.Open();
+    QCOMPARE(ds.ProviderName(), QStringLiteral("DtsPTemporal"));
+    QCOMPARE(ds.RecordCount(), 4);
+    ds.Close();
+
+    ds.setProviderName(QStringLiteral("DtsPNoExiste"));
+    ds.setCommandText(QStringLiteral("SELECT NO_ESTA FROM NM_MRETI"));
+    try {
+        ds.Open();
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("DtsPTemporal")), qPrintable(e.Message()));
+    }
+    QVERIFY(!ds.Active());
 }
 
 // The queries a calculation sends through another data set reach the server
