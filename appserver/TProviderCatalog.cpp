@@ -14,8 +14,35 @@ const char kRequestQuery[] =
     " WHERE A.COD_EMPR = B.COD_EMPR AND A.CAS_CONT = B.CAS_CONT"
     " AND BI_EMPLE.COD_EMPR = B.COD_EMPR AND BI_EMPLE.COD_EMPL = B.COD_RESP AND B.RMT_CONT = 1";
 
+// The requests of a list (R) with the rows their calculated fields' lookups
+// find, restricted to the call's company: the applicant's employee row, the
+// severance fund, the withdrawal reason (the rows DtsPBiEmple, DtsPNmEntid
+// and DtsPNmMreti give) and the program's registry entry, which the module
+// looks up by the applicant's code rounded half away from zero (0 for none)
+// and the case. Each lookup's columns come under its tag: SOL_ (applicant),
+// ENT_, RET_, REG_. Each join matches a whole primary key, so it finds one
+// row at most and the list keeps exactly the rows of R. The list stands on
+// lines of its own, so that a comment that ends it ends there.
+const char kRequestLookupsHead[] =
+    "SELECT R.*, E.NOM_EMPL AS SOL_NOM_EMPL, E.APE_EMPL AS SOL_APE_EMPL, E.COD_INTE AS SOL_COD_INTE,"
+    " N.NOM_ENTI AS ENT_NOM_ENTI, M.NOM_RETI AS RET_NOM_RETI,"
+    " L.LOG_IDFL AS REG_LOG_IDFL, L.LOG_USCO AS REG_LOG_USCO FROM (\n";
+const char kRequestLookupsTail[] =
+    "\n) R"
+    " LEFT JOIN BI_EMPLE E ON E.COD_EMPR = :EMPRESA_CONEXION AND E.COD_EMPL = R.COD_EMPL"
+    " LEFT JOIN NM_ENTID N ON N.COD_EMPR = :EMPRESA_CONEXION AND N.COD_ENTI = R.COD_ENTI"
+    " AND N.TIP_ENTI = 'AFC' AND N.COD_SUCU = 0"
+    " LEFT JOIN NM_MRETI M ON M.COD_EMPR = :EMPRESA_CONEXION AND M.COD_RETI = R.COD_RETI"
+    " LEFT JOIN GN_LOGFI L ON L.COD_EMPR = :EMPRESA_CONEXION AND L.COD_PROG = 'VZelvano'"
+    " AND L.RMT_REGI = COALESCE(R.CAS_CONT, 0)"
+    " AND L.COD_EMPL = SIGN(COALESCE(R.COD_EMPL, 0)) * (FLOOR(ABS(COALESCE(R.COD_EMPL, 0)))"
+    " + CASE WHEN ABS(COALESCE(R.COD_EMPL, 0)) - FLOOR(ABS(COALESCE(R.COD_EMPL, 0))) >= 0.5 THEN 1 ELSE 0 END)";
+
 const TProviderDef kProviders[] = {
     {"DtsPNmTeret", "NM_TERET", kRequestQuery, true},
+    // The request list of DtsPNmTeret with its requests' lookups: the
+    // module's list in one call per packet, however many rows it shows.
+    {"DtsPNmTeretCalc", "NM_TERET", kRequestQuery, true, true},
     {"DtsPBiEmple", "BI_EMPLE",
      "SELECT NOM_EMPL, APE_EMPL, COD_INTE FROM BI_EMPLE"
      " WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL",
@@ -120,4 +147,24 @@ const TProviderDef *TProviderCatalog::find(const QString &name)
             return &p;
     }
     return nullptr;
+}
+
+QStringList TProviderCatalog::names()
+{
+    QStringList list;
+    for (const TProviderDef &p : kProviders)
+        list.append(QString::fromLatin1(p.name));
+    return list;
+}
+
+QString TProviderCatalog::queryText(const TProviderDef &provider, const QString &commandText)
+{
+    return provider.clientText && !commandText.trimmed().isEmpty() ? commandText : QString::fromUtf8(provider.text);
+}
+
+QString TProviderCatalog::runText(const TProviderDef &provider, const QString &query)
+{
+    if (!provider.requestLookups)
+        return query;
+    return QLatin1StringView(kRequestLookupsHead) + query + QLatin1StringView(kRequestLookupsTail);
 }

@@ -61,6 +61,14 @@ struct TProviderRead
     std::optional<TResultShape> shape;        // of query's result, once known and stable
 };
 
+// A provider only reads: its text is one SELECT.
+void refuseUnlessOneSelect(const TAdaptedStatement &statement, const QString &provider)
+{
+    if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
+                                 .arg(provider, statement.summary));
+}
+
 // The texts a provider keeps prepared: a data set whose text goes back and
 // forth between a few (the scratch query of a calculated field, of a
 // decision's reads and of the mail service's, which run between two
@@ -79,8 +87,8 @@ struct TZelvanoServer::TProviderState
     bool cursorLost = false;
 
     // The read of text, made the first one; throws EDatabaseError for a
-    // text that is not one SELECT.
-    TProviderRead &use(const QString &text, const TDbDriver &driver, const QString &provider)
+    // text that is not one SELECT, or that runs a query that is not.
+    TProviderRead &use(const QString &text, const QString &query, const TDbDriver &driver, const QString &provider)
     {
         if (!reads.empty() && reads.front().source == text)
             return reads.front();
@@ -95,10 +103,9 @@ struct TZelvanoServer::TProviderState
             return reads.front();
         }
         TAdaptedStatement statement = TStatementAdapter(driver).adapt(text);
-        // A provider only reads: its text is one SELECT.
-        if (statement.firstWord != QLatin1StringView("SELECT") || statement.severalStatements)
-            throw EDatabaseError(QStringLiteral("El proveedor %1 solo ejecuta una consulta SELECT; se recibió: %2")
-                                     .arg(provider, statement.summary));
+        refuseUnlessOneSelect(statement, provider);
+        if (query != text)
+            refuseUnlessOneSelect(TStatementAdapter(driver).adapt(query), provider);
         if (reads.size() == kReadsKept)
             reads.pop_back();
         reads.push_front(TProviderRead{text, std::move(statement), nullptr, nullptr, std::nullopt});
@@ -223,6 +230,11 @@ void TZelvanoServer::failTranslated(const EDatabaseError &failure)
     throw failure;
 }
 
+QStringList TZelvanoServer::AS_GetProviderNames()
+{
+    return TProviderCatalog::names();
+}
+
 TDataPacket TZelvanoServer::AS_GetRecords(const QString &provider, int count, bool reset,
                                           const QString &commandText, const TParamList &params)
 {
@@ -267,14 +279,12 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
     state->cursor.reset();
     state->cursorLost = false;
 
-    QString text = QString::fromUtf8(def->text);
-    if (def->clientText && !commandText.trimmed().isEmpty())
-        text = commandText;
-    if (text.trimmed().isEmpty())
+    const QString query = TProviderCatalog::queryText(*def, commandText);
+    if (query.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("El proveedor %1 necesita el texto de la consulta.").arg(provider));
 
     const TDbDriver &driver = m_connection->driver();
-    TProviderRead &read = state->use(text, driver, provider);
+    TProviderRead &read = state->use(TProviderCatalog::runText(*def, query), query, driver, provider);
     const QVariantList values = boundValues(provider, read.statement, params);
 
     // A packet at a time outside the client's transaction: from a cursor on

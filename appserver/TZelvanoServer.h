@@ -56,6 +56,7 @@ public:
     ~TZelvanoServer() override;
 
     void AS_SetCompany(int company) override;
+    QStringList AS_GetProviderNames() override;
 
     TDataPacket AS_GetRecords(const QString &provider, int count, bool reset,
                               const QString &commandText, const TParamList &params) override;

@@ -41,8 +41,8 @@ void readScreen(SClientDataSet &dataSet, int first)
 }
 
 // The form's own list: the data module's request data set, opened by the
-// master form's re-query (company condition and host filter), its
-// calculated fields looked up per row as the grid reads them.
+// master form's re-query (company condition and host filter), what its
+// calculated fields look up read with each packet.
 class TModuleList final : public TRequestList
 {
 public:

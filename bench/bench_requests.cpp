@@ -1,8 +1,8 @@
 // The request list's cost, side by side with what it is measured against, on
 // SQLite and PostgreSQL, for each number of requests N:
 //   ours      the data module's request data set, opened as the approval
-//             form opens it (the master form's re-query), its calculated
-//             fields looked up as the rows are shown;
+//             form opens it (the master form's re-query), what its
+//             calculated fields look up read with each packet;
 //   packets   the form's base query in a remote data set, same packet size;
 //   floor     the base query through sqlite3 or libpq (a server-side cursor);
 //   model     QSqlQueryModel on the base query.

@@ -19,6 +19,7 @@
 #include "TfrxPDFExport.h"
 
 #include <QVariantList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -34,6 +35,7 @@ using ZelvanoStatements::kRegistryQuery;
 using ZelvanoStatements::kRequestQuery;
 using ZelvanoStatements::kTaskInsert;
 using ZelvanoStatements::kWithdrawalInsert;
+using ZelvanoDataSets::kRequestLookupsProvider;
 
 constexpr QLatin1StringView kPlaceholderQuery("-- SE ASIGNA EN EL CREATE DEL DM");
 
@@ -97,7 +99,45 @@ QDateTime dateOf(TDateTime dayCount)
     return DayCountToDateTime(std::trunc(dayCount));
 }
 
+// The tags under which the list's provider sends the columns of each lookup
+// of the calculated fields.
+constexpr QLatin1StringView kApplicantTag("SOL_");
+constexpr QLatin1StringView kEntityTag("ENT_");
+constexpr QLatin1StringView kReasonTag("RET_");
+constexpr QLatin1StringView kRegistryTag("REG_");
+
+// Whether an edit under way has left each field as its row holds it.
+bool unchanged(std::initializer_list<const TField *> fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const TField *field) {
+        const QVariant now = field->Value();
+        const QVariant before = field->OldValue();
+        return now.isNull() || before.isNull() ? now.isNull() == before.isNull() : now == before;
+    });
+}
+
 } // namespace
+
+// The row one lookup of the calculated fields finds: the one the list's
+// provider sent with the request, its columns under the lookup's tag, or the
+// first one the lookup's data set read (none: every column is empty).
+class TDtmZelvano::TLookupRow
+{
+public:
+    TLookupRow(const SClientDataSet &request, QLatin1StringView tag) : m_dataSet(request), m_tag(tag), m_sent(true) {}
+    explicit TLookupRow(const SClientDataSet &lookup) : m_dataSet(lookup) {}
+
+    QString text(const char *column) const
+    {
+        const QString name = QLatin1StringView(column);
+        return m_sent ? m_dataSet.PacketValue(m_tag + name).toString() : firstRowText(&m_dataSet, name);
+    }
+
+private:
+    const SClientDataSet &m_dataSet;
+    QLatin1StringView m_tag;
+    bool m_sent = false;
+};
 
 // What an approval writes beside the request's own values, read before
 // anything is written.
@@ -126,6 +166,8 @@ TDtmZelvano::TDtmZelvano(QObject *parent) : TDataModule(parent)
     // Rows arrive as the list is scrolled: opening a large company's list costs
     // one packet, not every request.
     QryNmTeret->setPacketRecords(100);
+    m_requestProvider = QryNmTeret->ProviderName();
+    QryNmTeret->BeforeOpen = [this](SClientDataSet *ds) { QryNmTeretBeforeOpen(ds); };
     QryNmTeret->OnCalcFields = [this](SClientDataSet *ds) { QryNmTeretCalcFields(ds); };
     QryNmTeret->AfterScroll = [this](SClientDataSet *ds) { QryNmTeretAfterScroll(ds); };
 
@@ -217,46 +259,82 @@ void TDtmZelvano::DataModuleCreate(QObject *)
     QryNmTeret->AfterScroll = [this](SClientDataSet *ds) { QryNmTeretAfterScroll(ds); };
 }
 
+// The list's provider, where the server offers it, sends with each request
+// what its lookups find: a row as it came reads them there, and an edited
+// one looks up again only what is keyed by a field the edit changed.
 void TDtmZelvano::QryNmTeretCalcFields(SClientDataSet *)
 {
     const qint16 company = companyCode();
 
     if (!QryNmTeretCOD_EMPL->IsNull()) {
-        reopen(*QryBiemple, {{QStringLiteral("P_COD_EMPR"), company},
-                             {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()}});
-        QryNmTeretDtfCodInte->setAsString(firstRowText(QryBiemple, QStringLiteral("COD_INTE")));
-        QryNmTeretDtfNomEmpl->setAsString(firstRowText(QryBiemple, QStringLiteral("NOM_EMPL"))
-                                          + QLatin1Char(' ')
-                                          + firstRowText(QryBiemple, QStringLiteral("APE_EMPL")));
+        const TLookupRow applicant = lookUp(*QryBiemple, kApplicantTag, {QryNmTeretCOD_EMPL}, [&] {
+            reopen(*QryBiemple, {{QStringLiteral("P_COD_EMPR"), company},
+                                 {QStringLiteral("P_COD_EMPL"), QryNmTeretCOD_EMPL->AsFloat()}});
+        });
+        QryNmTeretDtfCodInte->setAsString(applicant.text("COD_INTE"));
+        QryNmTeretDtfNomEmpl->setAsString(applicant.text("NOM_EMPL") + QLatin1Char(' ') + applicant.text("APE_EMPL"));
     }
 
     if (!QryNmTeretCOD_ENTI->IsNull()) {
-        reopen(*QryNmEntid, {{QStringLiteral("P_COD_EMPR"), company},
-                             {QStringLiteral("P_COD_ENTI"), qint16(QryNmTeretCOD_ENTI->AsInteger())}});
-        QryNmTeretDtfEntidad->setAsString(firstRowText(QryNmEntid, QStringLiteral("NOM_ENTI")));
+        const TLookupRow entity = lookUp(*QryNmEntid, kEntityTag, {QryNmTeretCOD_ENTI}, [&] {
+            reopen(*QryNmEntid, {{QStringLiteral("P_COD_EMPR"), company},
+                                 {QStringLiteral("P_COD_ENTI"), qint16(QryNmTeretCOD_ENTI->AsInteger())}});
+        });
+        QryNmTeretDtfEntidad->setAsString(entity.text("NOM_ENTI"));
     }
 
     if (!QryNmTeretCOD_RETI->IsNull()) {
-        reopen(*QryNmMreti, {{QStringLiteral("P_COD_EMPR"), company},
-                             {QStringLiteral("P_COD_RETI"), QryNmTeretCOD_RETI->AsString()}});
-        QryNmTeretDtfNomMotReti->setAsString(firstRowText(QryNmMreti, QStringLiteral("NOM_RETI")));
+        const TLookupRow reason = lookUp(*QryNmMreti, kReasonTag, {QryNmTeretCOD_RETI}, [&] {
+            reopen(*QryNmMreti, {{QStringLiteral("P_COD_EMPR"), company},
+                                 {QStringLiteral("P_COD_RETI"), QryNmTeretCOD_RETI->AsString()}});
+        });
+        QryNmTeretDtfNomMotReti->setAsString(reason.text("NOM_RETI"));
     }
 
-    QryTemporal->Close();
-    QryTemporal->setCommandText(QString());
-    QryTemporal->setCommandText(kRegistryQuery);
-    // The registry keeps employee codes as whole numbers; a code too large for
-    // 32 bits travels as the number itself so that it still finds its entry.
-    const double code = std::round(QryNmTeretCOD_EMPL->AsFloat());
-    TParamSetting employee{QStringLiteral("P_COD_EMPL"), code};
-    if (std::fabs(code) <= double(std::numeric_limits<qint32>::max()))
-        employee.value = qint32(code);
-    reopen(*QryTemporal, {{QStringLiteral("P_COD_EMPR"), qint32(company)},
-                          employee,
-                          {QStringLiteral("P_RMT_REGI"), qint32(QryNmTeretCAS_CONT->AsInteger())},
-                          {QStringLiteral("P_COD_PROG"), kProgramCode.toString()}});
-    QryNmTeretDtfIndCont->setAsString(firstRowText(QryTemporal, QStringLiteral("LOG_USCO")));
-    QryNmTeretDtfNroRadicado->setAsString(firstRowText(QryTemporal, QStringLiteral("LOG_IDFL")));
+    const TLookupRow registry = lookUp(*QryTemporal, kRegistryTag, {QryNmTeretCOD_EMPL, QryNmTeretCAS_CONT}, [&] {
+        QryTemporal->Close();
+        QryTemporal->setCommandText(QString());
+        QryTemporal->setCommandText(kRegistryQuery);
+        // The registry keeps employee codes as whole numbers; a code too
+        // large for 32 bits travels as the number itself so that it still
+        // finds its entry.
+        const double code = std::round(QryNmTeretCOD_EMPL->AsFloat());
+        TParamSetting employee{QStringLiteral("P_COD_EMPL"), code};
+        if (std::fabs(code) <= double(std::numeric_limits<qint32>::max()))
+            employee.value = qint32(code);
+        reopen(*QryTemporal, {{QStringLiteral("P_COD_EMPR"), qint32(company)},
+                              employee,
+                              {QStringLiteral("P_RMT_REGI"), qint32(QryNmTeretCAS_CONT->AsInteger())},
+                              {QStringLiteral("P_COD_PROG"), kProgramCode.toString()}});
+    });
+    QryNmTeretDtfIndCont->setAsString(registry.text("LOG_USCO"));
+    QryNmTeretDtfNroRadicado->setAsString(registry.text("LOG_IDFL"));
+}
+
+TDtmZelvano::TLookupRow TDtmZelvano::lookUp(const SClientDataSet &lookup, QLatin1StringView tag,
+                                            std::initializer_list<const TField *> keys,
+                                            const std::function<void()> &run) const
+{
+    if (QryNmTeret->ProviderName() == kRequestLookupsProvider && QryNmTeret->RowAsFetched() && unchanged(keys))
+        return TLookupRow(*QryNmTeret, tag);
+    run();
+    return TLookupRow(lookup);
+}
+
+// A server that offers it lists the requests with what their calculated
+// fields look up; from another the list is the request query alone, and each
+// row's calculation looks its values up. So is a list whose lookups cannot be
+// read (a lookup table damaged): each row's lookup then fails on its own and
+// is told once, and the requests are still listed.
+void TDtmZelvano::QryNmTeretBeforeOpen(SClientDataSet *DataSet)
+{
+    SDCOMConnection *connection = DataSet->RemoteServer();
+    if (!connection)
+        return;
+    const QString lookups = kRequestLookupsProvider.toString();
+    const bool offered = connection->OffersProvider(lookups);
+    DataSet->setProviderName(offered ? lookups : m_requestProvider);
+    DataSet->setFallbackProvider(offered ? m_requestProvider : QString());
 }
 
 void TDtmZelvano::QryNmTeretAfterScroll(SClientDataSet *)

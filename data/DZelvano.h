@@ -13,7 +13,10 @@
 
 #include "TComponent.h"
 
+#include <QLatin1StringView>
 #include <QString>
+#include <functional>
+#include <initializer_list>
 
 class IAppServer;
 class SClientDataSet;
@@ -57,6 +60,7 @@ public:
     bool approverIsResponsible() const;
 
     void DataModuleCreate(QObject *Sender);
+    void QryNmTeretBeforeOpen(SClientDataSet *DataSet);
     void QryNmTeretAfterScroll(SClientDataSet *DataSet);
     void QryNmTeretCalcFields(SClientDataSet *DataSet);
 
@@ -213,7 +217,11 @@ signals:
 private:
     struct TApprovalValues;
 
+    class TLookupRow;
+
     void setDecisionAllowed(bool allowed);
+    TLookupRow lookUp(const SClientDataSet &lookup, QLatin1StringView tag,
+                      std::initializer_list<const TField *> keys, const std::function<void()> &run) const;
     SClientDataSet *newDataSet(const ZelvanoDataSets::TDataSetDefinition &definition);
     TApprovalValues approvalValues();
     void insertWithdrawal(const TApprovalValues &values);
@@ -221,6 +229,7 @@ private:
     void insertTask(int decision);
 
     SDCOMConnection *m_connection = nullptr;
+    QString m_requestProvider;   // QryNmTeret's own, for a server without kRequestLookupsProvider
     QString m_userCode;
     bool m_decisionAllowed = false;   // as last told
 };

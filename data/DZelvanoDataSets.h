@@ -180,6 +180,11 @@ inline constexpr TFieldDefinition kWfHistorialFields[] = {
     {&D::QryWfHistorialACT_USUA, u"ACT_USUA", ftString, 8, true, u"Usuario"},
 };
 
+// The provider that lists the requests with what their calculated fields
+// look up, beside each request: QryNmTeret reads through it, in place of its
+// own, from a server that offers it.
+inline constexpr QStringView kRequestLookupsProvider = u"DtsPNmTeretCalc";
+
 inline constexpr TDataSetDefinition kDataSets[] = {
     {&D::QryNmTeret, u"QryNmTeret", u"DtsPNmTeret", true, true, {}, kNmTeretFields},
     {&D::QryBiemple, u"QryBiemple", u"DtsPBiEmple", true, true, kBiempleParams, kBiempleFields},

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -64,6 +65,11 @@ public:
     // company's. The client's connection sends it before every call, since
     // the host may change its current company at any time.
     virtual void AS_SetCompany(int company) = 0;
+
+    // The names of the providers the server offers: a client that can read
+    // through a newer provider asks before it does, and reads through an
+    // older one from a server that does not offer it.
+    virtual QStringList AS_GetProviderNames() = 0;
 
     // count < 0 fetches every remaining row. With reset the provider runs its
     // query again: its own text, or commandText when the provider accepts the

@@ -144,6 +144,8 @@ void SClientDataSet::Open()
 {
     if (Active())
         return;
+    if (BeforeOpen)
+        BeforeOpen(this);
     if (!m_remoteServer)
         fail(QStringLiteral("El conjunto de datos no tiene conexión con el servidor (RemoteServer)"));
     if (m_providerName.isEmpty())
@@ -152,6 +154,7 @@ void SClientDataSet::Open()
     m_lookups->Clear();
     auto undo = qScopeGuard([this] {
         m_fetched.clear();
+        m_packetColumns.clear();
         m_records.clear();
         m_current = -1;
         m_fetchedAll = true;
@@ -161,7 +164,7 @@ void SClientDataSet::Open()
             m_dynamicFields = false;
         }
     });
-    fetchPacket(true, false);
+    fetchFirstPacket();
     m_calcReads = QBitArray(m_dataCount);
     m_current = m_fetched.size() == 0 ? -1 : 0;
     m_bof = true;
@@ -187,6 +190,7 @@ void SClientDataSet::Close()
     m_editBuffer.reset();
     m_assigned.clear();
     m_fetched.clear();
+    m_packetColumns.clear();
     m_records.clear();
     m_current = -1;
     m_bof = m_eof = true;
@@ -409,6 +413,23 @@ void SClientDataSet::RestoreCurrentRecord(const TRecordValues &values)
     emit FieldChanged(nullptr);
 }
 
+bool SClientDataSet::RowAsFetched() const
+{
+    const int row = activeRow();
+    return row >= 0 && !m_fetched.replaced(row);
+}
+
+QVariant SClientDataSet::PacketValue(const QString &column) const
+{
+    const auto found = m_packetColumns.constFind(column.toUpper());
+    if (found == m_packetColumns.cend())
+        fail(QStringLiteral("Columna '%1' no encontrada en los registros recibidos").arg(column));
+    if (!RowAsFetched())
+        fail(QStringLiteral("El registro ya no es el que se recibió: la columna '%1' no lo describe").arg(column));
+    const QVariant value = m_fetched.packetValue(activeRow(), found.value());
+    return value.isNull() ? QVariant() : value;
+}
+
 QString SClientDataSet::DisplayText(int recNo, const TField *field)
 {
     if (!Active())
@@ -471,6 +492,22 @@ QVariant SClientDataSet::fieldData(const TField &field) const
     return record->data.value(field.m_slot);
 }
 
+QVariant SClientDataSet::storedFieldData(const TField &field) const
+{
+    if (field.m_fieldKind == fkCalculated || field.m_dataSet != this)
+        return fieldData(field);
+    const int row = activeRow();
+    return row < 0 ? QVariant() : m_fetched.value(row, field.m_slot);
+}
+
+int SClientDataSet::activeRow() const
+{
+    const TRecord *record = activeRecord();
+    if (!record)
+        return -1;
+    return record->row >= 0 ? record->row : m_current;
+}
+
 void SClientDataSet::setFieldData(TField &field, const QVariant &value)
 {
     if (field.m_fieldKind == fkCalculated) {
@@ -528,6 +565,18 @@ void SClientDataSet::setState(TDataSetState state)
     emit StateChanged();
 }
 
+void SClientDataSet::fetchFirstPacket()
+{
+    try {
+        fetchPacket(true, false);
+    } catch (const EDatabaseError &) {
+        if (m_fallbackProvider.isEmpty() || m_fallbackProvider == m_providerName)
+            throw;
+        m_providerName = m_fallbackProvider;
+        fetchPacket(true, false);
+    }
+}
+
 void SClientDataSet::fetchPacket(bool reset, bool all)
 {
     if (!m_remoteServer)
@@ -578,6 +627,9 @@ void SClientDataSet::bindColumns(const QList<TProviderColumn> &columns)
         }
         m_dynamicFields = true;
     }
+    m_packetColumns.clear();
+    for (int i = 0; i < columns.size(); ++i)
+        m_packetColumns.insert(columns[i].name.toUpper(), i);
     QVector<TFetchedRows::TSlot> bindings(m_dataCount);
     for (const auto &f : m_fields) {
         if (f->FieldKind() != fkData)

@@ -23,6 +23,11 @@
 // the same connection are answered from the data set's lookup cache, emptied
 // at every Open, Close and Post: what a row shows is what its calculation
 // gives on the database as it was at the last of them.
+// A provider may send with each row more columns than the fields read, such
+// as what the calculated fields would look up: OnCalcFields reads them with
+// PacketValue while the row it calculates holds what its packet brought, and
+// looks them up itself for a row posted or restored since (TField::OldValue
+// tells it which fields an edit has changed).
 // A failing OnCalcFields (a lookup that cannot be read) leaves the fields it
 // did not reach empty and never escapes the data set: it is reported once to
 // the application, after the event that met it, and again only after the
@@ -37,6 +42,7 @@
 #include "VelborDataExport.h"
 
 #include <QBitArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -82,6 +88,11 @@ public:
     // The fields whose values as read identify a row when it is posted.
     const QStringList &PrimaryIndex() const { return m_primaryIndex; }
     void setPrimaryIndex(const QStringList &fieldNames) { m_primaryIndex = fieldNames; }
+    // The provider an Open reads through when ProviderName cannot answer its
+    // query (one that adds columns from a table that is damaged, say): the
+    // data set is then read without them. Empty: none.
+    const QString &FallbackProvider() const { return m_fallbackProvider; }
+    void setFallbackProvider(const QString &name) { m_fallbackProvider = name; }
     int PacketRecords() const { return m_packetRecords; }
     void setPacketRecords(int count) { m_packetRecords = count; }
 
@@ -157,11 +168,24 @@ public:
     TRecordValues CurrentRecordValues() const;
     void RestoreCurrentRecord(const TRecordValues &values);
 
+    // Whether the active record's row holds what its packet brought: it has
+    // not been posted or restored since (an edit of it not yet posted still
+    // stands for it).
+    bool RowAsFetched() const;
+    // A column of the packets, whether a field reads it or not, as the packet
+    // brought it to the active record's row; a null QVariant for null. Throws
+    // EDatabaseError when the packets have no such column or the row does not
+    // hold what they brought (RowAsFetched).
+    QVariant PacketValue(const QString &column) const;
+
     // What a grid shows for a row that need not be current (1-based recNo,
     // fetching up to it and calculating it when needed).
     QString DisplayText(int recNo, const TField *field);
     QVariant Value(int recNo, const TField *field);
 
+    // Before an Open runs the query: a handler may still set the query and
+    // the provider.
+    TDataSetNotifyEvent BeforeOpen;
     TDataSetNotifyEvent AfterOpen;
     TDataSetNotifyEvent AfterClose;
     TDataSetNotifyEvent BeforePost;
@@ -185,6 +209,12 @@ private:
     class ActiveRecordGuard;
 
     QVariant fieldData(const TField &field) const;
+    // The field's value in the active record's row as stored: fetched, or
+    // last posted or restored.
+    QVariant storedFieldData(const TField &field) const;
+    // The row the active record stands for (the current one for the edit
+    // buffer); -1 when there is none.
+    int activeRow() const;
     void setFieldData(TField &field, const QVariant &value);
     const TRecord *activeRecord() const;
 
@@ -196,6 +226,7 @@ private:
     void rebuildParams();
     void syncFromSQL();
 
+    void fetchFirstPacket();
     void fetchPacket(bool reset, bool all);
     TDataPacket requestPacket(int count, bool reset);
     bool fetchTo(int rowIndex);
@@ -214,6 +245,7 @@ private:
     void checkRequired() const;
 
     QString m_providerName;
+    QString m_fallbackProvider;
     QPointer<SDCOMConnection> m_remoteServer;
     QMetaObject::Connection m_disconnecting;
     int m_company = 0;
@@ -229,6 +261,7 @@ private:
     bool m_syncing = false;
 
     std::vector<std::unique_ptr<TField>> m_fields;
+    QHash<QString, int> m_packetColumns;   // upper-case name -> column of the open result's packets
     bool m_dynamicFields = false;
     int m_dataCount = 0;
     int m_calcCount = 0;

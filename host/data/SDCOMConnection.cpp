@@ -52,6 +52,7 @@ void SDCOMConnection::Close()
         return;
     emit Disconnecting();
     m_server.reset();
+    m_providerNames.reset();
 }
 
 IAppServer &SDCOMConnection::AppServer()
@@ -59,4 +60,11 @@ IAppServer &SDCOMConnection::AppServer()
     Open();
     m_server->AS_SetCompany(currentCompany());
     return *m_server;
+}
+
+bool SDCOMConnection::OffersProvider(const QString &name)
+{
+    if (!m_providerNames)
+        m_providerNames = AppServer().AS_GetProviderNames();
+    return m_providerNames->contains(name, Qt::CaseInsensitive);
 }

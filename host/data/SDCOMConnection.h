@@ -13,7 +13,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 // What a connection opens with: the host's connection globals as they stand
 // and the current company.
@@ -41,6 +43,10 @@ public:
     // first use. Fetch it for each call.
     IAppServer &AppServer();
 
+    // Whether the server offers the provider (case aside). The names are
+    // asked once per server the connection opens.
+    bool OffersProvider(const QString &name);
+
 signals:
     void Connecting();
     void Disconnecting();
@@ -49,4 +55,5 @@ private:
     QString m_serverGUID;
     QString m_serverName;
     std::unique_ptr<IAppServer> m_server;
+    std::optional<QStringList> m_providerNames;   // of m_server, once asked
 };

@@ -104,6 +104,12 @@ QVector<QVariant> TFetchedRows::values(int row) const
     return result;
 }
 
+QVariant TFetchedRows::packetValue(int row, int column) const
+{
+    const TPacket &packet = packetOf(row);
+    return packet.rows.value(row - packet.first, column);
+}
+
 void TFetchedRows::replace(int row, const QVector<QVariant> &values)
 {
     m_replaced[row] = values;

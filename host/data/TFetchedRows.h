@@ -45,6 +45,11 @@ public:
     QVariant value(int row, int slot) const;
     QVector<QVariant> values(int row) const;
     void replace(int row, const QVector<QVariant> &values);
+    // Whether the row holds new values beside its packet.
+    bool replaced(int row) const { return m_replaced.count(row) > 0; }
+    // The value of any column of the packets, a slot's or not, as the packet
+    // brought it to row (< size).
+    QVariant packetValue(int row, int column) const;
 
 private:
     struct TPacket

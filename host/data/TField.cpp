@@ -86,6 +86,14 @@ QVariant TField::Value() const
     return v;
 }
 
+QVariant TField::OldValue() const
+{
+    const QVariant v = m_dataSet->storedFieldData(*this);
+    if (m_dataType == ftFixedChar && !v.isNull())
+        return plainText(v);
+    return v;
+}
+
 QString TField::AsString() const
 {
     return plainText(m_dataSet->fieldData(*this));

@@ -45,6 +45,10 @@ public:
     // come blank-padded to Size.
     bool IsNull() const;
     QVariant Value() const;   // a null QVariant for null
+    // The value the active record's row holds as stored (fetched, or last
+    // posted), before the edit under way changed it; Value() outside an
+    // edit and for a calculated field.
+    QVariant OldValue() const;
     QString AsString() const;
     int AsInteger() const;
     double AsFloat() const;

@@ -99,6 +99,8 @@ private slots:
     void openResultKeepsItsCompany();
     void columnTypes();
     void requestAndBaseQuery();
+    void requestLookups();
+    void offeredProviders();
     void packets();
     void packetsBetweenOtherCalls_data();
     void packetsBetweenOtherCalls();
@@ -416,6 +418,87 @@ void tst_ZelvanoServer::requestAndBaseQuery()
     }
 }
 
+// The request list with its lookups: the rows of the client's list (in an
+// order of the database's choosing, as the list has none), each with its
+// columns in their order, then each lookup's columns under its tag, found in
+// the company the call names. A list that ends in a comment still closes.
+void tst_ZelvanoServer::requestLookups()
+{
+    const QString list = QString::fromLatin1(kRequestQuery) + QStringLiteral(" AND A.COD_EMPR = 1 -- la empresa");
+    const QStringList lookups{"SOL_NOM_EMPL", "SOL_APE_EMPL", "SOL_COD_INTE", "ENT_NOM_ENTI", "RET_NOM_RETI",
+                              "REG_LOG_IDFL", "REG_LOG_USCO"};
+    const TDataPacket plain = m_server->AS_GetRecords(QStringLiteral("DtsPNmTeret"), -1, true, list, {});
+    const auto lookedUp = [&](int company) {
+        m_server->AS_SetCompany(company);
+        const TDataPacket sent = m_server->AS_GetRecords(QStringLiteral("DtsPNmTeretCalc"), -1, true, list, {});
+        QMap<QString, QVariant> of1002;
+        QStringList names;
+        for (const TProviderColumn &column : sent.columns)
+            names << column.name.toUpper();
+        const QStringList plainNames = [&plain] {
+            QStringList n;
+            for (const TProviderColumn &column : plain.columns)
+                n << column.name.toUpper();
+            return n;
+        }();
+        if (names != plainNames + lookups) {
+            qWarning("columns %s", qPrintable(names.join(u',')));
+            return of1002;
+        }
+        const auto byCase = [&plain](const TDataPacket &packet) {
+            QMap<int, QVector<QVariant>> rows;
+            for (int r = 0; r < packet.rows.size(); ++r)
+                rows.insert(value(packet, r, "CAS_CONT").toInt(), packet.rows.values(r).mid(0, plain.columns.size()));
+            return rows;
+        };
+        if (byCase(sent) != byCase(plain) || sent.rows.size() != plain.rows.size()) {
+            qWarning("other rows than the list's");
+            return of1002;
+        }
+        for (int r = 0; r < sent.rows.size(); ++r) {
+            if (value(sent, r, "CAS_CONT").toInt() == 1002)
+                for (const QString &name : lookups)
+                    of1002.insert(name, value(sent, r, name));
+        }
+        return of1002;
+    };
+    QCOMPARE(plain.rows.size(), 7);
+    QCOMPARE(lookedUp(1), (QMap<QString, QVariant>{{"SOL_NOM_EMPL", "Ángela María"},
+                                                   {"SOL_APE_EMPL", "Castaño Peñaloza"},
+                                                   {"SOL_COD_INTE", "E-1046"},
+                                                   {"ENT_NOM_ENTI", "Porvenir Cesantías"},
+                                                   {"RET_NOM_RETI", "Educación superior"},
+                                                   {"REG_LOG_IDFL", "RAD-2024-000152"},
+                                                   {"REG_LOG_USCO", "S"}}));
+
+    // Company 2 has a row of its own for 1002's applicant and its own fund
+    // 20, and neither the reason nor the registry entry.
+    QVariantList insert{QVariantList{QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL,"
+                                                    " COD_INTE) VALUES (2, 1020304050, 'Ángela', 'Castaño (Norte)',"
+                                                    " 'N-1046')")},
+                      QVariant(), QString()};
+    QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), insert).toInt(), 0);
+    QCOMPARE(lookedUp(2), (QMap<QString, QVariant>{{"SOL_NOM_EMPL", "Ángela"},
+                                                   {"SOL_APE_EMPL", "Castaño (Norte)"},
+                                                   {"SOL_COD_INTE", "N-1046"},
+                                                   {"ENT_NOM_ENTI", "Porvenir Cesantías"},
+                                                   {"RET_NOM_RETI", QVariant(QMetaType::fromType<QString>())},
+                                                   {"REG_LOG_IDFL", QVariant(QMetaType::fromType<QString>())},
+                                                   {"REG_LOG_USCO", QVariant(QMetaType::fromType<QString>())}}));
+}
+
+// The server offers every provider of its catalog, the request list with
+// its lookups among them.
+void tst_ZelvanoServer::offeredProviders()
+{
+    const QStringList offered = m_server->AS_GetProviderNames();
+    for (const char *name : {"DtsPNmTeret", "DtsPNmTeretCalc", "DtsPBiEmple", "DtsPGnWebse", "DtsPGnUsuari",
+                             "DtsPWfNhtar", "DtsPNmEntid", "DtsPTemporal", "DtsPNmMreti", "DtsPGnInfno", "DtsPNmPlaca",
+                             "DtsPNmProar", "DtsPNmAvpen", "DtsPNmAvpenPend", "DtsPWfHistorial"})
+        QVERIFY2(offered.contains(QLatin1String(name)), name);
+    QCOMPARE(offered.size(), 15);
+}
+
 void tst_ZelvanoServer::packets()
 {
     const QString provider = QStringLiteral("DtsPNmTeret");
@@ -704,6 +787,11 @@ void tst_ZelvanoServer::refusedProviderText_data()
     QTest::newRow("delete through the requests") << "DtsPNmTeret" << "DELETE FROM NM_TERET" << "SELECT";
     QTest::newRow("select then delete") << "DtsPNmTeret" << "SELECT 1 FROM NM_TERET; DELETE FROM NM_TERET"
                                         << "SELECT";
+    // The list inside the one that adds its lookups is one SELECT too.
+    QTest::newRow("delete through the requests' lookups") << "DtsPNmTeretCalc" << "DELETE FROM NM_TERET" << "SELECT";
+    QTest::newRow("lookups' list closed early")
+        << "DtsPNmTeretCalc" << "SELECT CAS_CONT FROM NM_TERET) R; DELETE FROM NM_TERET; SELECT * FROM (SELECT 1"
+        << "SELECT";
     QTest::newRow("update through the scratch set") << "DtsPTemporal" << "UPDATE NM_TERET SET EST_SOLI = 'A'"
                                                     << "SELECT";
     QTest::newRow("scratch set without text") << "DtsPTemporal" << "  " << "texto";

@@ -14,6 +14,7 @@
 #include "TDbConnection.h"
 #include "TField.h"
 #include "TParam.h"
+#include "TOlderServer.h"
 #include "TParams.h"
 #include "TZelvanoServer.h"
 
@@ -63,6 +64,7 @@ private slots:
     void calculatedFieldsMatchTheServersBaseQuery();
     void calculatedFieldEdgeCases_data();
     void calculatedFieldEdgeCases();
+    void nullEmployeeStillLooksUpTheRegistryWithZero_data();
     void nullEmployeeStillLooksUpTheRegistryWithZero();
     void editingCalculatesOnlyWhatAChangeCanAlter_data();
     void editingCalculatesOnlyWhatAChangeCanAlter();
@@ -257,19 +259,41 @@ void tst_DZelvano::calculatedFieldEdgeCases()
     }
 }
 
+// A request without an applicant code looks up no applicant, and finds the
+// registry entry of employee 0 for its case: sent with the list, or looked
+// up (on a server without the list's lookups) with employee 0.
+void tst_DZelvano::nullEmployeeStillLooksUpTheRegistryWithZero_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::newRow("sent with the list") << false;
+    QTest::newRow("looked up, older server") << true;
+}
+
 void tst_DZelvano::nullEmployeeStillLooksUpTheRegistryWithZero()
 {
+    QFETCH(bool, older);
+    if (older) {
+        m_fixture.useServer([](const TConnectionParams &params) { return std::make_unique<TOlderServer>(params); });
+        reload(1, QStringLiteral("AGOMEZ"));
+    }
+    std::unique_ptr<SDCOMConnection> other = m_fixture.connect();
+    m_fixture.exec(*other, QStringLiteral("INSERT INTO GN_LOGFI (COD_EMPR, COD_EMPL, RMT_REGI, COD_PROG, LOG_IDFL,"
+                                          " LOG_USCO) VALUES (1, 0, 1001, 'VZelvano', 'RAD-0-1001', 'N')"));
     SClientDataSet *requests = DtmZelvano->QryNmTeret;
     requests->Close();
     requests->setCommandText(kOuterRequestQuery.arg(QStringLiteral("CAST(NULL AS DOUBLE PRECISION)"),
                                                     QStringLiteral("1001")));
     requests->Open();
+    QCOMPARE(requests->ProviderName(), older ? QStringLiteral("DtsPNmTeret") : QStringLiteral("DtsPNmTeretCalc"));
     QVERIFY(DtmZelvano->QryNmTeretCOD_EMPL->IsNull());
-    QCOMPARE(DtmZelvano->QryNmTeretDtfCodInte->AsString(), QString());
-    QCOMPARE(DtmZelvano->QryNmTeretDtfNomEmpl->AsString(), QString());
-    QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_COD_EMPL")).AsInteger(), 0);
-    QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_RMT_REGI")).AsInteger(), 1001);
-    QCOMPARE(DtmZelvano->QryNmTeretDtfNroRadicado->AsString(), QString());
+    QVERIFY(DtmZelvano->QryNmTeretDtfCodInte->IsNull());
+    QVERIFY(DtmZelvano->QryNmTeretDtfNomEmpl->IsNull());
+    QCOMPARE(DtmZelvano->QryNmTeretDtfNroRadicado->AsString(), QStringLiteral("RAD-0-1001"));
+    QCOMPARE(DtmZelvano->QryNmTeretDtfIndCont->AsString(), QStringLiteral("N"));
+    if (older) {
+        QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_COD_EMPL")).AsInteger(), 0);
+        QCOMPARE(DtmZelvano->QryTemporal->Params().ParamByName(QStringLiteral("P_RMT_REGI")).AsInteger(), 1001);
+    }
 }
 
 QStringList tst_DZelvano::lookupsOf(const std::function<void()> &action)

@@ -13,6 +13,7 @@
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "TField.h"
+#include "TOlderServer.h"
 #include "TRecordingServer.h"
 #include "TZelvanoServer.h"
 
@@ -569,32 +570,42 @@ void tst_Procesar::twoApproversAtOnce()
 // A decision asks the server for its own reads and writes and nothing else:
 // none of the fields it changes is one that the calculated fields read, so
 // editing and posting the request calculate nothing again, and the request
-// shows the values a fresh calculation gives.
+// shows the values a fresh calculation gives. The request goes back through
+// the provider the list was read from: the one that sends the lookups'
+// values, or the request query's own on a server without it.
 void tst_Procesar::serverOperations_data()
 {
+    QTest::addColumn<bool>("older");
     QTest::addColumn<int>("cas");
     QTest::addColumn<QString>("decision");
     QTest::addColumn<QStringList>("operations");
 
-    QTest::newRow("pending, approved")
-        << 1001 << "A"
-        << QStringList{"Invoke IniciarTransaccion", "Invoke GenerarRMT", "GetRecords DtsPNmPlaca",
-                       "GetRecords DtsPNmProar", "GetRecords DtsPTemporal", "Invoke EjecutarSQL",
-                       "ApplyUpdate DtsPNmTeret", "Invoke EjecutarSQL", "Invoke ConfirmarTransaccion"};
-    QTest::newRow("pending, rejected")
-        << 1002 << "R"
-        << QStringList{"Invoke IniciarTransaccion", "ApplyUpdate DtsPNmTeret", "Invoke EjecutarSQL",
-                       "Invoke ConfirmarTransaccion"};
+    for (const bool older : {false, true}) {
+        const QString post = older ? QStringLiteral("ApplyUpdate DtsPNmTeret")
+                                   : QStringLiteral("ApplyUpdate DtsPNmTeretCalc");
+        const char *server = older ? ", older server" : "";
+        QTest::addRow("pending, approved%s", server)
+            << older << 1001 << "A"
+            << QStringList{"Invoke IniciarTransaccion", "Invoke GenerarRMT", "GetRecords DtsPNmPlaca",
+                           "GetRecords DtsPNmProar", "GetRecords DtsPTemporal", "Invoke EjecutarSQL",
+                           post, "Invoke EjecutarSQL", "Invoke ConfirmarTransaccion"};
+        QTest::addRow("pending, rejected%s", server)
+            << older << 1002 << "R"
+            << QStringList{"Invoke IniciarTransaccion", post, "Invoke EjecutarSQL", "Invoke ConfirmarTransaccion"};
+    }
 }
 
 void tst_Procesar::serverOperations()
 {
+    QFETCH(bool, older);
     QFETCH(int, cas);
     QFETCH(QString, decision);
     QFETCH(QStringList, operations);
 
     m_fixture.tearDown();
-    m_fixture.setUp([](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+    m_fixture.setUp([older](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+        if (older)
+            return std::make_unique<TOlderServer>(params);
         return std::make_unique<TRecordingServer>(params);
     });
     QVERIFY(m_fixture.goTo(cas));
@@ -674,11 +685,16 @@ void tst_Procesar::writesArePreparedOnce()
 // The scratch provider's texts go back and forth between the request's
 // registry lookup, the decision's reads and any other text a client sends
 // it: the server keeps the last few prepared, so none of them is prepared
-// again at each decision. PostgreSQL lists them.
+// again at each decision. PostgreSQL lists them. A server that sends the
+// lookups' values with the list gets no registry lookup: this one does not.
 void tst_Procesar::scratchReadsStayPrepared()
 {
     if (!ServerFixture::onPostgres())
         QSKIP("SQLite does not list the statements a connection keeps prepared");
+    m_fixture.tearDown();
+    m_fixture.setUp([](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+        return std::make_unique<TOlderServer>(params);
+    });
     for (int cas : {1001, 1002}) {
         QVERIFY(m_fixture.goTo(cas));
         QCOMPARE(process(QStringLiteral("A")), QString());

@@ -5,10 +5,13 @@
 // again: every provider call, statement and method call, checked against
 // one table of the texts as the module writes them, with their parameters'
 // names and types and the packet sizes. Nothing outside the table is sent.
-// Against the real application server (SQLite, and the same cases on
-// PostgreSQL) and the run's SMTP server.
+// Twice: on the server that lists the requests with their lookups' values
+// (no lookup of a calculated field is sent), and on one without that list
+// (each request's lookups are). Against the real application server
+// (SQLite, and the same cases on PostgreSQL) and the run's SMTP server.
 
 #include "DecisionFixture.h"
+#include "TOlderServer.h"
 #include "TRecordingServer.h"
 
 #include "DCorreos.h"
@@ -99,17 +102,29 @@ TRecordedCall stores(const char *provider, const char *table, const QStringList 
     return {QStringLiteral("ApplyUpdate"), QString::fromLatin1(provider), QString::fromLatin1(table), columns, 0};
 }
 
-// Everything the module sends in the scenario below, for company 1.
-const QList<QPair<const char *, TRecordedCall>> &expectedCalls()
+using TExpectedCalls = QList<QPair<const char *, TRecordedCall>>;
+
+// Everything the module sends in the scenario below, for company 1: on a
+// server without the list of the requests with their lookups (older), or
+// on one with it.
+TExpectedCalls expectedCalls(bool older)
 {
-    static const QList<QPair<const char *, TRecordedCall>> calls{
-        {"request list", records("DtsPNmTeret", restrictedToCompany(kRequestQuery), {"P_FRM_EMPR int"}, 100)},
-        {"applicant", records("DtsPBiEmple", {}, {"P_COD_EMPR short", "P_COD_EMPL double"})},
-        {"fund entity", records("DtsPNmEntid", {}, {"P_COD_EMPR short", "P_COD_ENTI short"})},
-        {"withdrawal reason", records("DtsPNmMreti", {}, {"P_COD_EMPR short", "P_COD_RETI QString"})},
-        {"registry entry",
-         records("DtsPTemporal", kRegistryQuery,
-                 {"P_COD_EMPR int", "P_COD_EMPL int", "P_RMT_REGI int", "P_COD_PROG QString"})},
+    const char *list = older ? "DtsPNmTeret" : "DtsPNmTeretCalc";
+    TExpectedCalls calls{
+        {"offered providers", {QStringLiteral("GetProviderNames"), {}, {}, {}, 0}},
+        {"request list", records(list, restrictedToCompany(kRequestQuery), {"P_FRM_EMPR int"}, 100)},
+    };
+    if (older) {
+        calls += TExpectedCalls{
+            {"applicant", records("DtsPBiEmple", {}, {"P_COD_EMPR short", "P_COD_EMPL double"})},
+            {"fund entity", records("DtsPNmEntid", {}, {"P_COD_EMPR short", "P_COD_ENTI short"})},
+            {"withdrawal reason", records("DtsPNmMreti", {}, {"P_COD_EMPR short", "P_COD_RETI QString"})},
+            {"registry entry",
+             records("DtsPTemporal", kRegistryQuery,
+                     {"P_COD_EMPR int", "P_COD_EMPL int", "P_RMT_REGI int", "P_COD_PROG QString"})},
+        };
+    }
+    calls += TExpectedCalls{
         {"workflow task", records("DtsPWfNhtar", {}, {"P_CAS_CONT int"})},
         {"web-service settings", records("DtsPGnWebse", {}, {"P_COD_EMPR short"})},
         {"current user", records("DtsPGnUsuari", {}, {"P_COD_USUA QString"})},
@@ -128,7 +143,7 @@ const QList<QPair<const char *, TRecordedCall>> &expectedCalls()
                   "P_NOM_FUNA QString", "P_CAR_FUNA QString", "P_RMT_PROA int",     "P_FEC_ESCR QDateTime",
                   "p_MAT_INMO QString"})},
         {"decided request",
-         stores("DtsPNmTeret", "NM_TERET",
+         stores(list, "NM_TERET",
                 {"ACT_USUA QString", "ACT_HORA QDateTime", "ACT_ESTA QString", "EST_SOLI QString",
                  "FEC_FINA QDateTime"})},
         {"workflow row",
@@ -170,6 +185,11 @@ const QList<QPair<const char *, TRecordedCall>> &expectedCalls()
     return calls;
 }
 
+const char *serverName(bool older)
+{
+    return older ? "older server" : "lookups sent with the list";
+}
+
 } // namespace
 
 class tst_ServerStatements : public QObject
@@ -181,21 +201,36 @@ private slots:
 
     void sent_data();
     void sent();
+    void nothingElseSent_data();
     void nothingElseSent();
 
 private:
     void writeIni();
+    // The scenario on one kind of server, its calls kept in m_sent.
+    void record(bool older);
 
     DecisionFixture m_fixture;
     QTemporaryDir m_drive;
-    QList<TRecordedCall> m_sent;   // distinct, in the order first sent
+    QList<TRecordedCall> m_sent[2];   // per kind of server (older: 1): distinct, in the order first sent
 };
 
 void tst_ServerStatements::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariable("ZELVANO_SMTP_PORT_PLAIN").isEmpty(),
              "run through ctest: the smtp fixture sets the server up");
-    m_fixture.setUp([](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+    writeIni();
+    for (const bool older : {false, true}) {
+        record(older);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void tst_ServerStatements::record(bool older)
+{
+    m_fixture.setUp([older](const TConnectionParams &params) -> std::unique_ptr<IAppServer> {
+        if (older)
+            return std::make_unique<TOlderServer>(params);
         return std::make_unique<TRecordingServer>(params);
     });
     if (QTest::currentTestFailed())
@@ -206,7 +241,6 @@ void tst_ServerStatements::initTestCase()
                    {qEnvironmentVariable("ZELVANO_SMTP_USER"), qEnvironmentVariable("ZELVANO_SMTP_PASSWORD")});
     m_fixture.exec(QStringLiteral("UPDATE BI_EMPLE SET BOX_MAIL = 'angela.castano@correo.example'"
                                   " WHERE COD_EMPR = 1 AND COD_EMPL = 1020304050"));
-    writeIni();
 
     const QString user = Globals().gStCodiUsua;
     QVERIFY(m_fixture.goTo(1001));
@@ -248,9 +282,11 @@ void tst_ServerStatements::initTestCase()
     QVERIFY(outcomes[0].sent && !outcomes[1].sent);
 
     auto &server = dynamic_cast<TRecordingServer &>(m_fixture.formServer());
+    QList<TRecordedCall> &sent = m_sent[older];
     for (const TRecordedCall &call : server.calls())
-        if (!m_sent.contains(call))
-            m_sent.append(call);
+        if (!sent.contains(call))
+            sent.append(call);
+    m_fixture.tearDown();
 }
 
 void tst_ServerStatements::cleanupTestCase()
@@ -273,32 +309,47 @@ void tst_ServerStatements::writeIni()
 
 void tst_ServerStatements::sent_data()
 {
+    QTest::addColumn<bool>("older");
     QTest::addColumn<int>("index");
-    for (int i = 0; i < expectedCalls().size(); ++i)
-        QTest::newRow(expectedCalls().at(i).first) << i;
+    for (const bool older : {false, true}) {
+        const TExpectedCalls calls = expectedCalls(older);
+        for (int i = 0; i < calls.size(); ++i)
+            QTest::addRow("%s: %s", serverName(older), calls.at(i).first) << older << i;
+    }
 }
 
 // The call was made exactly so: same provider or method, text, parameter
 // names and types, packet size.
 void tst_ServerStatements::sent()
 {
+    QFETCH(bool, older);
     QFETCH(int, index);
-    const TRecordedCall &expected = expectedCalls().at(index).second;
-    if (m_sent.contains(expected))
+    const TRecordedCall expected = expectedCalls(older).at(index).second;
+    const QList<TRecordedCall> &sent = m_sent[older];
+    if (sent.contains(expected))
         return;
     QStringList near;
-    for (const TRecordedCall &call : std::as_const(m_sent))
+    for (const TRecordedCall &call : sent)
         if (call.operation == expected.operation && call.name == expected.name)
             near << call.describe();
     QFAIL(qPrintable(QStringLiteral("not sent: %1\nsent instead:\n%2")
                          .arg(expected.describe(), near.join(QLatin1Char('\n')))));
 }
 
+void tst_ServerStatements::nothingElseSent_data()
+{
+    QTest::addColumn<bool>("older");
+    for (const bool older : {false, true})
+        QTest::newRow(serverName(older)) << older;
+}
+
 void tst_ServerStatements::nothingElseSent()
 {
+    QFETCH(bool, older);
+    const TExpectedCalls expected = expectedCalls(older);
     QStringList unexpected;
-    for (const TRecordedCall &call : std::as_const(m_sent)) {
-        const auto listed = std::any_of(expectedCalls().cbegin(), expectedCalls().cend(),
+    for (const TRecordedCall &call : std::as_const(m_sent[older])) {
+        const auto listed = std::any_of(expected.cbegin(), expected.cend(),
                                         [&call](const auto &row) { return row.second == call; });
         if (!listed)
             unexpected << call.describe();

@@ -332,7 +332,8 @@ void tst_DatabaseFailures::removeFault(const QString &fault)
 // renamed under the running form) while the grid shows a screen of rows and
 // is scrolled: the cells stay empty, no dialog opens inside painting, and one
 // message comes, after the paint. Once the column is back the next move
-// shows the values again.
+// shows the values again. The list with its lookups cannot be read then, so
+// the requests are read without them and each row looks its values up.
 void tst_DatabaseFailures::lookupFailureToldOnce()
 {
     for (int i = 0; i < 60; ++i) {

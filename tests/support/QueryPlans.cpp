@@ -144,6 +144,14 @@ QList<TModuleStatement> QueryPlans::moduleStatements()
         {QStringLiteral("request list"),
          TConditionClause::AppendCondition(kRequestQuery, QStringLiteral("A.COD_EMPR = :P_FRM_EMPR")),
          {{QStringLiteral("P_FRM_EMPR"), QVariant(qint16(1))}}, true},
+        // The same list with its requests' lookups, as a server that offers
+        // that provider runs it.
+        {QStringLiteral("request list with its lookups"),
+         TProviderCatalog::runText(*TProviderCatalog::find(QStringLiteral("DtsPNmTeretCalc")),
+                                   TConditionClause::AppendCondition(kRequestQuery,
+                                                                     QStringLiteral("A.COD_EMPR = :P_FRM_EMPR"))),
+         {{QStringLiteral("P_FRM_EMPR"), QVariant(qint16(1))}, {QString::fromLatin1(kConnectionCompanyMarker), 1}},
+         true},
         provider("DtsPBiEmple", QStringLiteral("applicant"),
                  {{QStringLiteral("P_COD_EMPR"), qint16(1)}, {QStringLiteral("P_COD_EMPL"), 1032456789.0}}),
         provider("DtsPNmEntid", QStringLiteral("fund entity"),

@@ -30,6 +30,12 @@ QString TRecordedCall::describe() const
     return text;
 }
 
+QStringList TRecordingServer::AS_GetProviderNames()
+{
+    m_calls.append({QStringLiteral("GetProviderNames"), {}, {}, {}, 0});
+    return TZelvanoServer::AS_GetProviderNames();
+}
+
 TDataPacket TRecordingServer::AS_GetRecords(const QString &provider, int count, bool reset,
                                             const QString &commandText, const TParamList &params)
 {

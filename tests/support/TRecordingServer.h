@@ -12,7 +12,7 @@
 
 struct TRecordedCall
 {
-    QString operation;    // "GetRecords", "ApplyUpdate" or "Invoke"
+    QString operation;    // "GetProviderNames", "GetRecords", "ApplyUpdate" or "Invoke"
     QString name;         // the provider, or the method
     QString text;         // the command text; EjecutarSQL: the statement; ApplyUpdate: the table
     QStringList params;   // "NAME type" in the order sent: parameters; EjecutarSQL: markers with
@@ -29,6 +29,7 @@ class TRecordingServer : public TZelvanoServer
 public:
     using TZelvanoServer::TZelvanoServer;
 
+    QStringList AS_GetProviderNames() override;
     TDataPacket AS_GetRecords(const QString &provider, int count, bool reset, const QString &commandText,
                               const TParamList &params) override;
     void AS_ApplyUpdate(const QString &provider, const TRowUpdate &update) override;

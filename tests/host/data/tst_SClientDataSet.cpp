@@ -108,6 +108,8 @@ private slots:
     void opensManyRowsCalculatingOnlyWhatIsShown();
     void calculatesAgainOnlyForAFieldACalculationRead();
     void calculationLookupsAreAskedOncePerOpen();
+    void packetColumnsBesideTheFields();
+    void fallbackProviderReadsWhatTheProviderCannot();
     void lookupCacheKeepsOnlyExactlyTheSameQuery_data();
     void lookupCacheKeepsOnlyExactlyTheSameQuery();
     void readsStoredValuesOfEveryType_data();
@@ -518,6 +520,90 @@ void tst_SClientDataSet::calculatesAgainOnlyForAFieldACalculationRead()
     QCOMPARE(calculations, 3);
     QCOMPARE(label->AsString(), QStringLiteral("A"));
     QCOMPARE(storedText(m_server, 1003, QStringLiteral("DES_CRIP")), QStringLiteral("Retiro definitivo."));
+}
+
+// A packet may carry columns that no field reads: the withdrawal reason's
+// name here, joined in by the text that BeforeOpen gives the data set. A
+// calculation reads them for a row as it came, also while that row is edited
+// (each field's old value beside its new one), and no longer once the row
+// has been posted; a column the packets do not have is named.
+void tst_SClientDataSet::packetColumnsBesideTheFields()
+{
+    SClientDataSet ds;
+    declareRequests(ds, *m_connection);
+    TField *label = ds.AddField(QStringLiteral("ETIQUETA"), ftString, 60, fkCalculated);
+    TField *entity = ds.FieldByName(QStringLiteral("COD_ENTI"));
+    const QString withReasons =
+        QString(kRequests)
+            .replace(QStringLiteral(" FROM NM_TERET A"),
+                     QStringLiteral(", M.NOM_RETI AS RET_NOM_RETI FROM NM_TERET A LEFT JOIN NM_MRETI M"
+                                    " ON M.COD_EMPR = A.COD_EMPR AND M.COD_RETI = A.COD_RETI"));
+    ds.BeforeOpen = [&withReasons](SClientDataSet *d) { d->setCommandText(withReasons); };
+    ds.OnCalcFields = [&](SClientDataSet *d) {
+        if (!d->RowAsFetched()) {
+            label->setAsString(QStringLiteral("posted ") + entity->AsString());
+            return;
+        }
+        const QVariant reason = d->PacketValue(QStringLiteral("ret_nom_reti"));
+        label->setAsString((reason.isNull() ? QStringLiteral("-") : reason.toString()) + u' '
+                           + entity->OldValue().toString() + QStringLiteral("->") + entity->AsString());
+    };
+
+    ds.Open();
+    QCOMPARE(ds.CommandText(), withReasons);
+    QCOMPARE(label->AsString(), QStringLiteral("Compra de vivienda 10->10"));
+    QCOMPARE(ds.DisplayText(8, label), QStringLiteral("- ->"));   // 1008: no reason, no entity
+    QCOMPARE(ds.PacketValue(QStringLiteral("RET_NOM_RETI")), QVariant(QStringLiteral("Compra de vivienda")));
+    try {
+        ds.PacketValue(QStringLiteral("NO_ESTA"));
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("NO_ESTA")), qPrintable(e.Message()));
+    }
+
+    ds.Edit();
+    entity->setAsInteger(40);
+    QCOMPARE(entity->OldValue(), QVariant(10));
+    QCOMPARE(label->AsString(), QStringLiteral("Compra de vivienda 10->40"));
+    ds.Post();
+    QVERIFY(!ds.RowAsFetched());
+    QCOMPARE(entity->OldValue(), QVariant(40));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.PacketValue(QStringLiteral("RET_NOM_RETI")));
+    ds.Edit();
+    entity->setAsInteger(30);
+    QCOMPARE(label->AsString(), QStringLiteral("posted 30"));
+    ds.Cancel();
+    QCOMPARE(label->AsString(), QStringLiteral("Compra de vivienda 10->40"));
+    QCOMPARE(ds.DisplayText(2, label), QStringLiteral("Educación superior 20->20"));
+}
+
+// An Open whose provider cannot answer its query reads through the fallback
+// provider, where there is one; without one, or when that one cannot either,
+// the open fails with the provider's own error.
+void tst_SClientDataSet::fallbackProviderReadsWhatTheProviderCannot()
+{
+    SClientDataSet ds;
+    ds.setRemoteServer(m_connection.get());
+    ds.setProviderName(QStringLiteral("DtsPNoExiste"));
+    ds.setCommandText(QStringLiteral("SELECT COD_RETI FROM NM_MRETI WHERE COD_EMPR = 1 ORDER BY COD_RETI"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Open());
+    QVERIFY(!ds.Active());
+
+    ds.setFallbackProvider(QStringLiteral("DtsPTemporal"));
+    ds.Open();
+    QCOMPARE(ds.ProviderName(), QStringLiteral("DtsPTemporal"));
+    QCOMPARE(ds.RecordCount(), 4);
+    ds.Close();
+
+    ds.setProviderName(QStringLiteral("DtsPNoExiste"));
+    ds.setCommandText(QStringLiteral("SELECT NO_ESTA FROM NM_MRETI"));
+    try {
+        ds.Open();
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("DtsPTemporal")), qPrintable(e.Message()));
+    }
+    QVERIFY(!ds.Active());
 }
 
 // The queries a calculation sends through another data set reach the server

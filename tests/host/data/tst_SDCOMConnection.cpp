@@ -12,6 +12,7 @@
 #include "TField.h"
 #include "TParam.h"
 #include "TParams.h"
+#include "TZelvanoServer.h"
 
 #include <QTest>
 
@@ -28,6 +29,7 @@ private slots:
     void closingClosesItsDataSets();
     void everyCallHasTheCurrentCompany_data();
     void everyCallHasTheCurrentCompany();
+    void providersAskedOncePerServer();
 
 private:
     ServerFixture m_server;
@@ -132,6 +134,38 @@ void tst_SDCOMConnection::everyCallHasTheCurrentCompany()
     QCOMPARE(!task.IsEmpty(), found);
     if (found)
         QCOMPARE(task.FieldByName(QStringLiteral("COD_RESP"))->AsFloat(), responsible);
+}
+
+// Whether the server offers a provider is asked once per server the
+// connection opens: a closed connection asks the next one again.
+void tst_SDCOMConnection::providersAskedOncePerServer()
+{
+    int asked = 0;
+    class TCountingServer : public TZelvanoServer
+    {
+    public:
+        TCountingServer(const TConnectionParams &params, int &asked) : TZelvanoServer(params), m_asked(asked) {}
+        QStringList AS_GetProviderNames() override
+        {
+            ++m_asked;
+            return TZelvanoServer::AS_GetProviderNames();
+        }
+
+    private:
+        int &m_asked;
+    };
+    m_server.useServer([&asked](const TConnectionParams &params) {
+        return std::make_unique<TCountingServer>(params, asked);
+    });
+    auto c = m_server.connect();
+    QVERIFY(c->OffersProvider(QStringLiteral("DtsPNmTeretCalc")));
+    QVERIFY(c->OffersProvider(QStringLiteral("dtspnmteret")));
+    QVERIFY(!c->OffersProvider(QStringLiteral("DtsPNoExiste")));
+    QCOMPARE(asked, 1);
+    c->Close();
+    QVERIFY(c->OffersProvider(QStringLiteral("DtsPNmTeretCalc")));
+    QCOMPARE(asked, 2);
+    m_server.reset();
 }
 
 QTEST_GUILESS_MAIN(tst_SDCOMConnection)
