@@ -1,4 +1,9 @@
 #include "TProviderCatalog.h"
+#include "Exception.h"
+#include "TConditionClause.h"
+#include "TSqlTokenizer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -162,9 +167,112 @@ QString TProviderCatalog::queryText(const TProviderDef &provider, const QString 
     return provider.clientText && !commandText.trimmed().isEmpty() ? commandText : QString::fromUtf8(provider.text);
 }
 
+namespace {
+
+// A list and the order it asks for: the ORDER BY of its outer SELECT, if any,
+// taken off the text and written against the list's columns as the wrapping
+// query names them (R.column). A sub-query's order does not survive the joins
+// around it (SQLite even drops it), so the order must be the outer query's.
+struct TListOrder
+{
+    QString list;
+    QString outerOrder;   // " ORDER BY R.X DESC, R.Y", or empty
+};
+
+bool isWordToken(const TSqlToken &token, const char *word)
+{
+    return token.isWord(QLatin1StringView(word));
+}
+
+// One term of the client's order: a column of the list's select list, bare or
+// qualified, and its direction. Anything else cannot be named outside the list.
+QString outerOrderTerm(const QList<TSqlToken> &term, const QStringList &selected, const QString &clause)
+{
+    qsizetype end = term.size();
+    QStringList tail;
+    if (end >= 2 && isWordToken(term[end - 2], "NULLS")
+        && (isWordToken(term[end - 1], "FIRST") || isWordToken(term[end - 1], "LAST"))) {
+        tail.prepend(term[end - 1].text.toUpper());
+        tail.prepend(QStringLiteral("NULLS"));
+        end -= 2;
+    }
+    if (end >= 1 && (isWordToken(term[end - 1], "ASC") || isWordToken(term[end - 1], "DESC"))) {
+        tail.prepend(term[end - 1].text.toUpper());
+        --end;
+    }
+    QString column;
+    if (end == 1 && term[0].kind == TSqlToken::Identifier)
+        column = term[0].text;
+    else if (end == 3 && term[0].kind == TSqlToken::Identifier && term[1].isPunct(u'.')
+             && term[2].kind == TSqlToken::Identifier)
+        column = term[2].text;
+    const bool isSelected = !column.isEmpty() && std::any_of(selected.cbegin(), selected.cend(), [&](const QString &item) {
+        return item.section(QLatin1Char('.'), -1).compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (!isSelected)
+        throw EDatabaseError(QStringLiteral("La lista con sus búsquedas solo se ordena por columnas que ella selecciona; "
+                                            "se recibió: %1").arg(clause));
+    return (QStringList{QStringLiteral("R.") + column} + tail).join(QLatin1Char(' '));
+}
+
+TListOrder splitOrder(const QString &query)
+{
+    const QList<TSqlToken> tokens = TSqlTokenizer::tokenize(query);
+    // The last ORDER BY outside parentheses, and where its text starts.
+    qsizetype orderAt = -1, byAt = -1, position = 0, orderPosition = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i < tokens.size(); position += tokens[i].text.size(), ++i) {
+        const TSqlToken &t = tokens[i];
+        if (t.isPunct(u'('))
+            ++depth;
+        else if (t.isPunct(u')'))
+            --depth;
+        else if (depth == 0 && isWordToken(t, "ORDER")) {
+            qsizetype next = i + 1;
+            while (next < tokens.size() && tokens[next].isTrivia())
+                ++next;
+            if (next < tokens.size() && isWordToken(tokens[next], "BY")) {
+                orderAt = i;
+                byAt = next;
+                orderPosition = position;
+            }
+        }
+    }
+    if (orderAt < 0)
+        return {query, {}};
+
+    const QStringList selected = TConditionClause::SelectListColumns(query);
+    QStringList terms;
+    QList<TSqlToken> term;
+    const QString clause = query.mid(orderPosition).simplified();
+    depth = 0;
+    for (qsizetype i = byAt + 1; i <= tokens.size(); ++i) {
+        const bool atEnd = i == tokens.size();
+        if (!atEnd) {
+            const TSqlToken &t = tokens[i];
+            if (t.isPunct(u'('))
+                ++depth;
+            else if (t.isPunct(u')'))
+                --depth;
+            if (!(depth == 0 && t.isPunct(u','))) {
+                if (!t.isTrivia())
+                    term << t;
+                continue;
+            }
+        }
+        terms << outerOrderTerm(term, selected, clause);
+        term.clear();
+    }
+    return {query.left(orderPosition), QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "))};
+}
+
+} // namespace
+
 QString TProviderCatalog::runText(const TProviderDef &provider, const QString &query)
 {
     if (!provider.requestLookups)
         return query;
-    return QLatin1StringView(kRequestLookupsHead) + query + QLatin1StringView(kRequestLookupsTail);
+    const TListOrder order = splitOrder(query);
+    return QLatin1StringView(kRequestLookupsHead) + order.list + QLatin1StringView(kRequestLookupsTail)
+           + order.outerOrder;
 }

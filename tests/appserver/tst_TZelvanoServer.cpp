@@ -100,6 +100,8 @@ private slots:
     void columnTypes();
     void requestAndBaseQuery();
     void requestLookups();
+    void requestLookupsInTheListsOrder_data();
+    void requestLookupsInTheListsOrder();
     void offeredProviders();
     void packets();
     void packetsBetweenOtherCalls_data();
@@ -487,6 +489,44 @@ void tst_ZelvanoServer::requestLookups()
                                                    {"REG_LOG_USCO", QVariant(QMetaType::fromType<QString>())}}));
 }
 
+// The list with its lookups comes in the order the list asks for, as the
+// list alone does: the order goes around the joins, where a sub-query's would
+// be lost. An order the wrapping query cannot name is refused, so that the
+// client reads the list without its lookups rather than out of order.
+void tst_ZelvanoServer::requestLookupsInTheListsOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("newest case first") << QStringLiteral(" ORDER BY A.CAS_CONT DESC") << false;
+    QTest::newRow("amount, then case") << QStringLiteral(" ORDER BY A.VAL_MONT, A.CAS_CONT") << false;
+    QTest::newRow("responsible's name, bare column")
+        << QStringLiteral("\nORDER BY  NOM_EMPL desc , A.CAS_CONT asc") << false;
+    QTest::newRow("nulls last") << QStringLiteral(" ORDER BY A.COD_RETI DESC NULLS LAST, A.CAS_CONT") << false;
+    QTest::newRow("an expression") << QStringLiteral(" ORDER BY A.VAL_MONT * 2") << true;
+    QTest::newRow("a column not selected") << QStringLiteral(" ORDER BY B.RMT_CONT, A.CAS_CONT") << true;
+}
+
+void tst_ZelvanoServer::requestLookupsInTheListsOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(bool, refused);
+    const QString list = QString::fromLatin1(kRequestQuery) + QStringLiteral(" AND A.COD_EMPR = 1") + order;
+    const auto cases = [](const TDataPacket &packet) {
+        QList<int> numbers;
+        for (int r = 0; r < packet.rows.size(); ++r)
+            numbers << value(packet, r, "CAS_CONT").toInt();
+        return numbers;
+    };
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 m_server->AS_GetRecords(QStringLiteral("DtsPNmTeretCalc"), -1, true, list, {}));
+        return;
+    }
+    const QList<int> plain = cases(m_server->AS_GetRecords(QStringLiteral("DtsPNmTeret"), -1, true, list, {}));
+    QCOMPARE(plain.size(), 7);
+    QCOMPARE(cases(m_server->AS_GetRecords(QStringLiteral("DtsPNmTeretCalc"), -1, true, list, {})), plain);
+}
+
 // The server offers every provider of its catalog, the request list with
 // its lookups among them.
 void tst_ZelvanoServer::offeredProviders()
@@ -494,9 +534,10 @@ void tst_ZelvanoServer::offeredProviders()
     const QStringList offered = m_server->AS_GetProviderNames();
     for (const char *name : {"DtsPNmTeret", "DtsPNmTeretCalc", "DtsPBiEmple", "DtsPGnWebse", "DtsPGnUsuari",
                              "DtsPWfNhtar", "DtsPNmEntid", "DtsPTemporal", "DtsPNmMreti", "DtsPGnInfno", "DtsPNmPlaca",
-                             "DtsPNmProar", "DtsPNmAvpen", "DtsPNmAvpenPend", "DtsPWfHistorial"})
+                             "DtsPNmProar", "DtsPNmAvpen", "DtsPNmAvpenPend", "DtsPWfHistorial",
+                             "DtsPNmTeretEstados", "DtsPNmTeretEspera", "DtsPNmTeretAntigua"})
         QVERIFY2(offered.contains(QLatin1String(name)), name);
-    QCOMPARE(offered.size(), 15);
+    QCOMPARE(offered.size(), 18);
 }
 
 void tst_ZelvanoServer::packets()
