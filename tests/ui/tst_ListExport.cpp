@@ -22,6 +22,7 @@
 #include "ServerFixture.h"
 #include "TApplication.h"
 #include "TBulkGenerator.h"
+#include "TZelvanoDatabase.h"
 #include "TDatabaseLocation.h"
 #include "TField.h"
 #include "TFrmInfoP50.h"
@@ -248,6 +249,9 @@ void tst_ListExport::initTestCase()
                      ? qEnvironmentVariableIntValue("ZELVANO_EXPORT_REQUESTS")
                      : 3000;
     const int first = TBulkGenerator::generate(TDatabaseLocation::fromParams(HostConnectionParams()), m_requests);
+    // As zelvano-dbinit after its load (and autovacuum within a minute):
+    // without statistics PostgreSQL joins the list's lookups row by row.
+    TZelvanoDatabase::analyze(HostConnectionParams());
     m_reader = m_database.connect();
     // Texts that CSV must quote, and ones a spreadsheet would run as formulas.
     const QStringList awkward{QStringLiteral("Pérez, Hijos y Cía."), QStringLiteral("Dijo \"ya\""),
