@@ -98,3 +98,14 @@ void printHeader(const QStringList &cells)
         rule << QStringLiteral("---");
     printLine(rule);
 }
+
+int numberOption(const QString &text, int least, void (*usage)())
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < least) {
+        usage();
+        std::abort();
+    }
+    return value;
+}

@@ -41,3 +41,6 @@ void resetPeakResident();
 
 // Prints "PROGRAM: message" on standard error and ends the process.
 [[noreturn]] void benchFail(const QString &message);
+// An option's whole number, at least least; otherwise the bench ends with
+// its usage.
+int numberOption(const QString &text, int least, void (*usage)());

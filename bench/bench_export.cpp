@@ -23,16 +23,15 @@
 // in bytes, the rows and the file's bytes.
 
 #include "BenchDatabase.h"
+#include "BenchHost.h"
 #include "BenchSupport.h"
 #include "RequestLists.h"
 
 #include "DZelvano.h"
-#include "HostGlobals.h"
 #include "TApplication.h"
 #include "UZelvano.h"
-#include "VZelvanoServer.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,13 +53,9 @@ struct TOptions
     bool onPostgres = false;
 };
 
-int positiveNumber(const QString &text)
+[[noreturn]] void usage()
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        benchFail(QStringLiteral("%1 is not a positive number").arg(text));
-    return value;
+    benchFail(QStringLiteral("usage: bench_export [--repetitions R] [--cache DIR] [N ...] | --run csv|pdf sqlite|postgres N"));
 }
 
 TOptions parseOptions(const QStringList &arguments)
@@ -71,7 +66,7 @@ TOptions parseOptions(const QStringList &arguments)
         const QString &a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (a == QLatin1String("--repetitions") && hasValue) {
-            options.repetitions = positiveNumber(arguments[++i]);
+            options.repetitions = numberOption(arguments[++i], 1, usage);
         } else if (a == QLatin1String("--cache") && hasValue) {
             options.cache = arguments[++i];
         } else if (a == QLatin1String("--run") && i + 2 < arguments.size()) {
@@ -81,7 +76,7 @@ TOptions parseOptions(const QStringList &arguments)
             if (options.format != QLatin1String("csv") && options.format != QLatin1String("pdf"))
                 benchFail(QStringLiteral("--run takes csv or pdf"));
         } else {
-            sizes.push_back(positiveNumber(a));
+            sizes.push_back(numberOption(a, 1, usage));
         }
     }
     if (!sizes.empty())
@@ -175,15 +170,8 @@ void measureCase(const TBenchDatabase &database, const TOptions &options)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication qt(argc, argv);
-    const TOptions options = parseOptions(QCoreApplication::arguments());
-
-    RegisterVZelvanoServer();
-    TApplication application;
-    application.Tag = 1;
-    application.OnException = [](const QString &message) { benchFail(message); };
-    Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
+    const TBenchHost host(argc, argv);
+    const TOptions options = parseOptions(host.arguments());
 
     if (options.run)
         return runOnce(options);

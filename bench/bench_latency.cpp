@@ -25,6 +25,7 @@
 // go to standard output as Markdown tables, progress to standard error.
 
 #include "BenchDatabase.h"
+#include "BenchHost.h"
 #include "BenchSupport.h"
 #include "DelayRelay.h"
 #include "HostRun.h"
@@ -34,15 +35,11 @@
 #include "UZelvano.h"
 
 #include "Exception.h"
-#include "HostGlobals.h"
-#include "TApplication.h"
 #include "SClientDataSet.h"
 #include "TBulkGenerator.h"
 #include "TField.h"
 #include "TZelvanoServer.h"
-#include "VZelvanoServer.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <set>
@@ -92,15 +89,6 @@ struct TDelayFigures
     benchFail(QStringLiteral("usage: bench_latency [--repetitions R] [--delays MS,...] [--cache DIR] [--trace] [N]"));
 }
 
-int number(const QString &text, int least)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < least)
-        usage();
-    return value;
-}
-
 TOptions parseOptions(const QStringList &arguments)
 {
     TOptions options;
@@ -108,17 +96,17 @@ TOptions parseOptions(const QStringList &arguments)
         const QString &a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (a == QLatin1String("--repetitions") && hasValue) {
-            options.repetitions = number(arguments[++i], 1);
+            options.repetitions = numberOption(arguments[++i], 1, usage);
         } else if (a == QLatin1String("--delays") && hasValue) {
             options.delaysMs.clear();
             for (const QString &delay : arguments[++i].split(u','))
-                options.delaysMs.push_back(number(delay, 0));
+                options.delaysMs.push_back(numberOption(delay, 0, usage));
         } else if (a == QLatin1String("--cache") && hasValue) {
             options.cache = arguments[++i];
         } else if (a == QLatin1String("--trace")) {
             options.trace = true;
         } else if (!a.startsWith(QLatin1String("--"))) {
-            options.requests = number(a, 1);
+            options.requests = numberOption(a, 1, usage);
         } else {
             usage();
         }
@@ -368,17 +356,10 @@ void printGoals(const std::vector<TDelayFigures> &delays)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication qt(argc, argv);
-    const TOptions options = parseOptions(QCoreApplication::arguments());
+    const TBenchHost host(argc, argv);
+    const TOptions options = parseOptions(host.arguments());
     if (!TDatabaseCache::postgresConfigured())
         benchFail(QStringLiteral("ZELVANO_PG_HOST and ZELVANO_PG_PORT name no PostgreSQL server"));
-
-    RegisterVZelvanoServer();
-    TApplication application;
-    application.Tag = 1;
-    application.OnException = [](const QString &message) { benchFail(message); };
-    Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
 
     const TDatabaseCache cache(options.cache, QStringLiteral(ZELVANO_DBINIT_PROGRAM),
                                QStringLiteral(ZELVANO_SERVER_LIBRARY));

@@ -32,15 +32,13 @@
 // resident above the start once the list is closed after it.
 
 #include "BenchDatabase.h"
+#include "BenchHost.h"
 #include "BenchSupport.h"
 #include "HostRun.h"
 #include "RequestLists.h"
 
-#include "HostGlobals.h"
-#include "TApplication.h"
-#include "VZelvanoServer.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -108,15 +106,6 @@ TRepetitions repetitionsFor(int requests, int given)
     benchFail(QStringLiteral("usage: bench_requests [--sqlite-only] [--no-host] [--repetitions R] [--cache DIR] [N ...]"));
 }
 
-int positiveNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        usage();
-    return value;
-}
-
 TOptions parseOptions(const QStringList &arguments)
 {
     TOptions options;
@@ -129,7 +118,7 @@ TOptions parseOptions(const QStringList &arguments)
         } else if (a == QLatin1String("--no-host")) {
             options.host = false;
         } else if (a == QLatin1String("--repetitions") && hasValue) {
-            options.repetitions = positiveNumber(arguments[++i]);
+            options.repetitions = numberOption(arguments[++i], 1, usage);
         } else if (a == QLatin1String("--cache") && hasValue) {
             options.cache = arguments[++i];
         } else if (a == QLatin1String("--memory") && i + 3 < arguments.size()) {
@@ -140,9 +129,9 @@ TOptions parseOptions(const QStringList &arguments)
             options.memoryRun = true;
             options.memoryList = *list;
             options.memoryOnPostgres = database == QLatin1String("postgres");
-            sizes.push_back(positiveNumber(arguments[++i]));
+            sizes.push_back(numberOption(arguments[++i], 1, usage));
         } else if (!a.startsWith(QLatin1String("--"))) {
-            sizes.push_back(positiveNumber(a));
+            sizes.push_back(numberOption(a, 1, usage));
         } else {
             usage();
         }
@@ -500,15 +489,8 @@ void printRepetitions(const std::vector<TCaseFigures> &cases)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication qt(argc, argv);
-    const TOptions options = parseOptions(QCoreApplication::arguments());
-
-    RegisterVZelvanoServer();
-    TApplication application;
-    application.Tag = 1;
-    application.OnException = [](const QString &message) { benchFail(message); };
-    Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
+    const TBenchHost host(argc, argv);
+    const TOptions options = parseOptions(host.arguments());
 
     if (options.memoryRun)
         return runMemory(options);

@@ -15,21 +15,20 @@
 // a Markdown table, progress to standard error.
 
 #include "BenchDatabase.h"
+#include "BenchHost.h"
 #include "BenchSupport.h"
 #include "RequestLists.h"
 
 #include "DZelvano.h"
-#include "HostGlobals.h"
 #include "NaiveDateTime.h"
 #include "SClientDataSet.h"
 #include "TApplication.h"
 #include "TRequestSummary.h"
 #include "UResumen.h"
 #include "UZelvano.h"
-#include "VZelvanoServer.h"
 
+#include <QCoreApplication>
 #include <QAction>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <utility>
@@ -53,15 +52,6 @@ struct TOptions
     std::exit(2);
 }
 
-int positiveNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        usage();
-    return value;
-}
-
 TOptions parseOptions(const QStringList &arguments)
 {
     TOptions options;
@@ -70,11 +60,11 @@ TOptions parseOptions(const QStringList &arguments)
         const QString &a = arguments.at(i);
         const bool hasValue = i + 1 < arguments.size();
         if (a == QLatin1String("--repetitions") && hasValue)
-            options.repetitions = positiveNumber(arguments[++i]);
+            options.repetitions = numberOption(arguments[++i], 1, usage);
         else if (a == QLatin1String("--cache") && hasValue)
             options.cache = arguments[++i];
         else
-            sizes.push_back(positiveNumber(a));
+            sizes.push_back(numberOption(a, 1, usage));
     }
     if (!sizes.empty())
         options.sizes = sizes;
@@ -170,15 +160,8 @@ void printFigures(const std::vector<TFigures> &all)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication qt(argc, argv);
-    const TOptions options = parseOptions(QCoreApplication::arguments());
-
-    RegisterVZelvanoServer();
-    TApplication application;
-    application.Tag = 1;
-    application.OnException = [](const QString &message) { benchFail(message); };
-    Globals().gStCodiUsua = QStringLiteral("AGOMEZ");
+    const TBenchHost host(argc, argv);
+    const TOptions options = parseOptions(host.arguments());
 
     const TDatabaseCache cache(options.cache, QStringLiteral(ZELVANO_DBINIT_PROGRAM),
                                QStringLiteral(ZELVANO_SERVER_LIBRARY));
