@@ -16,16 +16,6 @@ export ZELVANO_DEMO_PASSWORD=Kx7-historial-Qz
 
 out=$work/out
 . "$(dirname "$0")/run_host.sh"
-# Lines of the output in this order, each the next line matching its
-# extended regular expression.
-in_order() {
-  local from=1 pattern found
-  for pattern in "$@"; do
-    found=$(tail -n +"$from" "$out" | grep -nE -m1 -- "$pattern" | cut -d: -f1) || true
-    [ -n "$found" ] || fail "missing or out of order: $pattern"
-    from=$((from + found))
-  done
-}
 date_re='[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 today=$(date +%d/%m/%Y)
 

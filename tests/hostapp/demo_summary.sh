@@ -17,14 +17,6 @@ export ZELVANO_DEMO_PASSWORD=Kx7-resumen-Qz
 
 out=$work/out
 . "$(dirname "$0")/run_host.sh"
-in_order() {
-  local from=1 pattern found
-  for pattern in "$@"; do
-    found=$(tail -n +"$from" "$out" | grep -nE -m1 -- "$pattern" | cut -d: -f1) || true
-    [ -n "$found" ] || fail "missing or out of order: $pattern"
-    from=$((from + found))
-  done
-}
 
 cat > "$work/script" <<SCRIPT
 load
