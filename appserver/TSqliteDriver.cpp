@@ -47,8 +47,10 @@ QVariant qtValue(sqlite3_stmt *stmt, int column)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        return QVariant(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
-                                sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))));
+        // Read as the database stores it: SQLite would otherwise convert the
+        // text to UTF-16 in a buffer of its own first.
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
     }
 }
 

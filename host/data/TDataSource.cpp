@@ -16,19 +16,19 @@ void TDataSource::setDataSet(SClientDataSet *dataSet)
     m_dataSet = dataSet;
     if (dataSet) {
         m_connections << connect(dataSet, &SClientDataSet::CurrentChanged, this, [this] {
-            if (m_enabled)
+            if (passesOn())
                 emit DataChange(nullptr);
         });
         m_connections << connect(dataSet, &SClientDataSet::FieldChanged, this, [this](TField *field) {
-            if (m_enabled)
+            if (passesOn())
                 emit DataChange(field);
         });
         m_connections << connect(dataSet, &SClientDataSet::StateChanged, this, [this] {
-            if (m_enabled)
+            if (passesOn())
                 emit StateChange();
         });
         m_connections << connect(dataSet, &SClientDataSet::ActiveChanged, this, [this] {
-            if (m_enabled)
+            if (passesOn())
                 emit DataChange(nullptr);
         });
         m_connections << connect(dataSet, &SClientDataSet::UpdatingRecord, this, [this] {
@@ -45,6 +45,21 @@ void TDataSource::setEnabled(bool enabled)
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
+    if (m_holds > 0)
+        return;
+    emit StateChange();
+    emit DataChange(nullptr);
+}
+
+void TDataSource::HoldChanges()
+{
+    ++m_holds;
+}
+
+void TDataSource::ReleaseChanges()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
     emit StateChange();
     emit DataChange(nullptr);
 }

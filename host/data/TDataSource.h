@@ -24,6 +24,11 @@ public:
     void setDataSet(SClientDataSet *dataSet);
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // While held, nothing the data set tells is passed on; the release tells
+    // the controls once, from what the data set then holds, so that a close
+    // and an open that follow each other refresh them once, not twice.
+    void HoldChanges();
+    void ReleaseChanges();
 
 signals:
     // nullptr: the whole record changed (a move, an open, a post, a cancel).
@@ -34,8 +39,10 @@ signals:
 
 private:
     void disconnectDataSet();
+    bool passesOn() const { return m_enabled && m_holds == 0; }
 
     QPointer<SClientDataSet> m_dataSet;
     bool m_enabled = true;
+    int m_holds = 0;
     QList<QMetaObject::Connection> m_connections;
 };

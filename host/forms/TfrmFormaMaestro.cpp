@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QGridLayout>
 #include <QToolBar>
@@ -332,6 +333,9 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
         return;
     m_filterCondition = filterCondition;
     m_filterParams = filterParams;
+    // The controls show the list once it is open again, not also closed.
+    dtsFrm->HoldChanges();
+    auto release = qScopeGuard([this] { dtsFrm->ReleaseChanges(); });
     dataSet->Close();
 
     const QStringList columns = TConditionClause::SelectListColumns(m_moduleQuery);
@@ -360,6 +364,8 @@ void TfrmFormaMaestro::Requery(const QString &filterCondition,
             : TConditionClause::AppendCondition(m_moduleQuery, conditions.join(QStringLiteral(" AND ")));
         statement += orderClause(columns);
     } catch (const Exception &e) {
+        release.dismiss();
+        dtsFrm->ReleaseChanges();
         TApplication::Report(e);
         return;
     }
