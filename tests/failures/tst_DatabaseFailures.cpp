@@ -10,6 +10,7 @@
 // gone. Approvals log on through PAM (pam_wrapper), as the route's filing does.
 
 #include "DZelvano.h"
+#include "PostgresFaultControl.h"
 #include "Dialogs.h"
 #include "HostGlobals.h"
 #include "SClientDataSet.h"
@@ -59,17 +60,6 @@ bool onPostgres()
 TDatabaseLocation location()
 {
     return TDatabaseLocation::fromParams(HostConnectionParams());
-}
-
-// The server of the test cluster goes away and comes back (postgres.sh).
-void control(const char *action)
-{
-    const QStringList words = qEnvironmentVariable("ZELVANO_PG_CONTROL").split(u' ');
-    QVERIFY2(words.size() == 2, "ZELVANO_PG_CONTROL not set: run this test through ctest");
-    QProcess process;
-    process.start(words[0], {QString::fromLatin1(action), words[1]});
-    QVERIFY(process.waitForFinished(60000));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 }
 
 } // namespace
@@ -165,7 +155,7 @@ void tst_DatabaseFailures::init()
 void tst_DatabaseFailures::cleanup()
 {
     if (m_crashed)
-        control("resume");
+        ControlPostgresFault("resume");
     m_crashed = false;
     m_locker.reset();
     closeModule();
@@ -269,14 +259,14 @@ void tst_DatabaseFailures::approve()
 void tst_DatabaseFailures::makeFault(const QString &fault)
 {
     if (fault == QLatin1String("crash")) {
-        control("crash");
+        ControlPostgresFault("crash");
         m_crashed = true;
     } else if (fault == QLatin1String("crash-before-task")) {
         // The server goes away in the middle of the decision, its request
         // update already sent in the open transaction.
         server().setFailureInjector([this](const QString &, const QString &detail) {
             if (!m_crashed && detail.startsWith(QLatin1String("EjecutarSQL INSERT INTO WF_NHTAR"))) {
-                control("crash");
+                ControlPostgresFault("crash");
                 m_crashed = true;
             }
         });
@@ -284,7 +274,7 @@ void tst_DatabaseFailures::makeFault(const QString &fault)
         // Every write of the decision sent, the server goes before the commit.
         server().setFailureInjector([this](const QString &, const QString &detail) {
             if (!m_crashed && detail == QLatin1String("ConfirmarTransaccion")) {
-                control("crash");
+                ControlPostgresFault("crash");
                 m_crashed = true;
             }
         });
@@ -310,7 +300,7 @@ void tst_DatabaseFailures::removeFault(const QString &fault)
         if (FrmZelvano && FrmZelvano->DCOMCnction->Connected())
             server().setFailureInjector({});
         if (m_crashed)
-            control("resume");
+            ControlPostgresFault("resume");
         m_crashed = false;
     } else if (fault == QLatin1String("workflow-column")) {
         sql(QStringLiteral("ALTER TABLE WF_NHTAR RENAME COLUMN COD_FLUX TO COD_FLUJ"));
@@ -614,20 +604,20 @@ void tst_DatabaseFailures::reopensOnlyWhenLost()
     QCOMPARE(session(), first);
 
     // Gone while asked: told, and the next call after its return works.
-    control("crash");
+    ControlPostgresFault("crash");
     m_crashed = true;
     const QString lost = failure(QStringLiteral("SELECT pg_backend_pid() AS PID"));
     QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos zelvano_test@127.0.0.1:")), qPrintable(lost));
     QVERIFY2(lost.contains(QStringLiteral("\nDetalle: ")), qPrintable(lost));
     QVERIFY(!lost.contains(Globals().gStParPas));
-    control("resume");
+    ControlPostgresFault("resume");
     m_crashed = false;
     const int second = session();
     QVERIFY(second > 0 && second != first);
 
     // Gone and back between two calls: the next call simply works.
-    control("crash");
-    control("resume");
+    ControlPostgresFault("crash");
+    ControlPostgresFault("resume");
     const int third = session();
     QVERIFY(third > 0 && third != second);
 }
@@ -657,13 +647,13 @@ void tst_DatabaseFailures::listLostWithItsCursor()
         return QString();
     };
 
-    control("crash");
+    ControlPostgresFault("crash");
     m_crashed = true;
     QString lost = failure();
     QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos zelvano_test@127.0.0.1:")), qPrintable(lost));
     QVERIFY2(lost.contains(QStringLiteral("no se pudo restablecer")), qPrintable(lost));
     QVERIFY(!lost.contains(Globals().gStParPas));
-    control("resume");
+    ControlPostgresFault("resume");
     m_crashed = false;
     lost = failure();
     QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos")), qPrintable(lost));

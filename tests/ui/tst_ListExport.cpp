@@ -14,6 +14,7 @@
 // - the list on screen stays as it was: its current request and its rows.
 
 #include "DZelvano.h"
+#include "PostgresFaultControl.h"
 #include "Dialogs.h"
 #include "HostGlobals.h"
 #include "MountedFolder.h"
@@ -156,17 +157,6 @@ TRows readCsv(const QString &path)
         rows << cells;
     }
     return rows;
-}
-
-// The server of the fault cluster goes away or comes back (postgres.sh).
-void control(const char *action)
-{
-    const QStringList words = qEnvironmentVariable("ZELVANO_PG_CONTROL").split(u' ');
-    QVERIFY2(words.size() == 2, "ZELVANO_PG_CONTROL not set: run this test through ctest");
-    QProcess process;
-    process.start(words[0], {QString::fromLatin1(action), words[1]});
-    QVERIFY(process.waitForFinished(60000));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 }
 
 // Runs then in the export's progress window, once it tells that at least
@@ -544,7 +534,7 @@ void tst_ListExport::serverGoneHalfWay()
     bool crashed = false;
     QTimer watcher;
     whenHalfWritten(watcher, m_form, total, [&crashed](TFrmInfoP50 &) {
-        control("crash");
+        ControlPostgresFault("crash");
         crashed = true;
     });
     QString lost;
@@ -553,7 +543,7 @@ void tst_ListExport::serverGoneHalfWay()
     } catch (const EDatabaseError &e) {
         lost = e.Message();
     }
-    control("resume");
+    ControlPostgresFault("resume");
     QVERIFY(crashed);
     QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con la base de datos")), qPrintable(lost));
     QVERIFY(!lost.contains(Globals().gStParPas));
