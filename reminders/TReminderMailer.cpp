@@ -10,19 +10,20 @@
 
 TReminderMailer::TReminderMailer(TReminderDatabase &database, const QString &senderCode,
                                  const TMailSettings &settings)
-    : m_database(database), m_settings(settings)
+    : m_database(database)
 {
-    RequireMailServer(m_settings);
+    RequireMailServer(settings);
+    QString password;
     const QList<QVariantMap> rows = m_database.Select(ZelvanoStatements::kMailboxQuery,
                                                       {{QStringLiteral("P_COD_USUA"), senderCode}});
     if (!rows.isEmpty()) {
         m_userName = Trim(rows.first().value(QStringLiteral("NOM_USUA")).toString());
         m_account = Trim(rows.first().value(QStringLiteral("USU_MBOX")).toString());
-        m_password = Trim(rows.first().value(QStringLiteral("PAS_MBOX")).toString());
+        password = Trim(rows.first().value(QStringLiteral("PAS_MBOX")).toString());
     }
-    if (m_account.isEmpty() && m_password.isEmpty())
+    if (m_account.isEmpty() && password.isEmpty())
         throw Exception(MailboxMissing(senderCode));
-    ConfigureSmtp(m_smtp, m_ssl, m_settings, m_account, m_password);
+    ConfigureSmtp(m_smtp, m_ssl, settings, m_account, password);
 }
 
 TReminderMailer::~TReminderMailer()

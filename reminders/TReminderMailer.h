@@ -9,7 +9,6 @@
 // message of the run fails with that reason at once, so a server that is
 // down costs the run one wait, not one per responsible.
 
-#include "TMailSettings.h"
 #include "TSmtpClient.h"
 #include "TTlsHandler.h"
 
@@ -17,6 +16,7 @@
 #include <QString>
 
 class TReminderDatabase;
+struct TMailSettings;
 struct TReminderText;
 
 class TReminderMailer
@@ -38,10 +38,8 @@ private:
     QString displayName(qint16 company);
 
     TReminderDatabase &m_database;
-    TMailSettings m_settings;
     QString m_userName;
     QString m_account;
-    QString m_password;
     QHash<qint16, QString> m_displayNames;
     QString m_ended;   // why the session can carry no more
     TTlsHandler m_ssl;
