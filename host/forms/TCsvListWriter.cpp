@@ -2,8 +2,6 @@
 
 #include <QIODevice>
 
-TListWriter::~TListWriter() = default;
-
 TCsvListWriter::TCsvListWriter(QIODevice &device) : m_device(device) {}
 
 QString TCsvListWriter::Field(const QString &value, bool text)

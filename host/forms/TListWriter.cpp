@@ -1,0 +1,3 @@
+#include "TListWriter.h"
+
+TListWriter::~TListWriter() = default;
