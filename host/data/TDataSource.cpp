@@ -58,7 +58,7 @@ void TDataSource::HoldChanges()
 
 void TDataSource::ReleaseChanges()
 {
-    if (m_holds == 0 || --m_holds > 0)
+    if (m_holds == 0 || --m_holds > 0 || !m_enabled)
         return;
     emit StateChange();
     emit DataChange(nullptr);

@@ -26,7 +26,8 @@ public:
     void setEnabled(bool enabled);
     // While held, nothing the data set tells is passed on; the release tells
     // the controls once, from what the data set then holds, so that a close
-    // and an open that follow each other refresh them once, not twice.
+    // and an open that follow each other refresh them once, not twice. A
+    // disabled source tells them nothing then: enabling it does.
     void HoldChanges();
     void ReleaseChanges();
 

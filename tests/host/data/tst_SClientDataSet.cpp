@@ -1076,10 +1076,28 @@ void tst_SClientDataSet::dataSourceRelays()
     ds.Post();
     QCOMPARE(update.count(), 1);
 
+    // A close and an open while held reach the controls once, at the release.
+    source.HoldChanges();
+    data.clear();
+    state.clear();
+    ds.Close();
+    ds.Open();
+    QCOMPARE(data.count() + state.count(), 0);
+    source.ReleaseChanges();
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(state.count(), 1);
+
     source.setEnabled(false);
     data.clear();
+    state.clear();
     ds.Next();
     QCOMPARE(data.count(), 0);
+    // Nor does a disabled source's release tell them anything.
+    source.HoldChanges();
+    ds.Close();
+    ds.Open();
+    source.ReleaseChanges();
+    QCOMPARE(data.count() + state.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SClientDataSet)
