@@ -322,11 +322,6 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         read.query->finish();
     }
     QSqlQuery &q = *read.query;
-    // PostgreSQL's driver reads a forward-only result row by row off the
-    // connection and drops the rows left at the connection's next statement:
-    // a result read in packets here (inside the client's transaction) comes
-    // whole instead.
-    q.setForwardOnly(count < 0 || !driver.keepsResultsOnServer());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
