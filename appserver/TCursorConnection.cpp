@@ -40,6 +40,12 @@ bool TCursorConnection::lost()
     return m_connection->lost();
 }
 
+std::size_t TCursorConnection::openCursors() const
+{
+    return std::size_t(std::count_if(m_declarations.cbegin(), m_declarations.cend(),
+                                     [](const TDeclaration &d) { return d.open; }));
+}
+
 TCursorConnection::TDeclaration &TCursorConnection::declarationFor(const QString &select)
 {
     auto kept = std::find_if(m_declarations.begin(), m_declarations.end(),
@@ -86,7 +92,7 @@ QString TCursorConnection::declare(const QString &select, const QVariantList &va
     TDeclaration &declaration = declarationFor(select);
     const QString name = declaration.name;
     std::vector<TDbDriver::TStep> steps;
-    const bool first = m_open == 0;
+    const bool first = openCursors() == 0;
     if (first) {
         steps.push_back(TDbDriver::TStep{QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"), {}, {}});
         steps.push_back(TDbDriver::TStep{kFastStart, {}, {}});
@@ -105,7 +111,6 @@ QString TCursorConnection::declare(const QString &select, const QVariantList &va
             m_connection->driver().send(m_connection->db(), QStringLiteral("COMMIT"));
         throw;
     }
-    ++m_open;
     declaration.open = true;
     return name;
 }
@@ -114,15 +119,14 @@ void TCursorConnection::fetch(const QString &name, int count, QSqlQuery &batch)
 {
     const QString statement = count < 0 ? QStringLiteral("FETCH ALL FROM ") + name
                                         : QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(name);
-    run({TDbDriver::TStep{statement, {}, {}}}, m_open > 1, batch);
+    run({TDbDriver::TStep{statement, {}, {}}}, openCursors() > 1, batch);
 }
 
 void TCursorConnection::close(const QString &name)
 {
     for (TDeclaration &d : m_declarations)
         d.open = d.open && d.name != name;
-    --m_open;
     // Ending the transaction closes every cursor in it.
-    m_connection->driver().send(m_connection->db(), m_open == 0 ? QStringLiteral("COMMIT")
-                                                                : QStringLiteral("CLOSE ") + name);
+    m_connection->driver().send(m_connection->db(), openCursors() == 0 ? QStringLiteral("COMMIT")
+                                                                       : QStringLiteral("CLOSE ") + name);
 }

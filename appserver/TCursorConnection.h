@@ -57,6 +57,7 @@ private:
         QString name;
         bool open = false;
     };
+    std::size_t openCursors() const;
     TDeclaration &declarationFor(const QString &select);
     // Runs steps in one round trip, the rows of the last into batch. While
     // other cursors are open a failure must not abort their transaction:
@@ -65,6 +66,5 @@ private:
 
     std::unique_ptr<TDbConnection> m_connection;
     std::vector<TDeclaration> m_declarations;   // the most recently used last
-    int m_open = 0;
     quint64 m_named = 0;
 };

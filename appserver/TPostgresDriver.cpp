@@ -213,8 +213,7 @@ void TPostgresDriver::runTogether(QSqlDatabase &db, const std::vector<TStep> &st
     }
     std::vector<TPgResult> results = driver.runSteps(sent);
     for (const TPgResult &result : results) {
-        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (TPostgresSqlDriver::failed(result.get()))
             throw EDatabaseError(errorText(driver.errorOf(result.get(), QString(), QSqlError::StatementError)));
     }
     // The query's result is this driver's: a QSqlQuery hands it out const.

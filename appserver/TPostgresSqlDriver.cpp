@@ -80,12 +80,6 @@ QString quoted(const QString &value)
     return u'\'' + text + u'\'';
 }
 
-bool failed(const PGresult *result)
-{
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
-}
-
 } // namespace
 
 void TPgResultFree::operator()(pg_result *result) const
@@ -123,6 +117,12 @@ std::optional<QByteArray> TPostgresSqlDriver::parameterText(const QVariant &valu
     default:
         return value.toString().toUtf8();
     }
+}
+
+bool TPostgresSqlDriver::failed(const pg_result *result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
 }
 
 bool TPostgresSqlDriver::hasFeature(DriverFeature feature) const
@@ -416,7 +416,7 @@ void TPostgresSqlResult::release()
 bool TPostgresSqlResult::take(TPgResult result)
 {
     release();
-    if (failed(result.get())) {
+    if (TPostgresSqlDriver::failed(result.get())) {
         setLastError(driver()->errorOf(result.get(), QStringLiteral("Unable to execute statement"),
                                        QSqlError::StatementError));
         return false;

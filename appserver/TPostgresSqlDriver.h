@@ -56,6 +56,8 @@ public:
     // A value in the text form the server reads for the type it infers for
     // the placeholder; none for a null.
     static std::optional<QByteArray> parameterText(const QVariant &value);
+    // Whether result failed; a null one (the connection failed) did.
+    static bool failed(const pg_result *result);
 
     explicit TPostgresSqlDriver(QObject *parent = nullptr);
     ~TPostgresSqlDriver() override;

@@ -54,9 +54,9 @@ namespace {
 // One text a provider runs, adapted and prepared once.
 struct TProviderRead
 {
-    QString source;                           // the text as the client or the catalog gave it
+    QString source;                           // the query as the client or the catalog gave it
     TAdaptedStatement statement;
-    std::unique_ptr<QSqlQuery> query;         // prepared for source
+    std::unique_ptr<QSqlQuery> query;         // prepared for statement
     TDbConnection *preparedOn = nullptr;      // the connection query was prepared on
     std::optional<TResultShape> shape;        // of query's result, once known and stable
 };
@@ -86,29 +86,32 @@ struct TZelvanoServer::TProviderState
     // cannot be read, only the query run again.
     bool cursorLost = false;
 
-    // The read of text, made the first one; throws EDatabaseError for a
-    // text that is not one SELECT, or that runs a query that is not.
-    TProviderRead &use(const QString &text, const QString &query, const TDbDriver &driver, const QString &provider)
+    // The read of query as def runs it, made the first one; throws
+    // EDatabaseError for a query that is not one SELECT, or whose run text
+    // is not.
+    TProviderRead &use(const TProviderDef &def, const QString &query, const TDbDriver &driver,
+                       const QString &provider)
     {
-        if (!reads.empty() && reads.front().source == text)
+        if (!reads.empty() && reads.front().source == query)
             return reads.front();
         // The one that ran last lets go of its result, as it did when it
         // was dropped for the new text.
         if (!reads.empty() && reads.front().query)
             reads.front().query->finish();
         const auto kept = std::find_if(reads.begin(), reads.end(),
-                                       [&text](const TProviderRead &read) { return read.source == text; });
+                                       [&query](const TProviderRead &read) { return read.source == query; });
         if (kept != reads.end()) {
             reads.splice(reads.begin(), reads, kept);
             return reads.front();
         }
+        const QString text = TProviderCatalog::runText(def, query);
         TAdaptedStatement statement = TStatementAdapter(driver).adapt(text);
         refuseUnlessOneSelect(statement, provider);
         if (query != text)
             refuseUnlessOneSelect(TStatementAdapter(driver).adapt(query), provider);
         if (reads.size() == kReadsKept)
             reads.pop_back();
-        reads.push_front(TProviderRead{text, std::move(statement), nullptr, nullptr, std::nullopt});
+        reads.push_front(TProviderRead{query, std::move(statement), nullptr, nullptr, std::nullopt});
         return reads.front();
     }
 };
@@ -284,7 +287,7 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         throw EDatabaseError(QStringLiteral("El proveedor %1 necesita el texto de la consulta.").arg(provider));
 
     const TDbDriver &driver = m_connection->driver();
-    TProviderRead &read = state->use(TProviderCatalog::runText(*def, query), query, driver, provider);
+    TProviderRead &read = state->use(*def, query, driver, provider);
     const QVariantList values = boundValues(provider, read.statement, params);
 
     // A packet at a time outside the client's transaction: from a cursor on
@@ -319,11 +322,6 @@ TDataPacket TZelvanoServer::getRecords(const QString &provider, int count, bool 
         read.query->finish();
     }
     QSqlQuery &q = *read.query;
-    // PostgreSQL's driver reads a forward-only result row by row off the
-    // connection and drops the rows left at the connection's next statement:
-    // a result read in packets here (inside the client's transaction) comes
-    // whole instead.
-    q.setForwardOnly(count < 0 || !driver.keepsResultsOnServer());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
