@@ -3,9 +3,10 @@
 # Installs BUILD into a scratch root and checks that the installed programs
 # load their libraries from the installed private folder and that the
 # installed headers compile; installs it with another prefix and checks that
-# everything lands below it, the unit naming the program and settings there;
-# builds the Debian packages and checks them with lintian (no error, no
-# program without its manual page), their split (the document service and
+# everything lands below it, the unit naming the program and settings there,
+# also with other installs running from the build tree at once; builds the
+# Debian packages and checks them with lintian (no error, no program without
+# its manual page), their split (the document service and
 # the database tool without the widgets), their dependencies and the
 # conffile, the reminders' program, unit and timer in the application
 # server's package with nothing that enables the timer; rates the installed
@@ -74,6 +75,27 @@ grep -qx "ExecStart=/opt/zelvano/bin/zelvano-recordatorios \$ZELVANO_RECORDATORI
   && grep -qx "EnvironmentFile=-/opt/zelvano/etc/default/zelvano-recordatorios" "$opt_reminders" \
   || fail "with the prefix /opt/zelvano the reminders' unit is not below it or names what is not"
 echo "ok: installed with the prefix /opt/zelvano, everything is below it"
+
+# Installs from this build tree at once, as cpack beside cmake --install:
+# each succeeds and its units name its own prefix.
+for round in 1 2 3 4 5 6 7 8; do
+  pids=()
+  for place in a b c; do
+    DESTDIR=$work/at-once-$place cmake --install "$build" --component appserver --prefix /opt/$place \
+      >/dev/null 2>"$work/at-once-$place.log" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || { cat "$work"/at-once-*.log; fail "an install fails while another runs from the same build tree"; }
+  done
+  for place in a b c; do
+    grep -qx "ExecStart=/opt/$place/bin/zelvano-recordatorios \$ZELVANO_RECORDATORIOS_OPCIONES" \
+      "$work/at-once-$place/opt/$place/lib/systemd/system/zelvano-recordatorios.service" \
+      || fail "installed at once with others, the prefix /opt/$place got another install's unit"
+  done
+  rm -rf "$work"/at-once-*
+done
+echo "ok: installs from one build tree at once each install their own units"
 
 # A host that loads the module compiles against the installed headers alone.
 echo '#include <CZelvano.h>' > "$work/host.cpp"
