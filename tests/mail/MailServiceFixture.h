@@ -69,6 +69,11 @@ public:
     // The server's records of the sessions opened since reset(), oldest first.
     QList<QJsonObject> connections() const;
     QList<QJsonObject> messages() const;
+    // A message record's envelope recipients.
+    static QStringList recipientsOf(const QJsonObject &message)
+    {
+        return message.value(u"rcpt_tos").toVariant().toStringList();
+    }
 
 private:
     QList<QJsonObject> records(const QString &folder) const;

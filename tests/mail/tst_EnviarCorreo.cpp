@@ -44,11 +44,6 @@ QString invalid(const QString &number)
                             "Maestro de Empleado.\rRevise por favor.");
 }
 
-QStringList recipientsOf(const QJsonObject &message)
-{
-    return message.value(u"rcpt_tos").toVariant().toStringList();
-}
-
 } // namespace
 
 class tst_EnviarCorreo : public QObject
@@ -137,7 +132,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const QJsonObject &m = received[i];
             QCOMPARE(m.value(u"mail_from").toString(), m_env.smtpUser());
-            QCOMPARE(recipientsOf(m), expected[i].envelope);
+            QCOMPARE(MailServiceFixture::recipientsOf(m), expected[i].envelope);
 
             const QByteArray raw = QByteArray::fromBase64(m.value(u"content_base64").toString().toLatin1());
             QVERIFY2(!raw.contains(kAndres.toLatin1()), "the blind copy is in the header");
@@ -207,7 +202,7 @@ private slots:
             return;
         }
         QCOMPARE(received.size(), 1);
-        QCOMPARE(recipientsOf(received[0]), envelope);
+        QCOMPARE(MailServiceFixture::recipientsOf(received[0]), envelope);
         const ParsedMail mail = parseMail(QByteArray::fromBase64(received[0].value(u"content_base64").toString().toLatin1()));
         QCOMPARE(QString::fromLatin1(mail.field("To")), recipients.join(QStringLiteral(", ")));
     }
@@ -257,7 +252,7 @@ private slots:
         const QList<QJsonObject> received = m_env.messages();
         QCOMPARE(received.size(), error.isEmpty() ? 1 : 0);
         if (error.isEmpty())
-            QCOMPARE(recipientsOf(received[0]), recipients);
+            QCOMPARE(MailServiceFixture::recipientsOf(received[0]), recipients);
     }
 
     // The login happens when sending, after the addresses were looked up: a

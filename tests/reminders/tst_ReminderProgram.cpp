@@ -69,11 +69,6 @@ QList<QStringList> listedRows(const QString &body)
     return rows;
 }
 
-QStringList recipientsOf(const QJsonObject &message)
-{
-    return message.value(u"rcpt_tos").toVariant().toStringList();
-}
-
 } // namespace
 
 class tst_ReminderProgram : public QObject
@@ -136,7 +131,7 @@ private:
     {
         QHash<QString, QList<QJsonObject>> byRecipient;
         for (const QJsonObject &message : m_env.messages())
-            byRecipient[recipientsOf(message).join(u',')].append(message);
+            byRecipient[MailServiceFixture::recipientsOf(message).join(u',')].append(message);
         return byRecipient;
     }
 

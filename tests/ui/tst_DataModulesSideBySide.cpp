@@ -8,6 +8,7 @@
 #include "DZelvano.h"
 #include "Dialogs.h"
 #include "HostGlobals.h"
+#include "ModuleDrive.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
 #include "ServerFixture.h"
@@ -16,7 +17,6 @@
 #include "TField.h"
 #include "TShell.h"
 #include "UZelvano.h"
-#include "WinPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,16 +80,7 @@ private:
 
 void tst_DataModulesSideBySide::initTestCase()
 {
-    QVERIFY(m_drive.isValid());
-    const QDir drive(m_drive.path());
-    QVERIFY(drive.mkpath(QStringLiteral("Integracion")) && drive.mkpath(QStringLiteral("Velbor/Vevi/nm/wrk"))
-            && drive.mkpath(QStringLiteral("Velbor/Version")));
-    // No mail server is configured: every notice stays in its module's outbox.
-    QFile textos(drive.filePath(QStringLiteral("Velbor/Version/Textos.ini")));
-    QVERIFY(textos.open(QIODevice::WriteOnly) && textos.write("[DOCUMENTOS]\r\n") > 0);
-    textos.close();
-    SetDriveRoot(QLatin1Char('C'), m_drive.path());
-    qputenv("ZELVANO_NOTAS_DIR", QFile::encodeName(drive.filePath(QStringLiteral("notas"))));
+    QVERIFY(m_drive.isValid() && prepareModuleDrive(m_drive.path()));
     SetDialogResponder([](const TDialogRequest &request) {
         return int(request.type == TMsgDlgType::mtConfirmation ? mrYes : mrOk);
     });

@@ -17,6 +17,7 @@
 #include "PostgresFaultControl.h"
 #include "Dialogs.h"
 #include "HostGlobals.h"
+#include "ModuleDrive.h"
 #include "MountedFolder.h"
 #include "SClientDataSet.h"
 #include "SDCOMConnection.h"
@@ -30,7 +31,6 @@
 #include "TVSDBQbe.h"
 #include "TVelborDBgrid.h"
 #include "UZelvano.h"
-#include "WinPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,15 +222,7 @@ private:
 
 void tst_ListExport::initTestCase()
 {
-    QVERIFY(m_drive.isValid() && m_files.isValid());
-    const QDir drive(m_drive.path());
-    QVERIFY(drive.mkpath(QStringLiteral("Integracion")) && drive.mkpath(QStringLiteral("Velbor/Vevi/nm/wrk"))
-            && drive.mkpath(QStringLiteral("Velbor/Version")));
-    QFile textos(drive.filePath(QStringLiteral("Velbor/Version/Textos.ini")));
-    QVERIFY(textos.open(QIODevice::WriteOnly) && textos.write("[DOCUMENTOS]\r\n") > 0);
-    textos.close();
-    SetDriveRoot(QLatin1Char('C'), m_drive.path());
-    qputenv("ZELVANO_NOTAS_DIR", QFile::encodeName(drive.filePath(QStringLiteral("notas"))));
+    QVERIFY(m_drive.isValid() && m_files.isValid() && prepareModuleDrive(m_drive.path()));
     SetDialogResponder([](const TDialogRequest &) { return int(mrOk); });
     Globals().gStParHpv.clear();
 
